@@ -1,0 +1,20 @@
+#!/usr/bin/env bash
+# Runs one test program with a private home, private XDG folders and the offscreen
+# platform, then removes them. Arguments: the program and its arguments.
+set -u
+root=$(mktemp -d "${TMPDIR:-/tmp}/zurevid-test.XXXXXX")
+trap 'rm -rf "$root"' EXIT
+mkdir -p "$root/home/Documents" "$root/config" "$root/data" "$root/cache" "$root/runtime"
+chmod 700 "$root/runtime"
+export HOME="$root/home"
+export XDG_CONFIG_HOME="$root/config"
+export XDG_DATA_HOME="$root/data"
+export XDG_CACHE_HOME="$root/cache"
+export XDG_RUNTIME_DIR="$root/runtime"
+export XDG_DOCUMENTS_DIR="$root/home/Documents"
+export QT_QPA_PLATFORM="${QT_QPA_PLATFORM:-offscreen}"
+export ZUREVID_TEST_TMP="$root"
+export ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=1}"
+export LSAN_OPTIONS="${LSAN_OPTIONS:-suppressions=$(dirname "$0")/lsan.supp:print_suppressions=0}"
+export UBSAN_OPTIONS="${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}"
+"$@"

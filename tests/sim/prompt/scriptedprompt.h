@@ -1,0 +1,76 @@
+#pragma once
+
+#include "prompt.h"
+
+#include <QQueue>
+#include <QStringList>
+
+#include <functional>
+
+// A prompt for tests: answers come from queues filled by the test, and every request is
+// recorded. An empty queue answers as a user who cancels (NoButton, empty path, rejected).
+class ScriptedPrompt : public Prompt
+{
+public:
+    ScriptedPrompt() { Prompt::install(this); }
+    ~ScriptedPrompt() override { Prompt::install(nullptr); }
+
+    QList<MessageRequest> messages;      // every box shown, in order
+    QQueue<MessageAnswer> answers;       // answers to boxes
+    QQueue<QString> paths;               // answers to single file and folder dialogs
+    QQueue<QStringList> pathLists;       // answers to multi-file dialogs
+    QQueue<QString> texts;               // answers to text questions (ok = true)
+    QStringList dialogCaptions;          // captions of file dialogs and text questions, in order
+    // Runs a modal dialog in place of the user: gets the dialog, returns its result code.
+    QQueue<std::function<int(QDialog*)>> dialogs;
+
+    void answer(QMessageBox::StandardButton b) { answers.enqueue(MessageAnswer{b, -1}); }
+    void answerCustom(int index) { answers.enqueue(MessageAnswer{QMessageBox::NoButton, index}); }
+    QStringList messageTexts() const
+    {
+        QStringList out;
+        for (const auto& m : messages)
+            out << m.text;
+        return out;
+    }
+
+    MessageAnswer message(QWidget*, const MessageRequest& request) override
+    {
+        messages.append(request);
+        return answers.isEmpty() ? MessageAnswer{} : answers.dequeue();
+    }
+    QString openFileName(QWidget*, const QString& caption, const QString&, const QString&) override
+    {
+        return nextPath(caption);
+    }
+    QStringList openFileNames(QWidget*, const QString& caption, const QString&, const QString&) override
+    {
+        dialogCaptions << caption;
+        return pathLists.isEmpty() ? QStringList() : pathLists.dequeue();
+    }
+    QString saveFileName(QWidget*, const QString& caption, const QString&, const QString&) override
+    {
+        return nextPath(caption);
+    }
+    QString existingDirectory(QWidget*, const QString& caption, const QString&) override
+    {
+        return nextPath(caption);
+    }
+    QString text(QWidget*, const QString& title, const QString&, QLineEdit::EchoMode, const QString&,
+                 bool* ok) override
+    {
+        dialogCaptions << title;
+        const bool have = !texts.isEmpty();
+        if (ok)
+            *ok = have;
+        return have ? texts.dequeue() : QString();
+    }
+    int exec(QDialog* dialog) override { return dialogs.isEmpty() ? 0 : dialogs.dequeue()(dialog); }
+
+private:
+    QString nextPath(const QString& caption)
+    {
+        dialogCaptions << caption;
+        return paths.isEmpty() ? QString() : paths.dequeue();
+    }
+};
