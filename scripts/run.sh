@@ -4,4 +4,4 @@ set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 bash "$top/scripts/install-deps.sh"
 bash "$top/scripts/build.sh" "$top/build"
-exec "$top/build/zurevid" "$@"
+exec "$top/build/bin/zurevid" "$@"
