@@ -37,3 +37,27 @@ function(zurevid_add_test)
     set_tests_properties(${T_NAME} PROPERTIES LABELS "${T_LABELS}")
   endif()
 endfunction()
+
+# A fuzz target over outside bytes: a source defining LLVMFuzzerTestOneInput.
+# In a normal build it links a small driver that replays every file of the corpus folder, and
+# that replay runs in CTest as a regression test. Configured with clang and -DZUREVID_FUZZ=ON,
+# it links libFuzzer instead (see tests/fuzz/run-fuzzer.sh).
+#   zurevid_add_fuzz_target(NAME fuzz_x SOURCES a.cpp LIBS lib CORPUS dir)
+option(ZUREVID_FUZZ "Link fuzz targets with libFuzzer (clang only)" OFF)
+function(zurevid_add_fuzz_target)
+  cmake_parse_arguments(F "" "NAME;CORPUS" "SOURCES;LIBS" ${ARGN})
+  if(ZUREVID_FUZZ)
+    add_executable(${F_NAME} ${F_SOURCES})
+    target_compile_options(${F_NAME} PRIVATE -fsanitize=fuzzer)
+    target_link_options(${F_NAME} PRIVATE -fsanitize=fuzzer)
+  else()
+    add_executable(${F_NAME} ${F_SOURCES} ${PROJECT_SOURCE_DIR}/tests/fuzz/replay_driver.cpp)
+  endif()
+  target_link_libraries(${F_NAME} PRIVATE ${F_LIBS})
+  set_target_properties(${F_NAME} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/fuzz)
+  if(NOT ZUREVID_FUZZ)
+    add_test(NAME ${F_NAME}_corpus
+             COMMAND ${PROJECT_SOURCE_DIR}/tests/run-isolated.sh $<TARGET_FILE:${F_NAME}> ${F_CORPUS})
+    set_tests_properties(${F_NAME}_corpus PROPERTIES TIMEOUT 300)
+  endif()
+endfunction()
