@@ -499,6 +499,8 @@ ERRCODE_T tkscard_find_readers(UINT32_T* ports, UINT16_T capacity, UINT16_T* cou
     std::vector<std::string> names;
     for (const char* p = list.data(); *p; p += std::strlen(p) + 1)
         names.emplace_back(p);
+    if (names.empty())
+        return TKSCARD_NO_READERS_ERR;
 
     for (const std::string& name : names) {
         scard_reader* r = findReaderByName(name);
