@@ -69,6 +69,7 @@ private slots:
     void badArgumentsSendNothing();
     void repliesAreJudged_data();
     void repliesAreJudged();
+    void refusedSetUp_data();
     void refusedSetUp();
     void cardRemovedMidTransfer_data();
     void cardRemovedMidTransfer();
@@ -431,21 +432,35 @@ void TestTkscard::repliesAreJudged()
     QVERIFY(buffer == pcscd.card(reader).left(64));
 }
 
+void TestTkscard::refusedSetUp_data()
+{
+    QTest::addColumn<int>("reader");
+    QTest::addColumn<QString>("fault");
+    QTest::addColumn<int>("code");
+    QTest::newRow("standard, control fails") << int(Standard) << "refuse" << -1;
+    QTest::newRow("synchronous, selection refused") << int(Synchronous) << "sw 6A86" << -11103;
+    QTest::newRow("synchronous, selection fails") << int(Synchronous) << "refuse" << -11111;
+}
+
 void TestTkscard::refusedSetUp()
 {
-    pcscd.setFault(Standard, "refuse");
+    QFETCH(int, reader);
+    QFETCH(QString, fault);
+    QFETCH(int, code);
+    pcscd.setFault(reader, fault);
     QVERIFY(openLayer());
-    QCOMPARE(tkscard_get_reader_error(port[Standard], 0), TKSCARD_SETUP_REFUSED_ERR);
-    QCOMPARE(pcscd.commands(Standard), QStringList({"control 42000001 F0A00000"}));
-    // Reads connect again; a reader that refuses its set-up is not read.
-    pcscd.setFault(Standard, "refuse");
+    QCOMPARE(int(tkscard_get_reader_error(port[reader], 0)), code);
+    QCOMPARE(pcscd.commands(reader).size(), 1);
+    // A read connects again; a reader that refuses its set-up is not read.
+    pcscd.setFault(reader, fault);
     UINT8_T byte;
-    QCOMPARE(tkscard_read_bytes(port[Standard], 0, 1, &byte), TKSCARD_SETUP_REFUSED_ERR);
-    QCOMPARE(pcscd.commands(Standard).size(), 2);
+    QCOMPARE(int(tkscard_read_bytes(port[reader], 0, 1, &byte)), code);
+    QCOMPARE(pcscd.commands(reader).size(), 2);
     UINT8_T status = 99;
-    QCOMPARE(tkscard_get_reader_status(port[Standard], &status), 0);
+    QCOMPARE(tkscard_get_reader_status(port[reader], &status), 0);
     QCOMPARE(status, TKSCARD_STATUS_CARD_READY);
-    QCOMPARE(tkscard_read_bytes(port[Standard], 0, 1, &byte), 0);
+    QCOMPARE(tkscard_read_bytes(port[reader], 0, 1, &byte), 0);
+    QCOMPARE(byte, UINT8_T(pcscd.card(reader).at(0)));
 }
 
 void TestTkscard::cardRemovedMidTransfer_data()
