@@ -212,7 +212,8 @@ void O2::onTokenReplyError(QNetworkReply::NetworkError error)
     m_store->setValue(kErrorDescriptionKey, description);
     setToken(QString());
     setRefreshToken(QString());
-    if (reply->isRunning())
+    // Only a reply that ran out of time is still waiting for its answer: close it.
+    if (reply->error() == QNetworkReply::NoError && reply->isRunning())
         reply->abort();
     emit linkingFailed();
 }
@@ -296,7 +297,7 @@ void O2::refreshFailed(QNetworkReply* reply, QNetworkReply::NetworkError error)
     if (reply) {
         if (!takeReply(reply))
             return;
-        if (reply->isRunning())
+        if (reply->error() == QNetworkReply::NoError && reply->isRunning())
             reply->abort();
     }
     qWarning() << "O2::onRefreshError:" << error;

@@ -175,7 +175,7 @@ void O2Requestor::dropReply()
     m_timedReplies.remove(m_reply);
     disconnect(m_reply, nullptr, this, nullptr);
     // A reply that ran out of time is still open: close it now rather than when it is freed.
-    if (m_reply->isRunning())
+    if (m_reply->error() == QNetworkReply::NoError && m_reply->isRunning())
         m_reply->abort();
     m_reply->deleteLater();
     m_reply = nullptr;
