@@ -1,11 +1,17 @@
 // The token store against a real Secret Service (gnome-keyring-daemon in a private D-Bus
 // session, see with-keyring.sh): values outlive the store object that wrote them, and
 // nothing reaches the settings or the home folder in the clear.
+#include "logbookfixture.h"
+#include "netstub.h"
 #include "o0keychainstore.h"
+#include "o2vxlogbook.h"
 
 #include <QDirIterator>
 #include <QSettings>
+#include <QSignalSpy>
 #include <QtTest>
+
+#include <memory>
 
 class TestO0KeychainStore : public QObject
 {
@@ -14,13 +20,19 @@ private slots:
     void initTestCase();
     void valuesOutliveTheStore();
     void emptyValueRemovesTheEntry();
+    void signInSurvivesRestart();
     void nothingInTheClear();
+
+private:
+    NetStub m_stub;
 };
 
 void TestO0KeychainStore::initTestCase()
 {
     if (qEnvironmentVariable("ZUREVID_KEYRING") != "secret-service")
         QSKIP("no Secret Service daemon on this machine (gnome-keyring)");
+    QString error;
+    QVERIFY2(LogbookFixture::setUp(m_stub, &error), qPrintable(error));
 }
 
 void TestO0KeychainStore::valuesOutliveTheStore()
@@ -57,20 +69,50 @@ void TestO0KeychainStore::emptyValueRemovesTheEntry()
     QCOMPARE(again.value("refreshtoken.C.bob", "none"), QString("none"));
 }
 
+void TestO0KeychainStore::signInSurvivesRestart()
+{
+    m_stub.setRoutes({NetStubRoute::json(
+        "POST", "/oauth/access_token",
+        R"({"access_token":"AT-kept-1212","expires_in":3600,"refresh_token":"RT-kept-3434"})")});
+    auto client = [] {
+        auto o2 = std::make_unique<O2VxLogBook>();
+        o2->setClientId("C1");
+        o2->setClientSecret("client-secret-5656");
+        o2->setGrantFlow(O2::GrantFlowResourceOwnerPasswordCredentials);
+        o2->setUsername("bob");
+        return o2;
+    };
+    {
+        auto o2 = client();
+        o2->setPassword("pass'word-7878");
+        QSignalSpy succeeded(o2.get(), &O2::linkingSucceeded);
+        o2->link();
+        QVERIFY(succeeded.wait(5000));
+    }
+    QCOMPARE(m_stub.requests().size(), 1);
+
+    // A new client, as after a restart of the program: no password, and still signed in.
+    auto o2 = client();
+    QVERIFY(o2->linked());
+    QCOMPARE(o2->token(), QString("AT-kept-1212"));
+    QCOMPARE(o2->refreshToken(), QString("RT-kept-3434"));
+    QSignalSpy succeeded(o2.get(), &O2::linkingSucceeded);
+    o2->link();
+    QCOMPARE(succeeded.size(), 1);
+    QCOMPARE(m_stub.requests().size(), 1); // nothing sent
+    QVERIFY(O0KeychainStore::keyringAvailable());
+}
+
 void TestO0KeychainStore::nothingInTheClear()
 {
-    QSettings().sync();
     const QString root = qEnvironmentVariable("ZUREVID_TEST_TMP");
     QVERIFY(!root.isEmpty());
+    const QStringList secrets{"AT-keyring-7781", "AT-kept-1212", "RT-kept-3434", "pass'word-7878",
+                              "pass%27word-7878", "client-secret-5656"};
     // The keyring daemon's own files live in the data folder; everything else must be clean.
-    for (const QString& dir : {root + "/home", root + "/config", root + "/cache"}) {
-        QDirIterator it(dir, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
-        while (it.hasNext()) {
-            QFile f(it.next());
-            QVERIFY(f.open(QIODevice::ReadOnly));
-            QVERIFY2(!f.readAll().contains("AT-keyring-7781"), qPrintable(f.fileName()));
-        }
-    }
+    QCOMPARE(LogbookFixture::fileWithSecret({root + "/home", root + "/config", root + "/cache"}, secrets),
+             QString());
+    QCOMPARE(LogbookFixture::messageWithSecret(secrets), QString());
 }
 
 QTEST_GUILESS_MAIN(TestO0KeychainStore)
