@@ -4,7 +4,9 @@
 
 QString LogbookConfig::host()
 {
-    return QSettings().value(QStringLiteral("Online Logbook Host"), QStringLiteral("log.velmarix.com")).toString();
+    return QSettings()
+        .value(QStringLiteral("Online Logbook Host"), QStringLiteral("log.velmarix.com"))
+        .toString();
 }
 
 QString LogbookConfig::developmentHost()

@@ -95,7 +95,8 @@ void O0BaseAuth::setTokenSecret(const QString& value)
 
 QVariantMap O0BaseAuth::extraTokens()
 {
-    const QByteArray bytes = QByteArray::fromBase64(m_store->value(kExtraTokensKey.arg(m_clientId)).toLatin1());
+    const QByteArray bytes =
+        QByteArray::fromBase64(m_store->value(kExtraTokensKey.arg(m_clientId)).toLatin1());
     QVariantMap map;
     if (!bytes.isEmpty()) {
         QDataStream stream(bytes);

@@ -69,8 +69,7 @@ bool keyringAnswered(const JobOutcome& outcome)
 
 O0KeychainStore::O0KeychainStore(const QString& service, QObject* parent)
     : O0AbstractStore(parent), m_service(service)
-{
-}
+{}
 
 QString O0KeychainStore::defaultService()
 {
@@ -117,8 +116,7 @@ void O0KeychainStore::setValue(const QString& key, const QString& value)
 {
     const QString full = fullKey(key);
     const auto it = m_values.constFind(full);
-    const bool unchanged = it != m_values.constEnd() &&
-                           (it->has_value() ? **it == value : value.isEmpty());
+    const bool unchanged = it != m_values.constEnd() && (it->has_value() ? **it == value : value.isEmpty());
     m_values.insert(full, value);
     if (unchanged || g_keyringFailed)
         return;

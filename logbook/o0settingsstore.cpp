@@ -4,8 +4,7 @@
 
 O0SettingsStore::O0SettingsStore(const QString& encryptionKey, QObject* parent)
     : O0SettingsStore(new QSettings, encryptionKey, parent)
-{
-}
+{}
 
 O0SettingsStore::O0SettingsStore(QSettings* settings, const QString& encryptionKey, QObject* parent)
     : O0AbstractStore(parent), m_settings(settings), m_crypt(O0SimpleCrypt::keyFromString(encryptionKey))

@@ -43,27 +43,17 @@ QByteArray O0SimpleCrypt::encryptToByteArray(const QByteArray& plain) const
     }
 
     QByteArray payload = plain;
-    char flags = FlagNone;
-    if (m_compressionMode == CompressionAlways) {
-        payload = qCompress(payload, 9);
+    char flags = FlagChecksum;
+    const QByteArray compressed = qCompress(payload, 9);
+    if (compressed.size() < payload.size()) {
+        payload = compressed;
         flags |= FlagCompression;
-    } else if (m_compressionMode == CompressionAuto) {
-        const QByteArray compressed = qCompress(payload, 9);
-        if (compressed.size() < payload.size()) {
-            payload = compressed;
-            flags |= FlagCompression;
-        }
     }
 
+    // The checksum as a 16-bit big-endian number.
     QByteArray integrity;
-    if (m_protectionMode == ProtectionChecksum) {
-        flags |= FlagChecksum;
-        QDataStream s(&integrity, QIODevice::WriteOnly);
-        s << qChecksum(payload, Qt::ChecksumIso3309);
-    } else if (m_protectionMode == ProtectionHash) {
-        flags |= FlagHash;
-        integrity = QCryptographicHash::hash(payload, QCryptographicHash::Sha1);
-    }
+    QDataStream s(&integrity, QIODevice::WriteOnly);
+    s << qChecksum(payload, Qt::ChecksumIso3309);
 
     QByteArray sequence;
     sequence.reserve(1 + integrity.size() + payload.size());
@@ -132,8 +122,8 @@ QByteArray O0SimpleCrypt::decryptToByteArray(const QByteArray& cypher) const
             return QByteArray();
         // Both sides as unsigned 16-bit patterns: a signed reading would reject every value
         // whose checksum is 0x8000 or above.
-        const quint16 stored = static_cast<quint16>((static_cast<quint8>(ba.at(0)) << 8) |
-                                                    static_cast<quint8>(ba.at(1)));
+        const quint16 stored =
+            static_cast<quint16>((static_cast<quint8>(ba.at(0)) << 8) | static_cast<quint8>(ba.at(1)));
         ba = ba.mid(2);
         if (qChecksum(ba, Qt::ChecksumIso3309) != stored)
             return QByteArray();

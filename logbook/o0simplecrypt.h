@@ -18,15 +18,14 @@
 class O0SimpleCrypt
 {
 public:
-    enum CompressionMode { CompressionAuto, CompressionAlways, CompressionNever };
-    enum IntegrityProtectionMode { ProtectionNone, ProtectionChecksum, ProtectionHash };
-
     O0SimpleCrypt() = default;
     explicit O0SimpleCrypt(quint64 key);
 
     void setKey(quint64 key);
     bool hasKey() const { return !m_keyParts.isEmpty(); }
 
+    // Compresses only when that makes the value shorter, and always protects it with the
+    // checksum; reading also accepts the SHA-1 form and values without protection.
     QByteArray encryptToByteArray(const QByteArray& plain) const;
     QByteArray encryptToByteArray(const QString& plain) const;
     QString encryptToString(const QString& plain) const;
@@ -45,10 +44,14 @@ public:
     static quint64 keyFromString(const QString& keyText);
 
 private:
-    enum Flag : char { FlagNone = 0, FlagCompression = 0x01, FlagChecksum = 0x02, FlagHash = 0x04 };
+    enum Flag : char
+    {
+        FlagNone = 0,
+        FlagCompression = 0x01,
+        FlagChecksum = 0x02,
+        FlagHash = 0x04
+    };
 
     quint64 m_key = 0;
     QByteArray m_keyParts;
-    CompressionMode m_compressionMode = CompressionAuto;
-    IntegrityProtectionMode m_protectionMode = ProtectionChecksum;
 };

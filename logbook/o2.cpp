@@ -103,7 +103,8 @@ void O2::setRefreshToken(const QString& value)
 QNetworkRequest O2::formRequest(const QUrl& url) const
 {
     QNetworkRequest request(url);
-    request.setHeader(QNetworkRequest::ContentTypeHeader, QStringLiteral("application/x-www-form-urlencoded"));
+    request.setHeader(QNetworkRequest::ContentTypeHeader,
+                      QStringLiteral("application/x-www-form-urlencoded"));
     // The form carries the client secret and the user's password: never to another origin.
     request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::SameOriginRedirectPolicy);
     return request;
@@ -128,9 +129,9 @@ void O2::link()
     if (m_grantFlow == GrantFlowResourceOwnerPasswordCredentials) {
         qDebug() << "O2::GrantFlowResourceOwnerPasswordCredentials sending token request";
         const QList<O0RequestParameter> parameters{
-            {"client_id", m_clientId.toUtf8()},   {"client_secret", m_clientSecret.toUtf8()},
-            {"username", m_username.toUtf8()},    {"password", m_password.toUtf8()},
-            {"grant_type", "password"},           {"scope", m_scope.toUtf8()},
+            {"client_id", m_clientId.toUtf8()}, {"client_secret", m_clientSecret.toUtf8()},
+            {"username", m_username.toUtf8()},  {"password", m_password.toUtf8()},
+            {"grant_type", "password"},         {"scope", m_scope.toUtf8()},
             {"api_key", m_apiKey.toUtf8()},
         };
         QNetworkReply* reply = m_manager->post(formRequest(m_tokenUrl), createQueryParameters(parameters));

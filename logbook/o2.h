@@ -16,7 +16,8 @@ class O2 : public O0BaseAuth
 {
     Q_OBJECT
 public:
-    enum GrantFlow {
+    enum GrantFlow
+    {
         GrantFlowAuthorizationCode = 0,
         GrantFlowImplicit = 1,
         GrantFlowResourceOwnerPasswordCredentials = 2,
@@ -29,7 +30,8 @@ public:
     Q_PROPERTY(QString scope READ scope WRITE setScope NOTIFY scopeChanged)
     Q_PROPERTY(QString requestUrl READ requestUrl WRITE setRequestUrl NOTIFY requestUrlChanged)
     Q_PROPERTY(QString tokenUrl READ tokenUrl WRITE setTokenUrl NOTIFY tokenUrlChanged)
-    Q_PROPERTY(QString refreshTokenUrl READ refreshTokenUrl WRITE setRefreshTokenUrl NOTIFY refreshTokenUrlChanged)
+    Q_PROPERTY(
+        QString refreshTokenUrl READ refreshTokenUrl WRITE setRefreshTokenUrl NOTIFY refreshTokenUrlChanged)
 
     explicit O2(QObject* parent = nullptr);
 

@@ -46,7 +46,8 @@ int O2Requestor::setup(const QNetworkRequest& req, QNetworkAccessManager::Operat
     }
     m_request = req;
     // The token must not follow a redirect to another origin.
-    m_request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::SameOriginRedirectPolicy);
+    m_request.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
+                           QNetworkRequest::SameOriginRedirectPolicy);
     m_operation = operation;
     m_id = g_nextId++;
     m_url = req.url();

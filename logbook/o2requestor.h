@@ -44,7 +44,12 @@ protected slots:
     void onUploadProgress(qint64 uploaded, qint64 total);
 
 private:
-    enum Status { Idle = 0, Requesting = 1, ReRequesting = 2 };
+    enum Status
+    {
+        Idle = 0,
+        Requesting = 1,
+        ReRequesting = 2
+    };
 
     int setup(const QNetworkRequest& req, QNetworkAccessManager::Operation operation,
               const QByteArray& data = QByteArray());

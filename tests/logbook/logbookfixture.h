@@ -48,7 +48,8 @@ inline bool setUp(NetStub& stub, QString* error)
     if (!stub.start(error))
         return false;
     QSslConfiguration::setDefaultConfiguration(stub.sslConfiguration());
-    QSettings().setValue(QStringLiteral("Online Logbook Host"), QStringLiteral("127.0.0.1:%1").arg(stub.port()));
+    QSettings().setValue(QStringLiteral("Online Logbook Host"),
+                         QStringLiteral("127.0.0.1:%1").arg(stub.port()));
     return true;
 }
 

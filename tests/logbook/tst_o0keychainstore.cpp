@@ -107,8 +107,8 @@ void TestO0KeychainStore::nothingInTheClear()
 {
     const QString root = qEnvironmentVariable("ZUREVID_TEST_TMP");
     QVERIFY(!root.isEmpty());
-    const QStringList secrets{"AT-keyring-7781", "AT-kept-1212", "RT-kept-3434", "pass'word-7878",
-                              "pass%27word-7878", "client-secret-5656"};
+    const QStringList secrets{"AT-keyring-7781", "AT-kept-1212",     "RT-kept-3434",
+                              "pass'word-7878",  "pass%27word-7878", "client-secret-5656"};
     // The keyring daemon's own files live in the data folder; everything else must be clean.
     QCOMPARE(LogbookFixture::fileWithSecret({root + "/home", root + "/config", root + "/cache"}, secrets),
              QString());

@@ -64,7 +64,8 @@ void TestO0SimpleCrypt::scrambledValuesReadByOracle()
     QFETCH(QString, flags);
     const O0SimpleCrypt crypt(key);
     const QString cypher = crypt.encryptToString(plain);
-    QCOMPARE(runOracle({"decrypt", keyHex(key), cypher}), (flags + " " + QString::fromLatin1(plain.toHex())).trimmed());
+    QCOMPARE(runOracle({"decrypt", keyHex(key), cypher}),
+             (flags + " " + QString::fromLatin1(plain.toHex())).trimmed());
     // The random first byte makes two scramblings differ, and both still read back.
     QCOMPARE(crypt.decryptToByteArray(crypt.encryptToString(plain)), plain);
 }
@@ -80,7 +81,8 @@ void TestO0SimpleCrypt::oracleValuesReadByScrambler_data()
     QTest::newRow("checksum 0x906e") << quint64(0) << QByteArray("123456789") << "checksum";
     QTest::newRow("compressed") << quint64(0) << QByteArray(1000, 'a') << "checksum+compress";
     QTest::newRow("sha-1") << quint64(0) << QByteArray("refresh") << "hash";
-    QTest::newRow("sha-1 compressed") << quint64(0x1122334455667788ull) << QByteArray(500, 'q') << "hash+compress";
+    QTest::newRow("sha-1 compressed")
+        << quint64(0x1122334455667788ull) << QByteArray(500, 'q') << "hash+compress";
     QTest::newRow("no integrity") << quint64(0) << QByteArray("plain") << "none";
     QTest::newRow("both flags: checksum decides") << quint64(0) << QByteArray("both") << "both";
     QTest::newRow("nonzero key") << quint64(0x0123456789ABCDEFull) << QByteArray("s3cr3t\xff\x00x", 9)
@@ -93,8 +95,8 @@ void TestO0SimpleCrypt::oracleValuesReadByScrambler()
     QFETCH(QByteArray, plain);
     QFETCH(QString, mode);
     for (int randomByte : {0, 0x5a, 0xff}) {
-        const QString cypher = runOracle({"encrypt", keyHex(key), QString::fromLatin1(plain.toHex()),
-                                          QString::number(randomByte), mode});
+        const QString cypher = runOracle(
+            {"encrypt", keyHex(key), QString::fromLatin1(plain.toHex()), QString::number(randomByte), mode});
         QCOMPARE(O0SimpleCrypt(key).decryptToByteArray(cypher), plain);
     }
 }
@@ -132,7 +134,8 @@ void TestO0SimpleCrypt::keyTextGivesKeyZero()
 
 void TestO0SimpleCrypt::settingsStoreWritesUnderGroup()
 {
-    const QString path = QDir(qEnvironmentVariable("ZUREVID_TEST_TMP", QDir::tempPath())).filePath("store.ini");
+    const QString path =
+        QDir(qEnvironmentVariable("ZUREVID_TEST_TMP", QDir::tempPath())).filePath("store.ini");
     {
         O0SettingsStore store(new QSettings(path, QSettings::IniFormat), "12345678");
         store.setGroupKey("VxOnlineLogbook");

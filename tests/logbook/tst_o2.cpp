@@ -105,12 +105,15 @@ void TestO2::passwordGrant_data()
     QTest::addColumn<QString>("password");
     QTest::addColumn<QByteArray>("encoded"); // the user and password pairs as sent
 
-    QTest::newRow("blank and ampersand") << "a b" << "p&q" << QByteArray("username=a%20b&password=p%26q");
-    QTest::newRow("apostrophes kept") << "o'neil" << "it's'a'pw"
-                                      << QByteArray("username=o%27neil&password=it%27s%27a%27pw");
-    QTest::newRow("utf-8, unreserved kept") << QString("Jürgen") << QString("~_.-é")
-                                            << QByteArray("username=J%C3%BCrgen&password=~_.-%C3%A9");
-    QTest::newRow("form characters") << "x+y=z" << "%2F/?#" << QByteArray("username=x%2By%3Dz&password=%252F%2F%3F%23");
+    QTest::newRow("blank and ampersand") << "a b"
+                                         << "p&q" << QByteArray("username=a%20b&password=p%26q");
+    QTest::newRow("apostrophes kept")
+        << "o'neil"
+        << "it's'a'pw" << QByteArray("username=o%27neil&password=it%27s%27a%27pw");
+    QTest::newRow("utf-8, unreserved kept")
+        << QString("Jürgen") << QString("~_.-é") << QByteArray("username=J%C3%BCrgen&password=~_.-%C3%A9");
+    QTest::newRow("form characters") << "x+y=z"
+                                     << "%2F/?#" << QByteArray("username=x%2By%3Dz&password=%252F%2F%3F%23");
 }
 
 void TestO2::passwordGrant()
@@ -130,8 +133,8 @@ void TestO2::passwordGrant()
     QCOMPARE(requests[0].path, QString("/oauth/access_token"));
     QCOMPARE(requests[0].query, QString());
     QCOMPARE(requests[0].header("Content-Type"), QByteArray("application/x-www-form-urlencoded"));
-    QCOMPARE(requests[0].body, "client_id=" + kClientId.toLatin1() + "&client_secret=" + kClientSecret.toLatin1() +
-                                   "&" + encoded +
+    QCOMPARE(requests[0].body, "client_id=" + kClientId.toLatin1() +
+                                   "&client_secret=" + kClientSecret.toLatin1() + "&" + encoded +
                                    "&grant_type=password&scope=user%3Aread%2Cresults%3Awrite&api_key=");
 
     QVERIFY(o2->linked());
@@ -156,7 +159,8 @@ void TestO2::failedSignIn()
 {
     QFETCH(int, status);
     QFETCH(QString, error);
-    m_stub.setRoutes({NetStubRoute::json("POST", "/oauth/access_token", R"({"error":"invalid_grant"})", status)});
+    m_stub.setRoutes(
+        {NetStubRoute::json("POST", "/oauth/access_token", R"({"error":"invalid_grant"})", status)});
     auto o2 = makeClient("bob", "wrong");
     QSignalSpy failed(o2.get(), &O2::linkingFailed);
     QSignalSpy succeeded(o2.get(), &O2::linkingSucceeded);
@@ -228,7 +232,8 @@ void TestO2::refresh()
 
     const QList<NetStubRequest> requests = m_stub.requests();
     QCOMPARE(requests.size(), 1);
-    QCOMPARE(requests[0].body, "client_id=" + kClientId.toLatin1() + "&client_secret=" + kClientSecret.toLatin1() +
+    QCOMPARE(requests[0].body, "client_id=" + kClientId.toLatin1() +
+                                   "&client_secret=" + kClientSecret.toLatin1() +
                                    "&grant_type=refresh_token&refresh_token=RT-first-2222");
     QCOMPARE(o2->token(), QString("AT-second-3333"));
     QCOMPARE(o2->refreshToken(), QString("RT-second-4444"));
@@ -241,11 +246,13 @@ void TestO2::refreshRefused()
     QVERIFY(signIn(*o2));
 
     // Refused by the service: the state is unlinked.
-    m_stub.setRoutes({NetStubRoute::json("POST", "/oauth/access_token", R"({"error":"invalid_grant"})", 401)});
+    m_stub.setRoutes(
+        {NetStubRoute::json("POST", "/oauth/access_token", R"({"error":"invalid_grant"})", 401)});
     QSignalSpy finished(o2.get(), &O2::refreshFinished);
     o2->refresh();
     QVERIFY(finished.wait(5000));
-    QCOMPARE(finished.last()[0].value<QNetworkReply::NetworkError>(), QNetworkReply::AuthenticationRequiredError);
+    QCOMPARE(finished.last()[0].value<QNetworkReply::NetworkError>(),
+             QNetworkReply::AuthenticationRequiredError);
     QVERIFY(!o2->linked());
     QCOMPARE(o2->token(), QString());
 
@@ -253,7 +260,8 @@ void TestO2::refreshRefused()
     m_stub.clearRequests();
     o2->refresh();
     QCOMPARE(finished.size(), 2);
-    QCOMPARE(finished.last()[0].value<QNetworkReply::NetworkError>(), QNetworkReply::AuthenticationRequiredError);
+    QCOMPARE(finished.last()[0].value<QNetworkReply::NetworkError>(),
+             QNetworkReply::AuthenticationRequiredError);
     QTest::qWait(50);
     QCOMPARE(m_stub.requests().size(), 0);
 }
@@ -309,13 +317,13 @@ void TestO2::authorizationCodeGrantOpensNoListener()
 void TestO2::noSecretInLogsOrFiles()
 {
     QVERIFY(!O0KeychainStore::keyringAvailable()); // this test runs with no keyring
-    const QStringList secrets{"AT-first-1111", "RT-first-2222", "AT-second-3333", "RT-second-4444",
-                              kClientSecret, "it's'a'pw", "it%27s%27a%27pw", "~_.-%C3%A9"};
+    const QStringList secrets{"AT-first-1111", "RT-first-2222", "AT-second-3333",  "RT-second-4444",
+                              kClientSecret,   "it's'a'pw",     "it%27s%27a%27pw", "~_.-%C3%A9"};
     QCOMPARE(LogbookFixture::messageWithSecret(secrets), QString());
     const QString root = qEnvironmentVariable("ZUREVID_TEST_TMP");
     QVERIFY(!root.isEmpty());
-    QCOMPARE(LogbookFixture::fileWithSecret({root + "/home", root + "/config", root + "/data", root + "/cache"},
-                                            secrets),
+    QCOMPARE(LogbookFixture::fileWithSecret(
+                 {root + "/home", root + "/config", root + "/data", root + "/cache"}, secrets),
              QString());
 }
 

@@ -17,7 +17,8 @@ const QByteArray kRefreshReply =
     R"({"access_token":"AT-new-5555","expires_in":3600,"refresh_token":"RT-new-6666"})";
 const QString kMe = QStringLiteral("/api/users/me");
 
-NetStubRoute route(const QString& method, const QString& path, int status, const QByteArray& body, int times = 0)
+NetStubRoute route(const QString& method, const QString& path, int status, const QByteArray& body,
+                   int times = 0)
 {
     NetStubRoute r = NetStubRoute::json(method, path, body, status);
     r.times = times;
@@ -145,8 +146,8 @@ void TestO2Requestor::expiredTokenRefreshedAndRetried()
     QCOMPARE(requests.size(), 3);
     QCOMPARE(requests[0].header("Authorization"), QByteArray("Bearer AT-old-8888"));
     QCOMPARE(requests[1].path, QString("/oauth/access_token"));
-    QCOMPARE(requests[1].body,
-             QByteArray("client_id=C1&client_secret=client-secret-7777&grant_type=refresh_token&refresh_token=RT-old-9999"));
+    QCOMPARE(requests[1].body, QByteArray("client_id=C1&client_secret=client-secret-7777&grant_type=refresh_"
+                                          "token&refresh_token=RT-old-9999"));
     // The retry carries the new token, and the same body.
     QCOMPARE(requests[2].header("Authorization"), QByteArray("Bearer AT-new-5555"));
     QCOMPARE(requests[2].body, requests[0].body);
@@ -160,7 +161,8 @@ void TestO2Requestor::expiredTokenRefreshedAndRetried()
 
 void TestO2Requestor::secondUnauthorizedEndsRequest()
 {
-    m_stub.setRoutes({route("GET", kMe, 401, "{}"), route("POST", "/oauth/access_token", 200, kRefreshReply)});
+    m_stub.setRoutes(
+        {route("GET", kMe, 401, "{}"), route("POST", "/oauth/access_token", 200, kRefreshReply)});
     QSignalSpy finished(m_requestor.get(), &O2Requestor::finished);
     const int id = m_requestor->get(request(kMe));
     QVERIFY(waitFinished(finished));
@@ -185,7 +187,8 @@ void TestO2Requestor::otherErrorsEndWithoutRefresh()
 {
     QFETCH(int, status);
     QFETCH(int, error);
-    m_stub.setRoutes({route("GET", kMe, status, "{}"), route("POST", "/oauth/access_token", 200, kRefreshReply)});
+    m_stub.setRoutes(
+        {route("GET", kMe, status, "{}"), route("POST", "/oauth/access_token", 200, kRefreshReply)});
     QSignalSpy finished(m_requestor.get(), &O2Requestor::finished);
     m_requestor->get(request(kMe));
     QVERIFY(waitFinished(finished));
@@ -200,7 +203,8 @@ void TestO2Requestor::failedRefreshEndsRequest_data()
     QTest::addColumn<int>("requests");
     QTest::addColumn<int>("error");
     QTest::newRow("no refresh token") << "" << 200 << 1 << int(QNetworkReply::AuthenticationRequiredError);
-    QTest::newRow("refresh refused") << "RT-old-9999" << 400 << 2 << int(QNetworkReply::ProtocolInvalidOperationError);
+    QTest::newRow("refresh refused") << "RT-old-9999" << 400 << 2
+                                     << int(QNetworkReply::ProtocolInvalidOperationError);
 }
 
 void TestO2Requestor::failedRefreshEndsRequest()
@@ -210,8 +214,8 @@ void TestO2Requestor::failedRefreshEndsRequest()
     QFETCH(int, requests);
     QFETCH(int, error);
     m_o2->setRefreshToken(refreshToken);
-    m_stub.setRoutes({route("GET", kMe, 401, "{}"),
-                      route("POST", "/oauth/access_token", refreshStatus, kRefreshReply)});
+    m_stub.setRoutes(
+        {route("GET", kMe, 401, "{}"), route("POST", "/oauth/access_token", refreshStatus, kRefreshReply)});
     QSignalSpy finished(m_requestor.get(), &O2Requestor::finished);
     m_requestor->get(request(kMe));
     QVERIFY(waitFinished(finished));
