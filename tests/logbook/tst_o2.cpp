@@ -61,7 +61,6 @@ void TestO2::initTestCase()
 
 void TestO2::init()
 {
-    Durations::setOverride("Online logbook reply", 300);
     m_stub.setRoutes({NetStubRoute::json("POST", "/oauth/access_token", kTokenReply)});
     m_stub.clearRequests();
 }
@@ -269,8 +268,9 @@ void TestO2::refreshRefused()
 void TestO2::signInTimesOut()
 {
     NetStubRoute slow = NetStubRoute::json("POST", "/oauth/access_token", kTokenReply);
-    slow.delayMs = 900;
+    slow.delayMs = 1500;
     m_stub.setRoutes({slow});
+    Durations::setOverride("Online logbook reply", 300);
     auto o2 = makeClient("bob", "pw");
     QSignalSpy failed(o2.get(), &O2::linkingFailed);
     QSignalSpy succeeded(o2.get(), &O2::linkingSucceeded);
@@ -278,7 +278,7 @@ void TestO2::signInTimesOut()
     QVERIFY(failed.wait(5000));
     QCOMPARE(o2->store()->value("error"), QString::number(QNetworkReply::TimeoutError));
     // The late answer is not taken: the sign-in stays failed.
-    QTest::qWait(1000);
+    QTest::qWait(1500);
     QCOMPARE(failed.size(), 1);
     QCOMPARE(succeeded.size(), 0);
     QVERIFY(!o2->linked());

@@ -66,7 +66,6 @@ void TestO2Requestor::initTestCase()
 
 void TestO2Requestor::init()
 {
-    Durations::setOverride("Online logbook reply", 400);
     m_stub.clearRequests();
     m_manager = std::make_unique<QNetworkAccessManager>();
     m_o2 = std::make_unique<O2VxLogBook>();
@@ -249,8 +248,9 @@ void TestO2Requestor::oneRequestAtATime()
 void TestO2Requestor::requestTimesOut()
 {
     NetStubRoute slow = route("GET", kMe, 200, "late");
-    slow.delayMs = 1000;
+    slow.delayMs = 1500;
     m_stub.setRoutes({slow});
+    Durations::setOverride("Online logbook reply", 400);
     QSignalSpy finished(m_requestor.get(), &O2Requestor::finished);
     const int id = m_requestor->get(request(kMe));
     QVERIFY(finished.wait(5000));
@@ -258,10 +258,11 @@ void TestO2Requestor::requestTimesOut()
     QCOMPARE(finished[0][1].value<QNetworkReply::NetworkError>(), QNetworkReply::TimeoutError);
 
     // Nothing of the timed-out request reaches the next one.
+    Durations::setOverride("Online logbook reply", -1);
     m_stub.setRoutes({route("GET", kMe, 200, "next")});
     const int next = m_requestor->get(request(kMe));
     QTRY_COMPARE_WITH_TIMEOUT(finished.size(), 2, 5000);
-    QTest::qWait(1100);
+    QTest::qWait(1500);
     QCOMPARE(finished.size(), 2);
     QCOMPARE(finished[1][0].toInt(), next);
     QCOMPARE(finished[1][1].value<QNetworkReply::NetworkError>(), QNetworkReply::NoError);
