@@ -13,7 +13,7 @@ namespace QsLogging {
 
 namespace {
 const char* const kLevelTexts[] = {"TRACE", "DEBUG", "INFO ", "WARN ", "ERROR", "FATAL", ""};
-const QString kTimeFormat = QStringLiteral("yyyy-MM-ddThh:mm:ss.zzz");
+const QString kSecondFormat = QStringLiteral("yyyy-MM-ddThh:mm:ss.");
 
 bool isValidLevel(int level)
 {
@@ -51,6 +51,27 @@ QString levelText(Level level)
     if (!isValidLevel(level))
         qFatal("bad log level");
     return QString::fromLatin1(kLevelTexts[level]);
+}
+
+QString timeStamp()
+{
+    // Turning a time into local calendar fields is the dear part of a line, and it changes only
+    // once a second (a change of the UTC offset happens on a whole second too): each thread keeps
+    // the text of its last second and adds the milliseconds.
+    thread_local qint64 cachedSecond = -1;
+    thread_local QString cachedPrefix;
+    const qint64 ms = QDateTime::currentMSecsSinceEpoch();
+    const qint64 second = ms >= 0 ? ms / 1000 : (ms - 999) / 1000;
+    if (second != cachedSecond) {
+        cachedPrefix = QDateTime::fromSecsSinceEpoch(second).toString(kSecondFormat);
+        cachedSecond = second;
+    }
+    const int milli = int(ms - second * 1000);
+    QString stamp = cachedPrefix;
+    stamp += QLatin1Char(char('0' + milli / 100));
+    stamp += QLatin1Char(char('0' + milli / 10 % 10));
+    stamp += QLatin1Char(char('0' + milli % 10));
+    return stamp;
 }
 
 Logger& Logger::instance()
@@ -138,6 +159,13 @@ void Logger::write(const QString& message, Level level)
         dest->write(message, level);
 }
 
+void Logger::flushDestinations()
+{
+    std::lock_guard<std::mutex> lock(d->logMutex);
+    for (const DestinationPtr& dest : std::as_const(d->destList))
+        dest->flush();
+}
+
 void Logger::enqueueWrite(const QString& message, Level level)
 {
     std::unique_lock<std::mutex> lock(d->queueMutex);
@@ -156,6 +184,11 @@ void Logger::enqueueWrite(const QString& message, Level level)
                     write(item.line, item.level);
                 batch.clear();
                 guard.lock();
+                if (d->queue.empty()) {
+                    guard.unlock();
+                    flushDestinations();
+                    guard.lock();
+                }
             }
         });
     }
@@ -174,8 +207,7 @@ Logger::Helper::~Helper()
 void Logger::Helper::writeToLog()
 {
     // Concatenated rather than filled with arg(), so that a "%1" in the message stays as it is.
-    const QString line = levelText(level) + QLatin1Char(' ')
-                         + QDateTime::currentDateTime().toString(kTimeFormat) + QLatin1Char(' ') + buffer;
+    const QString line = levelText(level) + QLatin1Char(' ') + timeStamp() + QLatin1Char(' ') + buffer;
     Logger::instance().enqueueWrite(line, level);
 }
 

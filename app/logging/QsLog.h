@@ -69,12 +69,15 @@ public:
 private:
     Logger();
     void enqueueWrite(const QString& message, Level level);
+    void flushDestinations();
 
     LoggerImpl* d;
 };
 
 // The five-character text of a level ("INFO " and "WARN " end in a blank), empty for OffLevel.
 QString levelText(Level level);
+// The current local time as "yyyy-MM-ddThh:mm:ss.zzz" (24-hour clock), as lines carry it.
+QString timeStamp();
 
 } // namespace QsLogging
 

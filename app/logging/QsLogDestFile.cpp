@@ -161,7 +161,12 @@ void FileDestination::write(const QString& message, Level)
     QByteArray bytes = message.toUtf8();
     bytes.append('\n');
     mFile.write(bytes);
-    mFile.flush();
+}
+
+void FileDestination::flush()
+{
+    if (mFile.isOpen())
+        mFile.flush();
 }
 
 bool FileDestination::isValid()

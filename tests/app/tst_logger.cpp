@@ -160,6 +160,21 @@ private slots:
         QCOMPARE(line, expected);
     }
 
+    // The time of a line is the local time of the statement, to the millisecond.
+    void timeStampIsLocalTime()
+    {
+        const QString format = QStringLiteral("yyyy-MM-ddThh:mm:ss.zzz");
+        for (int i = 0; i < 3; ++i) {
+            const QDateTime before = QDateTime::currentDateTime();
+            const QString stamp = timeStamp();
+            const QDateTime after = QDateTime::currentDateTime();
+            const QDateTime parsed = QDateTime::fromString(stamp, format);
+            QVERIFY2(parsed.isValid(), qPrintable(stamp));
+            QVERIFY2(parsed >= before.addMSecs(-1) && parsed <= after, qPrintable(stamp));
+            QTest::qWait(7);
+        }
+    }
+
     void levelsAndLaziness_data()
     {
         QTest::addColumn<int>("threshold");

@@ -135,6 +135,7 @@ private slots:
         const QString line(30, QLatin1Char('a'));
         for (int i = 0; i < 8; ++i)
             dest.write(line, InfoLevel);
+        dest.flush();
         // Counts 30, 60, 90, 120: rotate, line 4 opens the new file uncounted; lines 5-7 count
         // 30, 60, 90 and line 8 (120) rotates again.
         QCOMPARE(oldFiles().size(), 2);
@@ -164,6 +165,7 @@ private slots:
         writeFile(logPath(), "earlier run\n");
         FileDestination dest(logPath(), RotationStrategyPtr(new NullRotationStrategy));
         dest.write(QStringLiteral("now"), InfoLevel);
+        dest.flush();
         QCOMPARE(readAll(logPath()), QByteArray("now\n"));
         QVERIFY(oldFiles().isEmpty());
     }
