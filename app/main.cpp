@@ -44,15 +44,17 @@ int ZUREVID_ENTRY(int argc, char** argv)
     logger.addDestination(debugDestination);
 
     const QString version = Startup::versionText();
-    QLOG_INFO() << ",SYSTEM," << "***Program started:" << version << "***";
+    QLOG_INFO() << ",SYSTEM,"
+                << "***Program started:" << version << "***";
 
     QApplication application(argc, argv);
     // What the application object left of the arguments, in order.
     const QStringList arguments = Startup::remainingArguments(argc, argv);
     const QString argumentString = arguments.join(QLatin1Char(' '));
 
-    Startup::loadEmbeddedFonts(QStringLiteral(":/fonts/Resources/ProximaNova/Proxima Nova/"),
-                               {QStringLiteral("ProximaNova-Reg.otf"), QStringLiteral("ProximaNova-Sbold.otf")});
+    Startup::loadEmbeddedFonts(
+        QStringLiteral(":/fonts/Resources/ProximaNova/Proxima Nova/"),
+        {QStringLiteral("ProximaNova-Reg.otf"), QStringLiteral("ProximaNova-Sbold.otf")});
 
     QCoreApplication::setOrganizationName(QStringLiteral("Velmarix"));
     QCoreApplication::setApplicationName(QStringLiteral("Zurevid"));
@@ -62,8 +64,8 @@ int ZUREVID_ENTRY(int argc, char** argv)
         QCoreApplication::applicationDirPath() + QStringLiteral("/../Resources/Translations/");
     auto qtTranslator = std::make_unique<QTranslator>();
     auto programTranslator = std::make_unique<QTranslator>();
-    Startup::installTranslators(translationFolder1, translationFolder2, QLocale::system().name(), *qtTranslator,
-                                *programTranslator);
+    Startup::installTranslators(translationFolder1, translationFolder2, QLocale::system().name(),
+                                *qtTranslator, *programTranslator);
 
     const QString firmwareSite = Startup::firmwareSite(arguments, settings);
 

@@ -84,9 +84,9 @@ QString timeStamp();
 // The level test comes first and the stream only exists when the statement is due, so items
 // of a statement below the threshold are never evaluated. The if/else form keeps an enclosing
 // if/else intact.
-#define QLOG_AT_LEVEL(lvl)                                                                         \
-    if (QsLogging::Logger::instance().loggingLevel() > (lvl)) {                                    \
-    } else                                                                                         \
+#define QLOG_AT_LEVEL(lvl)                                                                                   \
+    if (QsLogging::Logger::instance().loggingLevel() > (lvl)) {                                              \
+    } else                                                                                                   \
         QsLogging::Logger::Helper(lvl).stream()
 
 #define QLOG_TRACE() QLOG_AT_LEVEL(QsLogging::TraceLevel)

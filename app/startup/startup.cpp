@@ -49,9 +49,10 @@ QString checkedSite(const QSettings& settings, const char* key, const char* fall
     QUrl url(stored, QUrl::StrictMode);
     // Firmware from this folder is programmed into monitors: only HTTPS, and no account in the
     // address (it would be logged and shown).
-    if (!url.isValid() || url.scheme() != QLatin1String("https") || url.host().isEmpty()
-        || !url.userInfo().isEmpty()) {
-        QLOG_WARN() << ",SYSTEM," << "Firmware site setting ignored, not an https address:" << key;
+    if (!url.isValid() || url.scheme() != QLatin1String("https") || url.host().isEmpty() ||
+        !url.userInfo().isEmpty()) {
+        QLOG_WARN() << ",SYSTEM,"
+                    << "Firmware site setting ignored, not an https address:" << key;
         url = QUrl(QLatin1String(fallback));
     }
     QString site = url.toString();
@@ -76,11 +77,13 @@ int loadEmbeddedFonts(const QString& folder, const QStringList& names)
     for (const QString& name : names) {
         QFile font(folder + name);
         if (!font.open(QIODevice::ReadOnly)) {
-            QLOG_WARN() << ",SYSTEM," << "Unable to open Proxima Nova font" << name;
+            QLOG_WARN() << ",SYSTEM,"
+                        << "Unable to open Proxima Nova font" << name;
             continue;
         }
         if (QFontDatabase::addApplicationFontFromData(font.readAll()) == -1) {
-            QLOG_WARN() << ",SYSTEM," << "Unable to add Proxima Nova fonts to database" << name;
+            QLOG_WARN() << ",SYSTEM,"
+                        << "Unable to add Proxima Nova fonts to database" << name;
             continue;
         }
         ++added;
@@ -91,10 +94,13 @@ int loadEmbeddedFonts(const QString& folder, const QStringList& names)
 void installTranslators(const QString& folder1, const QString& folder2, const QString& localeName,
                         QTranslator& qtTranslator, QTranslator& programTranslator)
 {
-    QLOG_INFO() << ",SYSTEM," << "Translation file path1: " << folder1;
-    QLOG_INFO() << ",SYSTEM," << "Translation file path2: " << folder2;
+    QLOG_INFO() << ",SYSTEM,"
+                << "Translation file path1: " << folder1;
+    QLOG_INFO() << ",SYSTEM,"
+                << "Translation file path2: " << folder2;
 
-    QLOG_INFO() << ",SYSTEM," << "Locale system name:" << localeName;
+    QLOG_INFO() << ",SYSTEM,"
+                << "Locale system name:" << localeName;
     const QString qtFile = QStringLiteral("qt_") + localeName;
     if (!qtTranslator.load(qtFile, folder1))
         (void)qtTranslator.load(qtFile, folder2);
@@ -102,7 +108,8 @@ void installTranslators(const QString& folder1, const QString& folder2, const QS
 
     const QString programFile = QStringLiteral("VelmarixUtility_") + localeName;
     if (!programTranslator.load(programFile, folder1)) {
-        QLOG_INFO() << ",SYSTEM," << "Translation file: " << programFile;
+        QLOG_INFO() << ",SYSTEM,"
+                    << "Translation file: " << programFile;
         (void)programTranslator.load(programFile, folder2);
     }
     QCoreApplication::installTranslator(&programTranslator);

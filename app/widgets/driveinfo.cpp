@@ -187,8 +187,8 @@ void fillDriveInfo(DriveInfo_t& info, const QString& mountPoint, const QList<Blo
         disk = parent;
     }
 
-    const QString table = disk->partitionTableType.isEmpty() ? volume->partitionTableType
-                                                             : disk->partitionTableType;
+    const QString table =
+        disk->partitionTableType.isEmpty() ? volume->partitionTableType : disk->partitionTableType;
     if (table == QLatin1String("dos"))
         info.partitionMapType = QStringLiteral("MBR");
 

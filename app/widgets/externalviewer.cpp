@@ -65,8 +65,8 @@ bool ExternalViewer::browseToDataFile(QString& path)
 
 bool ExternalViewer::browse(QString& path, const QString& caption, const QString& key)
 {
-    const QString chosen = Prompt::instance().openFileName(nullptr, caption, path,
-                                                           tr("All files (*)", "Do not edit text in parentheses"));
+    const QString chosen = Prompt::instance().openFileName(
+        nullptr, caption, path, tr("All files (*)", "Do not edit text in parentheses"));
     if (chosen.isEmpty())
         return false;
     path = QDir::toNativeSeparators(QDir::cleanPath(chosen));

@@ -13,11 +13,12 @@ class ExternalViewer : public QObject
 {
     Q_OBJECT
 public:
-    explicit ExternalViewer(const QString& application = QString(),
-                            const QString& appPathKey = QStringLiteral("Default External Application Path Name"),
-                            const QString& appDialogTitle = tr("Choose an application", "Application browse prompt"),
-                            const QString& dataFileKey = QStringLiteral("Default External Data File Path Name"),
-                            const QString& dataDialogTitle = tr("Choose an application", "Application browse prompt"));
+    explicit ExternalViewer(
+        const QString& application = QString(),
+        const QString& appPathKey = QStringLiteral("Default External Application Path Name"),
+        const QString& appDialogTitle = tr("Choose an application", "Application browse prompt"),
+        const QString& dataFileKey = QStringLiteral("Default External Data File Path Name"),
+        const QString& dataDialogTitle = tr("Choose an application", "Application browse prompt"));
 
     // The remembered application; "/Applications" (the default) or empty means none chosen.
     QString applicationPath;

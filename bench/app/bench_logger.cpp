@@ -53,15 +53,17 @@ private:
 void statements(int thread)
 {
     for (int i = 0; i < kPerThread; ++i)
-        QLOG_DEBUG() << ",UI-DEBUG," << "Block written:" << i << "thread" << thread;
+        QLOG_DEBUG() << ",UI-DEBUG,"
+                     << "Block written:" << i << "thread" << thread;
 }
 
 double loggerRun(const QString& folder)
 {
     Logger& logger = Logger::instance();
     logger.setLoggingLevel(TraceLevel);
-    DestinationPtr file = DestinationFactory::MakeFileDestination(
-        folder + QStringLiteral("/VxUtilityLog.csv"), EnableLogRotation, MaxSizeBytes(1000000), MaxOldLogCount(50));
+    DestinationPtr file =
+        DestinationFactory::MakeFileDestination(folder + QStringLiteral("/VxUtilityLog.csv"),
+                                                EnableLogRotation, MaxSizeBytes(1000000), MaxOldLogCount(50));
     QSharedPointer<CountingDestination> counter(new CountingDestination);
     logger.addDestination(file);
     logger.addDestination(counter);
@@ -95,8 +97,9 @@ double plainRun(const QString& folder)
     timer.start();
     for (int thread = 0; thread < kThreads; ++thread) {
         for (int i = 0; i < kPerThread; ++i) {
-            const QString line = QStringLiteral("DEBUG ") + timeStamp()
-                                 + QStringLiteral(" ,UI-DEBUG, Block written: %1 thread %2 \n").arg(i).arg(thread);
+            const QString line =
+                QStringLiteral("DEBUG ") + timeStamp() +
+                QStringLiteral(" ,UI-DEBUG, Block written: %1 thread %2 \n").arg(i).arg(thread);
             const QByteArray bytes = line.toUtf8();
             std::fwrite(bytes.constData(), 1, size_t(bytes.size()), out);
         }
@@ -118,7 +121,8 @@ double belowLevelNanoseconds()
     QElapsedTimer timer;
     timer.start();
     for (int i = 0; i < n; ++i)
-        QLOG_DEBUG() << ",UI-DEBUG," << "never written" << expensive();
+        QLOG_DEBUG() << ",UI-DEBUG,"
+                     << "never written" << expensive();
     const double ns = double(timer.nsecsElapsed()) / n;
     if (sideEffects != 0)
         std::printf("error: items of a statement below the level were evaluated\n");
@@ -137,9 +141,10 @@ int main(int argc, char** argv)
     const double plain = plainRun(dir.path());
     const double loggedRate = kTotal / logged;
     const double plainRate = kTotal / plain;
-    std::printf("logger, %d threads, rotating file: %d lines in %.3f s = %.0f lines/s\n", kThreads, kTotal, logged,
-                loggedRate);
-    std::printf("plain buffered write, 1 thread:    %d lines in %.3f s = %.0f lines/s\n", kTotal, plain, plainRate);
+    std::printf("logger, %d threads, rotating file: %d lines in %.3f s = %.0f lines/s\n", kThreads, kTotal,
+                logged, loggedRate);
+    std::printf("plain buffered write, 1 thread:    %d lines in %.3f s = %.0f lines/s\n", kTotal, plain,
+                plainRate);
     std::printf("ratio plain/logger: %.2f\n", plainRate / loggedRate);
     std::printf("statement below the level: %.2f ns\n", belowLevelNanoseconds());
     return 0;

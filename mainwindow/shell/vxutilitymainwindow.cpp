@@ -4,7 +4,8 @@
 
 VxUtilityMainWindow::VxUtilityMainWindow(QWidget* parent, QString firmwareSite)
     : QMainWindow(parent), firmwareBaseUrl(std::move(firmwareSite)),
-      settings(new QSettings(QSettings::UserScope, QStringLiteral("Velmarix"), QStringLiteral("Zurevid"), this))
+      settings(
+          new QSettings(QSettings::UserScope, QStringLiteral("Velmarix"), QStringLiteral("Zurevid"), this))
 {
     setWindowTitle(QStringLiteral("Velmarix Zurevid"));
     resize(800, 600);
@@ -16,7 +17,8 @@ void VxUtilityMainWindow::readSettings() {}
 
 void VxUtilityMainWindow::handleCommandLineParams(const QString&) {}
 
-void VxUtilityMainWindow::setLoggerInfo(QString logFolder, QSharedPointer<QsLogging::Destination> fileDestination)
+void VxUtilityMainWindow::setLoggerInfo(QString logFolder,
+                                        QSharedPointer<QsLogging::Destination> fileDestination)
 {
     logFilesPath = std::move(logFolder);
     logFileDestination = std::move(fileDestination);

@@ -28,20 +28,42 @@ private slots:
         QTest::addColumn<QString>("partitionMapType");
         QTest::addColumn<QString>("protocol");
 
-        QTest::newRow("DOS table on USB") << "lsblk-laptop.json" << "/media/anna/KELM STICK" << "MBR" << "USB";
-        QTest::newRow("GUID table leaves the field") << "lsblk-laptop.json" << "/media/anna/BACKUP" << "old"
+        QTest::newRow("DOS table on USB") << "lsblk-laptop.json"
+                                          << "/media/anna/KELM STICK"
+                                          << "MBR"
+                                          << "USB";
+        QTest::newRow("GUID table leaves the field") << "lsblk-laptop.json"
+                                                     << "/media/anna/BACKUP"
+                                                     << "old"
                                                      << "USB";
-        QTest::newRow("whole disk without a table") << "lsblk-laptop.json" << "/media/anna/WHOLE" << "old"
+        QTest::newRow("whole disk without a table") << "lsblk-laptop.json"
+                                                    << "/media/anna/WHOLE"
+                                                    << "old"
                                                     << "USB";
-        QTest::newRow("letter case must match") << "lsblk-laptop.json" << "/media/anna/kelm stick" << "old"
+        QTest::newRow("letter case must match") << "lsblk-laptop.json"
+                                                << "/media/anna/kelm stick"
+                                                << "old"
                                                 << "old";
-        QTest::newRow("the exact one of two similar names") << "lsblk-laptop.json" << "/media/anna/data" << "MBR"
+        QTest::newRow("the exact one of two similar names") << "lsblk-laptop.json"
+                                                            << "/media/anna/data"
+                                                            << "MBR"
                                                             << "sata";
-        QTest::newRow("other transports are passed on") << "lsblk-laptop.json" << "/" << "old" << "nvme";
-        QTest::newRow("not mounted") << "lsblk-laptop.json" << "/media/anna/NONE" << "old" << "old";
-        QTest::newRow("several mount points") << "lsblk-mountpoints.json" << "/media/anna/KELM5" << "MBR"
+        QTest::newRow("other transports are passed on") << "lsblk-laptop.json"
+                                                        << "/"
+                                                        << "old"
+                                                        << "nvme";
+        QTest::newRow("not mounted") << "lsblk-laptop.json"
+                                     << "/media/anna/NONE"
+                                     << "old"
+                                     << "old";
+        QTest::newRow("several mount points") << "lsblk-mountpoints.json"
+                                              << "/media/anna/KELM5"
+                                              << "MBR"
                                               << "USB";
-        QTest::newRow("not a report") << "mountinfo.txt" << "/" << "old" << "old";
+        QTest::newRow("not a report") << "mountinfo.txt"
+                                      << "/"
+                                      << "old"
+                                      << "old";
     }
     void fromLsblk()
     {
@@ -102,7 +124,8 @@ private slots:
         if (lsblk.isEmpty())
             QSKIP("lsblk is not installed");
         QProcess p;
-        p.start(lsblk, {QStringLiteral("-J"), QStringLiteral("-o"), QStringLiteral("NAME,PKNAME,MOUNTPOINT,PTTYPE,TRAN")});
+        p.start(lsblk, {QStringLiteral("-J"), QStringLiteral("-o"),
+                        QStringLiteral("NAME,PKNAME,MOUNTPOINT,PTTYPE,TRAN")});
         QVERIFY(p.waitForFinished(10000));
         DriveInfo_t reported;
         fillDriveInfo(reported, QStringLiteral("/"), parseLsblkJson(p.readAllStandardOutput()));

@@ -16,8 +16,8 @@ QString makeRecordingViewer(const QString& folder, const QString& record)
     QFile f(path);
     if (!f.open(QIODevice::WriteOnly))
         return {};
-    f.write("#!/bin/sh\nprintf '%s\\n' \"$#\" \"$@\" > '" + record.toUtf8() + ".tmp'\nmv '" + record.toUtf8()
-            + ".tmp' '" + record.toUtf8() + "'\n");
+    f.write("#!/bin/sh\nprintf '%s\\n' \"$#\" \"$@\" > '" + record.toUtf8() + ".tmp'\nmv '" +
+            record.toUtf8() + ".tmp' '" + record.toUtf8() + "'\n");
     f.close();
     f.setPermissions(f.permissions() | QFileDevice::ExeOwner);
     return path;
@@ -66,11 +66,16 @@ private slots:
     {
         QTest::addColumn<QString>("fileName");
         QTest::addColumn<QString>("suffix");
-        QTest::newRow("plain") << "results.csv" << "";
-        QTest::newRow("blanks") << "my results  2026.csv" << "";
-        QTest::newRow("double quotes") << "say \"hi\" \"" << "";
-        QTest::newRow("single quote and shell signs") << "it's; $(touch x) `id` & more.csv" << "";
-        QTest::newRow("suffix is part of the argument") << "data \"x\".csv" << ".txt";
+        QTest::newRow("plain") << "results.csv"
+                               << "";
+        QTest::newRow("blanks") << "my results  2026.csv"
+                                << "";
+        QTest::newRow("double quotes") << "say \"hi\" \""
+                                       << "";
+        QTest::newRow("single quote and shell signs") << "it's; $(touch x) `id` & more.csv"
+                                                      << "";
+        QTest::newRow("suffix is part of the argument") << "data \"x\".csv"
+                                                        << ".txt";
     }
     void passesThePathAsOneArgument()
     {

@@ -9,8 +9,9 @@
 namespace {
 const QString kPublicSite = QStringLiteral("https://www.velmarix.com/files/");
 const QString kPreReleaseSite = QStringLiteral("https://www.velmarix.com/QuilletUtility/prerelease/");
-const QRegularExpression kBanner(QStringLiteral(
-    "^INFO  \\d{4}-\\d\\d-\\d\\dT\\d\\d:\\d\\d:\\d\\d\\.\\d{3} ,SYSTEM, \\*\\*\\*Program started: \"V7\\.14\\.0\" \\*\\*\\* $"));
+const QRegularExpression
+    kBanner(QStringLiteral("^INFO  \\d{4}-\\d\\d-\\d\\dT\\d\\d:\\d\\d:\\d\\d\\.\\d{3} ,SYSTEM, "
+                           "\\*\\*\\*Program started: \"V7\\.14\\.0\" \\*\\*\\* $"));
 
 // One start of a harness in its own home, settings and data folders.
 struct Run
@@ -53,7 +54,8 @@ struct Run
         p.start(program, arguments);
         if (!p.waitForFinished(60000))
             return false;
-        stdoutLines = QString::fromUtf8(p.readAllStandardOutput()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+        stdoutLines =
+            QString::fromUtf8(p.readAllStandardOutput()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
         stderrText = QString::fromLocal8Bit(p.readAllStandardError());
         exitCode = p.exitCode();
         status = p.exitStatus();
@@ -83,12 +85,12 @@ private slots:
         QTest::addColumn<QString>("argumentString");
 
         QTest::newRow("no arguments") << QStringList() << QVariantMap() << kPublicSite << "";
-        QTest::newRow("pre-release switch") << QStringList{"-debugSite"} << QVariantMap() << kPreReleaseSite
-                                            << "-debugSite";
+        QTest::newRow("pre-release switch")
+            << QStringList{"-debugSite"} << QVariantMap() << kPreReleaseSite << "-debugSite";
         QTest::newRow("switch inside a longer word")
             << QStringList{"x-debugSitey.qbk"} << QVariantMap() << kPublicSite << "x-debugSitey.qbk";
-        QTest::newRow("switch in other letter case") << QStringList{"-DEBUGSITE"} << QVariantMap() << kPublicSite
-                                                     << "-DEBUGSITE";
+        QTest::newRow("switch in other letter case")
+            << QStringList{"-DEBUGSITE"} << QVariantMap() << kPublicSite << "-DEBUGSITE";
         QTest::newRow("argument with blanks becomes several words")
             << QStringList{"-diag", "my card.qbk", "-debugSite"} << QVariantMap() << kPreReleaseSite
             << "-diag my card.qbk -debugSite";
@@ -96,10 +98,11 @@ private slots:
             << QStringList{"-debugSite"}
             << QVariantMap{{"Firmware Download Site", "https://127.0.0.1:8443/files/"},
                            {"Pre-release Firmware Site", "https://127.0.0.1:8443/pre"}}
-            << "https://127.0.0.1:8443/pre/" << "-debugSite";
+            << "https://127.0.0.1:8443/pre/"
+            << "-debugSite";
         QTest::newRow("plain http site refused")
-            << QStringList() << QVariantMap{{"Firmware Download Site", "http://127.0.0.1/files/"}} << kPublicSite
-            << "";
+            << QStringList() << QVariantMap{{"Firmware Download Site", "http://127.0.0.1/files/"}}
+            << kPublicSite << "";
         QTest::newRow("site carrying an account refused")
             << QStringList{"-debugSite"}
             << QVariantMap{{"Pre-release Firmware Site", "https://user:secret@127.0.0.1/pre/"}}
@@ -139,8 +142,8 @@ private slots:
         const QStringList log = run.logLines(run.defaultLogFolder());
         QVERIFY(log.size() >= 5);
         QVERIFY2(kBanner.match(log.at(0)).hasMatch(), qPrintable(log.at(0)));
-        QVERIFY(log.at(1).endsWith(",SYSTEM, Translation file path1:  \"" + run.dataFolder()
-                                   + "/Translations\" "));
+        QVERIFY(log.at(1).endsWith(",SYSTEM, Translation file path1:  \"" + run.dataFolder() +
+                                   "/Translations\" "));
         QVERIFY(log.at(2).endsWith("/../Resources/Translations/\" "));
         QVERIFY(log.at(2).contains(",SYSTEM, Translation file path2:  \""));
         QVERIFY(log.at(3).endsWith(",SYSTEM, Locale system name: \"de_DE\" "));

@@ -17,7 +17,8 @@ VxUtilityMainWindow::VxUtilityMainWindow(QWidget* parent, QString firmwareSite) 
     windowCalls() << QStringLiteral("ctor\t") + firmwareSite;
     windowCalls() << QStringLiteral("identity\t%1\t%2")
                          .arg(QCoreApplication::organizationName(), QCoreApplication::applicationName());
-    windowCalls() << QStringLiteral("fonts\t%1").arg(QFontDatabase::families().contains(QStringLiteral("Cantarell")));
+    windowCalls()
+        << QStringLiteral("fonts\t%1").arg(QFontDatabase::families().contains(QStringLiteral("Cantarell")));
     windowCalls() << QStringLiteral("translated\t") + QCoreApplication::translate("QShortcut", "Ctrl");
 }
 
@@ -36,7 +37,8 @@ void VxUtilityMainWindow::handleCommandLineParams(const QString& arguments)
     windowCalls() << QStringLiteral("handleCommandLineParams\t") + arguments;
 }
 
-void VxUtilityMainWindow::setLoggerInfo(QString logFolder, QSharedPointer<QsLogging::Destination> fileDestination)
+void VxUtilityMainWindow::setLoggerInfo(QString logFolder,
+                                        QSharedPointer<QsLogging::Destination> fileDestination)
 {
     windowCalls() << QStringLiteral("setLoggerInfo\t%1\t%2\t%3")
                          .arg(logFolder, fileDestination ? fileDestination->type() : QStringLiteral("null"))
