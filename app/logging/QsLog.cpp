@@ -5,6 +5,7 @@
 
 #include <atomic>
 #include <condition_variable>
+#include <cstdlib>
 #include <deque>
 #include <mutex>
 #include <thread>
@@ -76,14 +77,29 @@ QString timeStamp()
 
 Logger& Logger::instance()
 {
-    static Logger logger;
-    return logger;
+    // The logger itself is never destroyed: threads that still run while the process exits may
+    // go on making statements. At exit it writes what is queued and releases its destinations;
+    // later statements are dropped.
+    static Logger* const logger = [] {
+        Logger* made = new Logger;
+        std::atexit([] { Logger::instance().shutDown(); });
+        return made;
+    }();
+    return *logger;
 }
 
 Logger::Logger() : d(new LoggerImpl) {}
 
 Logger::~Logger()
 {
+    shutDown();
+    delete d;
+}
+
+void Logger::shutDown()
+{
+    // Statements made from now on end at the level test, without formatting anything.
+    setLoggingLevel(OffLevel);
     // Every line queued so far is written before the destinations are released.
     {
         std::lock_guard<std::mutex> lock(d->queueMutex);
@@ -92,8 +108,12 @@ Logger::~Logger()
     d->queueReady.notify_all();
     if (d->writer.joinable())
         d->writer.join();
-    delete d;
-    d = nullptr;
+    QList<DestinationPtr> released;
+    {
+        std::lock_guard<std::mutex> lock(d->logMutex);
+        released.swap(d->destList);
+    }
+    // The destinations close their files as the last references go.
 }
 
 void Logger::setLoggingLevel(Level newLevel)
@@ -169,7 +189,9 @@ void Logger::flushDestinations()
 void Logger::enqueueWrite(const QString& message, Level level)
 {
     std::unique_lock<std::mutex> lock(d->queueMutex);
-    if (!d->writer.joinable() && !d->stopping) {
+    if (d->stopping)
+        return; // the process is exiting and the destinations are gone
+    if (!d->writer.joinable()) {
         // The writer starts with the first line and stays until the logger is destroyed.
         d->writer = std::thread([this] {
             std::unique_lock<std::mutex> guard(d->queueMutex);

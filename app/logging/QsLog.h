@@ -70,6 +70,7 @@ private:
     Logger();
     void enqueueWrite(const QString& message, Level level);
     void flushDestinations();
+    void shutDown();
 
     LoggerImpl* d;
 };

@@ -40,10 +40,14 @@ private slots:
         QTest::addColumn<unsigned>("minor");
         QTest::addColumn<QString>("partitionMapType");
         QTest::addColumn<QString>("protocol");
-        QTest::newRow("partition of a USB stick with a DOS table") << 8u << 17u << "MBR" << "USB";
-        QTest::newRow("partition of a SATA disk with a GUID table") << 8u << 2u << "old" << "ata";
-        QTest::newRow("USB disk without udev properties") << 8u << 32u << "old" << "USB";
-        QTest::newRow("no such device") << 8u << 48u << "old" << "old";
+        QTest::newRow("partition of a USB stick with a DOS table") << 8u << 17u << "MBR"
+                                                                   << "USB";
+        QTest::newRow("partition of a SATA disk with a GUID table") << 8u << 2u << "old"
+                                                                    << "ata";
+        QTest::newRow("USB disk without udev properties") << 8u << 32u << "old"
+                                                          << "USB";
+        QTest::newRow("no such device") << 8u << 48u << "old"
+                                        << "old";
     }
     void fromUdev()
     {
