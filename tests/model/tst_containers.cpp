@@ -220,6 +220,30 @@ private slots:
         QCOMPARE(quillet.customWorkouts[0][1].intervals.size(), 2);
     }
 
+    // A freshly formatted card (template revision 1.3, erased elsewhere) reads as no user and writes
+    // back unchanged, checksum 252 included.
+    void freshCard()
+    {
+        QByteArray card(32768, '\xFF');
+        const QByteArray info = QByteArray::fromHex("00FC01010300000100000F6C00000F6C");
+        card.replace(0, 48, info + info + info);
+        const QByteArray original = card;
+        CardImageStore image;
+        image.cardBytes = card;
+        Fixtures::cardToHost(image.cardBytes);
+        Quillet quillet;
+        quillet.setData(&image);
+        for (int u = 0; u < 5; ++u)
+            QVERIFY(!quillet.isUserValid(u));
+        QCOMPARE(quillet.cardInfo.revisionText(), QString("1.3"));
+        QCOMPARE(quillet.cardInfo.CardSizeText(), QString("32KB Memory"));
+        CardImageStore written;
+        written.cardBytes = QByteArray(32768, '\xFF');
+        QVERIFY(quillet.getData(&written));
+        Fixtures::cardToCardOrder(written.cardBytes);
+        QCOMPARE(written.cardBytes, original);
+    }
+
     void cardTooShortImage()
     {
         CardImageStore image;
