@@ -5,6 +5,7 @@
 #include "tkmessages.h"
 
 #include <cstring>
+#include <initializer_list>
 
 namespace {
 
