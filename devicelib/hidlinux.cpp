@@ -117,7 +117,8 @@ int next_event(void*, int* event, TKUSB_DEVICE_IDENTITY* id)
         int result = 0;
         if (action && node && std::strcmp(action, "add") == 0) {
             std::string syspath;
-            if (identity_of(dev, id, &syspath)) {
+            // A node listed by enumerate was announced already.
+            if (!state.known.count(node) && identity_of(dev, id, &syspath)) {
                 state.known[node] = {*id, syspath};
                 *event = TKUSB_BACKEND_EVENT_ADD;
                 result = 1;

@@ -28,6 +28,9 @@ int watch_fd = -1;
 
 std::mutex callback_region;
 TKUSB_EVENT_PROC3 device_event_proc3 = nullptr;
+// A registration takes effect on the event thread, together with the announcement of the
+// devices present, so that no device is announced twice.
+TKUSB_EVENT_PROC3 pending_proc3 = nullptr;
 std::atomic<bool> announce_pending{false};
 
 // Copies src cut to size - 1 bytes, always terminated.
@@ -178,8 +181,14 @@ void event_loop()
             char buffer[64];
             [[maybe_unused]] ssize_t n = read(wake_pipe[0], buffer, sizeof buffer);
         }
-        if (announce_pending.exchange(false))
+        if (announce_pending.exchange(false)) {
+            {
+                std::lock_guard<std::mutex> lock(callback_region);
+                device_event_proc3 = pending_proc3;
+                pending_proc3 = nullptr;
+            }
             announce_present();
+        }
         // Events are taken whether or not they were signalled: a backend may queue
         // several behind one wake-up.
         int event = 0;
@@ -274,6 +283,7 @@ ERRCODE_T tkusb_platform_close(void)
     {
         std::lock_guard<std::mutex> lock(callback_region);
         device_event_proc3 = nullptr;
+        pending_proc3 = nullptr;
     }
     announce_pending = false;
     if (backend)
@@ -304,9 +314,9 @@ ERRCODE_T tkusb_platform_register_events3(TKUSB_EVENT_PROC3 proc)
         return TKUSB_EVENT_REGISTER_ERR;
     {
         std::lock_guard<std::mutex> lock(callback_region);
-        if (device_event_proc3)
+        if (device_event_proc3 || pending_proc3)
             return TKUSB_EVENT_REGISTER_ERR;
-        device_event_proc3 = proc;
+        pending_proc3 = proc;
     }
     announce_pending = true;
     wake_thread();
@@ -316,8 +326,9 @@ ERRCODE_T tkusb_platform_register_events3(TKUSB_EVENT_PROC3 proc)
 ERRCODE_T tkusb_platform_unregister_events3(void)
 {
     std::lock_guard<std::mutex> lock(callback_region);
-    const bool had = device_event_proc3 != nullptr;
+    const bool had = device_event_proc3 != nullptr || pending_proc3 != nullptr;
     device_event_proc3 = nullptr;
+    pending_proc3 = nullptr;
     return had ? TKERR_SUCCESS : TKUSB_EVENT_REGISTER_ERR;
 }
 

@@ -223,8 +223,13 @@ int Bus::readTimeout(void* ctx, void* handle, uint8_t* data, size_t length, int 
                             [&] { return !d->plugged || !d->input.empty(); });
     if (!d->plugged)
         return -1;
-    if (d->input.empty())
+    if (d->input.empty()) {
+        if (d->monitor) {
+            for (auto& late : d->monitor->takeLateReplies())
+                d->input.push_back(late);
+        }
         return 0;
+    }
     const std::vector<uint8_t> report = d->input.front();
     d->input.pop_front();
     ++bus->m_reportsRead;

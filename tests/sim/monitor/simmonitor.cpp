@@ -192,12 +192,20 @@ std::vector<std::vector<uint8_t>> Monitor::handleOutput(const uint8_t* data, siz
         *unplug = true;
         return {};
     }
+    if (!m_log.empty())
+        m_log.back().reportSize = n;
     if (fault == Fault::NoReply || reply.empty())
         return {};
+    if (fault == Fault::LateReply) {
+        m_late = toReports(reply);
+        return {};
+    }
     std::vector<std::vector<uint8_t>> reports;
     if (fault == Fault::StaleReply)
         reports = m_lastReports;
-    const auto fresh = toReports(reply);
+    auto fresh = toReports(reply);
+    if (fault == Fault::ShortBinaryReply)
+        fresh[0].resize(1 + reply.size()); // answered in a report shorter than asked for
     reports.insert(reports.end(), fresh.begin(), fresh.end());
     m_lastReports = fresh;
     return reports;
@@ -534,6 +542,14 @@ std::vector<uint8_t> Monitor::binary(const uint8_t* q, size_t n, Fault fault)
     if (!ok)
         return binaryError(-10134);
     return r;
+}
+
+std::vector<std::vector<uint8_t>> Monitor::takeLateReplies()
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    std::vector<std::vector<uint8_t>> out;
+    out.swap(m_late);
+    return out;
 }
 
 std::vector<uint8_t> Monitor::card() const

@@ -31,6 +31,7 @@ enum class Fault {
     Unplug,           // the monitor leaves while the request is in flight
     StaleReply,       // an extra copy of the previous reply arrives before this one
     ShortBinaryReply, // binary read answers half the bytes
+    LateReply,        // the reply comes only after the host stopped waiting
 };
 
 struct Config {
@@ -59,6 +60,7 @@ struct LogEntry {
     std::vector<uint8_t> request; // CSAFE: unstuffed contents; binary/feature: payload
     uint8_t destination = 0;      // CSAFE extended destination (0 for standard frames)
     bool extended = false;
+    size_t reportSize = 0; // bytes of the output report after its id
 };
 
 class Monitor {
@@ -100,6 +102,8 @@ public:
     std::vector<uint8_t> memory(uint32_t address, uint32_t length) const;
     void setMemory(uint32_t address, const std::vector<uint8_t>& bytes);
     std::vector<uint8_t> eeprom() const;
+    // Replies held back by LateReply; the bus delivers them once the host gave up waiting.
+    std::vector<std::vector<uint8_t>> takeLateReplies();
 
 private:
     Fault takeFault();
@@ -130,6 +134,7 @@ private:
     std::deque<Armed> m_faults;
     std::vector<LogEntry> m_log;
     std::vector<std::vector<uint8_t>> m_lastReports;
+    std::vector<std::vector<uint8_t>> m_late;
     int m_exchanges = 0;
 };
 
