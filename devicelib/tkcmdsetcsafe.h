@@ -18,6 +18,16 @@
 #define TKCSAFE_QUILLET_SIZE 32768
 #define TKCSAFE_BLOCK 64
 
+// The reply fields of CSAFE_Kelm_GET_PRODUCTCONFIGURATION, in reply order.
+typedef struct {
+    UINT16_T field1;
+    UINT16_T field2;
+    UINT8_T field3;
+    UINT8_T field4;
+    UINT16_T field5;
+    UINT16_T field6;
+} TKKelm3_PRODUCT_CONFIG_STRUCT;
+
 // Counts the tables, sets extended addressing (0xFD, 0x00) and installs the CSAFE frame
 // handlers into the dispatch layer with timeout (0 means 1000 ms); -10170 for a broken
 // table, else the dispatch layer's result.
