@@ -11,7 +11,8 @@
 #define TKUSB_TEXT_MAX 256
 
 // What the platform knows of a HID device before it opens it.
-typedef struct {
+typedef struct
+{
     char path[TKUSB_TEXT_MAX];    // the backend's name of the device (a hidraw node)
     char product[TKUSB_TEXT_MAX]; // USB product string
     char serial[TKUSB_TEXT_MAX];  // USB serial number string
@@ -25,7 +26,8 @@ typedef struct {
 
 typedef void (*TKUSB_FOUND_PROC)(void* cookie, const TKUSB_DEVICE_IDENTITY* identity);
 
-typedef struct {
+typedef struct
+{
     void* context;
     // Starts watching; returns a descriptor that turns readable when events wait, or -1.
     int (*start)(void* context);
@@ -46,7 +48,8 @@ typedef struct {
     // Copies the device's HID report descriptor; its length, or -1.
     int (*report_descriptor)(void* context, const char* path, UINT8_T* buffer, size_t capacity);
     // Reads USB string descriptor index (language 0x0409) as raw descriptor bytes; length or -1.
-    int (*string_descriptor)(void* context, const char* path, UINT8_T index, UINT8_T* buffer, size_t capacity);
+    int (*string_descriptor)(void* context, const char* path, UINT8_T index, UINT8_T* buffer,
+                             size_t capacity);
 } TKUSB_BACKEND;
 
 // The hidapi + libudev backend of the library.

@@ -20,7 +20,8 @@
 
 namespace {
 
-struct LinuxState {
+struct LinuxState
+{
     udev* context = nullptr;
     udev_monitor* monitor = nullptr;
     std::mutex region;
@@ -79,7 +80,8 @@ int start(void*)
     if (!state.context)
         return -1;
     state.monitor = udev_monitor_new_from_netlink(state.context, "udev");
-    if (!state.monitor || udev_monitor_filter_add_match_subsystem_devtype(state.monitor, "hidraw", nullptr) < 0 ||
+    if (!state.monitor ||
+        udev_monitor_filter_add_match_subsystem_devtype(state.monitor, "hidraw", nullptr) < 0 ||
         udev_monitor_enable_receiving(state.monitor) < 0) {
         if (state.monitor)
             udev_monitor_unref(state.monitor);
@@ -255,9 +257,9 @@ int string_descriptor(void*, const char* path, UINT8_T index, UINT8_T* buffer, s
     return n;
 }
 
-const TKUSB_BACKEND linux_backend = {nullptr,      start,        stop,         next_event,   enumerate,
-                                     open_device,  close_device, write_report, read_report,  send_feature,
-                                     report_descriptor, string_descriptor};
+const TKUSB_BACKEND linux_backend = {
+    nullptr,      start,        stop,        next_event,   enumerate,         open_device,
+    close_device, write_report, read_report, send_feature, report_descriptor, string_descriptor};
 
 } // namespace
 

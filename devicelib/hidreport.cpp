@@ -50,7 +50,8 @@ ERRCODE_T hid_report_parse_descriptor(const UINT8_T* d, size_t length, hid_repor
 {
     if (!d || !set)
         return TKUSB_TOOLONG_REPORT_ERR;
-    struct Globals {
+    struct Globals
+    {
         UINT32_T report_size = 0;
         UINT32_T report_count = 0;
         UINT8_T report_id = 0;
@@ -83,10 +84,18 @@ ERRCODE_T hid_report_parse_descriptor(const UINT8_T* d, size_t length, hid_repor
         pos += size;
         const UINT8_T tag = prefix & 0xFC;
         switch (tag) {
-        case 0x74: g.report_size = value; break;
-        case 0x94: g.report_count = value; break;
-        case 0x84: g.report_id = UINT8_T(value); break;
-        case 0xA4: stack.push_back(g); break;
+        case 0x74:
+            g.report_size = value;
+            break;
+        case 0x94:
+            g.report_count = value;
+            break;
+        case 0x84:
+            g.report_id = UINT8_T(value);
+            break;
+        case 0xA4:
+            stack.push_back(g);
+            break;
         case 0xB4:
             if (!stack.empty()) {
                 g = stack.back();
@@ -102,7 +111,9 @@ ERRCODE_T hid_report_parse_descriptor(const UINT8_T* d, size_t length, hid_repor
         case 0x80:   // input
         case 0x90:   // output
         case 0xB0: { // feature
-            const int kind = tag == 0x80 ? TKUSB_REPORT_INPUT : tag == 0x90 ? TKUSB_REPORT_OUTPUT : TKUSB_REPORT_FEATURE;
+            const int kind = tag == 0x80   ? TKUSB_REPORT_INPUT
+                             : tag == 0x90 ? TKUSB_REPORT_OUTPUT
+                                           : TKUSB_REPORT_FEATURE;
             const auto key = std::make_pair(kind, g.report_id);
             auto it = bits.find(key);
             if (it == bits.end()) {
@@ -120,7 +131,8 @@ ERRCODE_T hid_report_parse_descriptor(const UINT8_T* d, size_t length, hid_repor
         case 0xC0: // end collection
             have_usage = false;
             break;
-        default: break;
+        default:
+            break;
         }
     }
     UINT16_T cookie = 1;

@@ -11,14 +11,16 @@
 #define TKUSB_REPORT_INPUT 1
 #define TKUSB_REPORT_FEATURE 2
 
-typedef struct {
+typedef struct
+{
     UINT8_T report_id;
     UINT16_T usage;
     UINT16_T cookie;
     UINT16_T size; // bytes, without the report id
 } hid_report;
 
-typedef struct {
+typedef struct
+{
     std::vector<hid_report> reports[3];
 } hid_report_set;
 

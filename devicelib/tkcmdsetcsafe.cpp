@@ -24,12 +24,17 @@ bool is_reply_wrapper(UINT8_T byte)
 int field_width(UINT8_T type)
 {
     switch (type) {
-    case TKCMDSET_TYPE_U8: return 1;
-    case TKCMDSET_TYPE_U16: return 2;
-    case TKCMDSET_TYPE_U24: return 3;
+    case TKCMDSET_TYPE_U8:
+        return 1;
+    case TKCMDSET_TYPE_U16:
+        return 2;
+    case TKCMDSET_TYPE_U24:
+        return 3;
     case TKCMDSET_TYPE_U32:
-    case TKCMDSET_TYPE_U32B: return 4;
-    default: return 0;
+    case TKCMDSET_TYPE_U32B:
+        return 4;
+    default:
+        return 0;
     }
 }
 
@@ -283,9 +288,9 @@ ERRCODE_T tkcmdsetCSAFE_get_cmd_text(unsigned char id, char* buffer)
     return TKERR_SUCCESS;
 }
 
-ERRCODE_T tkcmdsetCSAFE_get_cmd_data_types(unsigned char id, unsigned char* cmd_class, unsigned char* request_count,
-                                           unsigned char* request_types, unsigned char* reply_count,
-                                           unsigned char* reply_types)
+ERRCODE_T tkcmdsetCSAFE_get_cmd_data_types(unsigned char id, unsigned char* cmd_class,
+                                           unsigned char* request_count, unsigned char* request_types,
+                                           unsigned char* reply_count, unsigned char* reply_types)
 {
     unsigned short index = 0;
     if (!kelm3csafecmds_get_index(id, &index))
@@ -307,8 +312,8 @@ ERRCODE_T tkcmdsetCSAFE_get_cmd_data_types(unsigned char id, unsigned char* cmd_
 namespace {
 
 // One exchange: encode, transfer, check, decode, and match the reply to the request.
-ERRCODE_T exchange(UINT16_T unit, UINT16_T count, const UINT32_T* words, UINT16_T expected, UINT16_T* reply_count,
-                   UINT32_T* reply)
+ERRCODE_T exchange(UINT16_T unit, UINT16_T count, const UINT32_T* words, UINT16_T expected,
+                   UINT16_T* reply_count, UINT32_T* reply)
 {
     UINT8_T contents[TKCSAFE_CONTENTS_CAPACITY];
     UINT16_T length = 0;
@@ -333,7 +338,8 @@ ERRCODE_T exchange(UINT16_T unit, UINT16_T count, const UINT32_T* words, UINT16_
     return TKERR_SUCCESS;
 }
 
-struct ExchangeGuard {
+struct ExchangeGuard
+{
     ExchangeGuard() { tkcmdsetDDI_exchange_lock(); }
     ~ExchangeGuard() { tkcmdsetDDI_exchange_unlock(); }
 };
@@ -407,8 +413,8 @@ ERRCODE_T tkcmdsetCSAFE_set_screen_state(UINT16_T unit, UINT8_T type, UINT8_T va
     return simple(unit, {0x76, 0x13, type, value}, reply, &n);
 }
 
-ERRCODE_T tkcmdsetCSAFE_set_datetime(UINT16_T unit, UINT8_T hour, UINT8_T minute, UINT8_T meridiem, UINT8_T month,
-                                     UINT8_T day, UINT16_T year)
+ERRCODE_T tkcmdsetCSAFE_set_datetime(UINT16_T unit, UINT8_T hour, UINT8_T minute, UINT8_T meridiem,
+                                     UINT8_T month, UINT8_T day, UINT16_T year)
 {
     UINT32_T reply[8];
     UINT16_T n = 8;

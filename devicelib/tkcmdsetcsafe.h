@@ -19,7 +19,8 @@
 #define TKCSAFE_BLOCK 64
 
 // The reply fields of CSAFE_Kelm_GET_PRODUCTCONFIGURATION, in reply order.
-typedef struct {
+typedef struct
+{
     UINT16_T field1;
     UINT16_T field2;
     UINT8_T field3;
@@ -52,9 +53,9 @@ ERRCODE_T tkcmdsetCSAFE_decode_rsp_list(UINT16_T length, const UINT8_T* contents
 // monitor command; -10171 when the id is not in the table.
 ERRCODE_T tkcmdsetCSAFE_get_cmd_name(unsigned char id, char* buffer);
 ERRCODE_T tkcmdsetCSAFE_get_cmd_text(unsigned char id, char* buffer);
-ERRCODE_T tkcmdsetCSAFE_get_cmd_data_types(unsigned char id, unsigned char* cmd_class, unsigned char* request_count,
-                                           unsigned char* request_types, unsigned char* reply_count,
-                                           unsigned char* reply_types);
+ERRCODE_T tkcmdsetCSAFE_get_cmd_data_types(unsigned char id, unsigned char* cmd_class,
+                                           unsigned char* request_count, unsigned char* request_types,
+                                           unsigned char* reply_count, unsigned char* reply_types);
 
 // Sends one command list and decodes the answer. *reply_count in: the expected reply
 // length in bytes and the capacity of reply in words; out: the reply word count. A reply
@@ -62,13 +63,14 @@ ERRCODE_T tkcmdsetCSAFE_get_cmd_data_types(unsigned char id, unsigned char* cmd_
 ERRCODE_T tkcmdsetCSAFE_command(UINT16_T unit, UINT16_T count, const UINT32_T* words, UINT16_T* reply_count,
                                 UINT32_T* reply);
 // The asynchronous path is not built: -10129.
-ERRCODE_T tkcmdsetCSAFE_async_command(UINT16_T unit, UINT16_T count, const UINT32_T* words, UINT16_T destination);
+ERRCODE_T tkcmdsetCSAFE_async_command(UINT16_T unit, UINT16_T count, const UINT32_T* words,
+                                      UINT16_T destination);
 
 ERRCODE_T tkcmdsetCSAFE_get_quillet_state(UINT16_T unit, UINT8_T* state);
 ERRCODE_T tkcmdsetCSAFE_get_quillet_status(UINT16_T unit, UINT8_T* status);
 ERRCODE_T tkcmdsetCSAFE_set_screen_state(UINT16_T unit, UINT8_T type, UINT8_T value);
-ERRCODE_T tkcmdsetCSAFE_set_datetime(UINT16_T unit, UINT8_T hour, UINT8_T minute, UINT8_T meridiem, UINT8_T month,
-                                     UINT8_T day, UINT16_T year);
+ERRCODE_T tkcmdsetCSAFE_set_datetime(UINT16_T unit, UINT8_T hour, UINT8_T minute, UINT8_T meridiem,
+                                     UINT8_T month, UINT8_T day, UINT16_T year);
 // Sent to the broadcast destination 0xFF; later frames go to 0xFD again.
 ERRCODE_T tkcmdsetCSAFE_reset_erg_num(UINT16_T unit);
 ERRCODE_T tkcmdsetCSAFE_set_language_type(UINT16_T unit, UINT8_T language);

@@ -15,7 +15,8 @@ std::map<UINT16_T, std::unique_ptr<KelmInfo>> unitIdToKelmInfoMap;
 std::map<UINT16_T, UINT16_T> usbPortToUnitIdMap;
 std::map<UINT16_T, UINT16_T> networkPortToUnitIdMap;
 
-struct ProtocolSettings {
+struct ProtocolSettings
+{
     bool installed = false;
     TKDDI_FRAME_BUILDER builder = nullptr;
     TKDDI_FRAME_CHECKER checker = nullptr;
@@ -35,7 +36,8 @@ TKDDI_PACKET_LOG packet_log = nullptr;
 TKDDI_MESSAGE_LOG message_log = nullptr;
 
 // The list region, released on every path.
-struct ListLock {
+struct ListLock
+{
     ListLock() { tkcmdsetUSB_lock(); }
     ~ListLock() { tkcmdsetUSB_unlock(); }
 };
@@ -110,8 +112,8 @@ ERRCODE_T tkcmdsetDDI_shutdown(UINT16_T unit)
     return tkcmdsetUSB_shutdown(port);
 }
 
-ERRCODE_T tkcmdsetDDI_init_protocol(TKDDI_FRAME_BUILDER builder, TKDDI_FRAME_CHECKER checker, UINT16_T timeout,
-                                    UINT16_T max_frame, UINT16_T retries)
+ERRCODE_T tkcmdsetDDI_init_protocol(TKDDI_FRAME_BUILDER builder, TKDDI_FRAME_CHECKER checker,
+                                    UINT16_T timeout, UINT16_T max_frame, UINT16_T retries)
 {
     std::lock_guard<std::recursive_mutex> lock(exchange_region);
     protocol.builder = builder;
@@ -318,14 +320,15 @@ ERRCODE_T tkcmdsetDDI_do_protocol(UINT16_T unit, UINT16_T length, const UINT8_T*
             return TKDDI_INVALID_PORT_ERR;
         binary = it->second->binary != 0;
     }
-    TKDDI_FRAME_CHECKER checker = binary && protocol.binary_checker ? protocol.binary_checker : protocol.checker;
+    TKDDI_FRAME_CHECKER checker =
+        binary && protocol.binary_checker ? protocol.binary_checker : protocol.checker;
     *reply_length = got;
     return checker(reply_frame, reply_contents, reply_length);
 }
 
-#define TKDDI_FORWARD(call)                                                                                       \
-    UINT16_T port = 0;                                                                                            \
-    const ERRCODE_T resolved = resolve(unit, &port);                                                              \
+#define TKDDI_FORWARD(call)                                                                                  \
+    UINT16_T port = 0;                                                                                       \
+    const ERRCODE_T resolved = resolve(unit, &port);                                                         \
     return resolved != TKERR_SUCCESS ? resolved : (call)
 
 ERRCODE_T tkcmdsetDDI_echo(UINT16_T unit, const UINT8_T* text, UINT16_T length)
@@ -368,7 +371,8 @@ ERRCODE_T tkcmdsetDDI_get_update_status(UINT16_T unit, TKUSB_UPDATE_STATUS* stat
     TKDDI_FORWARD(tkcmdsetUSB_get_update_status(port, status, reply_length));
 }
 
-ERRCODE_T tkcmdsetDDI_get_V3_update_status(UINT16_T unit, TKUSB_V3_UPDATE_STATUS* status, UINT16_T* reply_length)
+ERRCODE_T tkcmdsetDDI_get_V3_update_status(UINT16_T unit, TKUSB_V3_UPDATE_STATUS* status,
+                                           UINT16_T* reply_length)
 {
     TKDDI_FORWARD(tkcmdsetUSB_get_V3_update_status(port, status, reply_length));
 }
@@ -448,8 +452,9 @@ ERRCODE_T tkcmdsetDDI_set_feature(UINT16_T unit, UINT16_T value)
     const ERRCODE_T resolved = resolve(unit, &port);
     if (resolved == TKDDI_NOT_IMPLEMENTED_ERR)
         return TKDDI_INVALID_PORT_ERR;
-    return resolved != TKERR_SUCCESS ? resolved
-                                     : tkcmdsetUSB_set_feature(port, value, tkcmdsetDDI_get_protocol_timeout());
+    return resolved != TKERR_SUCCESS
+               ? resolved
+               : tkcmdsetUSB_set_feature(port, value, tkcmdsetDDI_get_protocol_timeout());
 }
 
 ERRCODE_T tkcmdsetDDI_max_report_size(UINT16_T unit, UINT16_T* size)

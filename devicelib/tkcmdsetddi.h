@@ -19,7 +19,8 @@
 #define TKDDI_FRAME_BUFFER_SIZE 512
 
 // One unit: its USB port, media, whether it is attached, and its protocol flag.
-typedef struct {
+typedef struct
+{
     UINT16_T port;
     UINT16_T media;
     UINT8_T connected;
@@ -50,8 +51,8 @@ ERRCODE_T tkcmdsetDDI_shutdown(UINT16_T unit);
 
 // Installs the frame handlers, answer time-out (ms), maximum frame size and retry count;
 // -10153 (and nothing installed) for a null handler or a maximum frame above 512.
-ERRCODE_T tkcmdsetDDI_init_protocol(TKDDI_FRAME_BUILDER builder, TKDDI_FRAME_CHECKER checker, UINT16_T timeout,
-                                    UINT16_T max_frame, UINT16_T retries);
+ERRCODE_T tkcmdsetDDI_init_protocol(TKDDI_FRAME_BUILDER builder, TKDDI_FRAME_CHECKER checker,
+                                    UINT16_T timeout, UINT16_T max_frame, UINT16_T retries);
 UINT16_T tkcmdsetDDI_get_protocol_timeout(void);
 void tkcmdsetDDI_set_protocol_timeout(UINT16_T timeout);
 // Installs the checker for units in binary protocol mode (none by default).
@@ -105,11 +106,13 @@ ERRCODE_T tkcmdsetDDI_read_spiflashblk8(UINT16_T unit, UINT32_T address, void* b
                                         UINT16_T* reply_length);
 ERRCODE_T tkcmdsetDDI_get_image_crc(UINT16_T unit, UINT32_T address, UINT32_T* crc, UINT32_T length,
                                     UINT16_T* reply_length);
-typedef struct {
+typedef struct
+{
     UINT16_T status;
     UINT16_T info;
 } TKUSB_UPDATE_STATUS;
-typedef struct {
+typedef struct
+{
     UINT32_T status;
     UINT16_T info;
 } TKUSB_V3_UPDATE_STATUS;

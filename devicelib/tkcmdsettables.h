@@ -16,7 +16,8 @@
 #define TKCMDSET_MAX_FIELDS 24
 #define TKCMDSET_TABLE_ROWS 256
 
-typedef struct {
+typedef struct
+{
     UINT8_T id;
     UINT8_T cmd_class;
     const char* name;

@@ -65,8 +65,9 @@ ERRCODE_T exchange_mode1(UINT16_T port, const UINT8_T* request, UINT16_T length,
     return result;
 }
 
-ERRCODE_T block_write(UINT16_T port, UINT8_T command, UINT32_T address, bool short_address, const UINT8_T* data,
-                      UINT32_T bytes, UINT16_T count_field, UINT16_T timeout, UINT16_T* reply_length)
+ERRCODE_T block_write(UINT16_T port, UINT8_T command, UINT32_T address, bool short_address,
+                      const UINT8_T* data, UINT32_T bytes, UINT16_T count_field, UINT16_T timeout,
+                      UINT16_T* reply_length)
 {
     UINT16_T m = 0;
     ERRCODE_T result = max_block(port, &m);
@@ -280,13 +281,15 @@ ERRCODE_T tkcmdsetUSB_write_memblk16(UINT16_T port, UINT32_T address, const UINT
 ERRCODE_T tkcmdsetUSB_write_memblk8(UINT16_T port, UINT32_T address, const UINT8_T* data, UINT16_T count,
                                     UINT16_T* reply_length)
 {
-    return block_write(port, 0x1E, address, false, data, count, count, TKCMDSET_FLASH_WRITE_TIMEOUT, reply_length);
+    return block_write(port, 0x1E, address, false, data, count, count, TKCMDSET_FLASH_WRITE_TIMEOUT,
+                       reply_length);
 }
 
 ERRCODE_T tkcmdsetUSB_read_memblk8(UINT16_T port, UINT32_T address, UINT8_T* buffer, UINT16_T count,
                                    UINT16_T* reply_length)
 {
-    return block_read(port, 0x1F, address, false, buffer, count, count, TKCMDSET_FLASH_WRITE_TIMEOUT, reply_length);
+    return block_read(port, 0x1F, address, false, buffer, count, count, TKCMDSET_FLASH_WRITE_TIMEOUT,
+                      reply_length);
 }
 
 ERRCODE_T tkcmdsetUSB_write_flashblk16(UINT16_T port, UINT32_T address, const UINT8_T* data, UINT32_T words,
@@ -294,8 +297,8 @@ ERRCODE_T tkcmdsetUSB_write_flashblk16(UINT16_T port, UINT32_T address, const UI
 {
     if (words > TKCMDSET_MAX_BLOCK)
         return TKUSB_WRITE_FAILED_ERR;
-    return block_write(port, 0x22, address, false, data, words * 2, UINT16_T(words), TKCMDSET_FLASH_WRITE_TIMEOUT,
-                       reply_length);
+    return block_write(port, 0x22, address, false, data, words * 2, UINT16_T(words),
+                       TKCMDSET_FLASH_WRITE_TIMEOUT, reply_length);
 }
 
 ERRCODE_T tkcmdsetUSB_read_flashblk16(UINT16_T port, UINT32_T address, void* buffer, UINT32_T words,
@@ -310,13 +313,15 @@ ERRCODE_T tkcmdsetUSB_read_flashblk16(UINT16_T port, UINT32_T address, void* buf
 ERRCODE_T tkcmdsetUSB_write_eeblk8(UINT16_T port, UINT16_T address, const UINT8_T* data, UINT16_T count,
                                    UINT16_T* reply_length)
 {
-    return block_write(port, 0x24, address, true, data, count, count, TKCMDSET_FLASH_WRITE_TIMEOUT, reply_length);
+    return block_write(port, 0x24, address, true, data, count, count, TKCMDSET_FLASH_WRITE_TIMEOUT,
+                       reply_length);
 }
 
 ERRCODE_T tkcmdsetUSB_read_eeblk8(UINT16_T port, UINT16_T address, UINT8_T* buffer, UINT16_T count,
                                   UINT16_T* reply_length)
 {
-    return block_read(port, 0x25, address, true, buffer, count, count, TKCMDSET_FLASH_WRITE_TIMEOUT, reply_length);
+    return block_read(port, 0x25, address, true, buffer, count, count, TKCMDSET_FLASH_WRITE_TIMEOUT,
+                      reply_length);
 }
 
 ERRCODE_T tkcmdsetUSB_write_spiflashblk8(UINT16_T port, UINT32_T address, const UINT8_T* data, UINT32_T count,
@@ -384,7 +389,8 @@ ERRCODE_T tkcmdsetUSB_get_update_status(UINT16_T port, TKUSB_UPDATE_STATUS* stat
     return result;
 }
 
-ERRCODE_T tkcmdsetUSB_get_V3_update_status(UINT16_T port, TKUSB_V3_UPDATE_STATUS* status, UINT16_T* reply_length)
+ERRCODE_T tkcmdsetUSB_get_V3_update_status(UINT16_T port, TKUSB_V3_UPDATE_STATUS* status,
+                                           UINT16_T* reply_length)
 {
     const UINT8_T request[1] = {0x2E};
     UINT8_T reply[kReplyRoom];

@@ -8,8 +8,8 @@
 // the data asked for gives -10106.
 
 #include "tkcmdsetddi.h"
-#include "tkusbplatform.h"
 #include "tktypes.h"
+#include "tkusbplatform.h"
 
 #define TKCMDSET_DEFAULT_TIMEOUT 1000
 #define TKCMDSET_FLASH_WRITE_TIMEOUT 6000
@@ -65,7 +65,8 @@ ERRCODE_T tkcmdsetUSB_read_spiflashblk8(UINT16_T port, UINT32_T address, void* b
 ERRCODE_T tkcmdsetUSB_get_image_crc(UINT16_T port, UINT32_T address, UINT32_T* crc, UINT32_T length,
                                     UINT16_T* reply_length);
 ERRCODE_T tkcmdsetUSB_get_update_status(UINT16_T port, TKUSB_UPDATE_STATUS* status, UINT16_T* reply_length);
-ERRCODE_T tkcmdsetUSB_get_V3_update_status(UINT16_T port, TKUSB_V3_UPDATE_STATUS* status, UINT16_T* reply_length);
+ERRCODE_T tkcmdsetUSB_get_V3_update_status(UINT16_T port, TKUSB_V3_UPDATE_STATUS* status,
+                                           UINT16_T* reply_length);
 
 // USB string descriptors 4 (firmware), 5 (hardware), 6 (loader), 3 (serial number).
 ERRCODE_T tkcmdsetUSB_fw_version(UINT16_T port, char* buffer, UINT8_T length);

@@ -19,7 +19,8 @@
 #define TKFRAME_BROADCAST_DESTINATION 0xFF
 
 // Addressing of the frames the host builds: extended until the first standard reply.
-typedef struct {
+typedef struct
+{
     UINT8_T extended;
     UINT8_T destination;
     UINT8_T source;

@@ -74,8 +74,9 @@ ERRCODE_T tkusb_transceive(UINT16_T port, const UINT8_T* request, UINT16_T lengt
 {
     std::shared_ptr<usb_device> d;
     const ERRCODE_T r = resolve(port, d);
-    return r != TKERR_SUCCESS ? r
-                              : tkusb_platform_transceive(d.get(), request, length, reply, reply_length, timeout);
+    return r != TKERR_SUCCESS
+               ? r
+               : tkusb_platform_transceive(d.get(), request, length, reply, reply_length, timeout);
 }
 
 ERRCODE_T tkusb_set_feature(UINT16_T port, const UINT8_T* data, UINT16_T length, UINT16_T timeout)

@@ -4,8 +4,8 @@
 // to its device record and forwards to the HID platform layer. Every operation on a port
 // gives -10109 before tkusb_init and -10100 for a port without a device.
 
-#include "tkusbplatform.h"
 #include "tktypes.h"
+#include "tkusbplatform.h"
 
 // Starts the layer (closing a running one first): version gate (-10114), then the
 // platform (its result).

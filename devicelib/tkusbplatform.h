@@ -28,11 +28,13 @@
 #define TKUSB_EVENT_FOREIGN_REMOVE 4
 
 // (port, event 1-4, product, serial, USB product id), on the event thread.
-typedef void (*TKUSB_EVENT_PROC3)(UINT16_T port, UINT8_T event, char* product, char* serial, UINT16_T product_id);
+typedef void (*TKUSB_EVENT_PROC3)(UINT16_T port, UINT8_T event, char* product, char* serial,
+                                  UINT16_T product_id);
 
 // One monitor known to the library. Kept (closed) when it is unplugged, so that it gets
 // its port back when a device with the same serial number returns.
-struct usb_device {
+struct usb_device
+{
     hid_report_set reports;
     char serial_number[TKUSB_SERIAL_MAX + 1] = {0};
     char product_name[TKUSB_PRODUCT_MAX + 1] = {0};
@@ -82,10 +84,11 @@ std::shared_ptr<usb_device> tkusb_platform_get_device(UINT16_T port);
 // One request and reply: -10100 no device, -10123 closed, -10120 no report fits, -10102
 // write failed, -10107 no reply in time, -10105 read failed. Reports waiting from an
 // earlier request are drained first. *reply_length in: expected (and room in reply); out: got.
-ERRCODE_T tkusb_platform_transceive(usb_device* device, const UINT8_T* request, UINT16_T length, UINT8_T* reply,
-                                    UINT16_T* reply_length, UINT16_T timeout);
+ERRCODE_T tkusb_platform_transceive(usb_device* device, const UINT8_T* request, UINT16_T length,
+                                    UINT8_T* reply, UINT16_T* reply_length, UINT16_T timeout);
 // Sends length bytes as the smallest fitting feature report; -10123, -10120, -10111.
-ERRCODE_T tkusb_platform_set_feature(usb_device* device, const UINT8_T* data, UINT16_T length, UINT16_T timeout);
+ERRCODE_T tkusb_platform_set_feature(usb_device* device, const UINT8_T* data, UINT16_T length,
+                                     UINT16_T timeout);
 // USB string descriptor index as text of at most length - 1 bytes, always terminated;
 // -10119 when it cannot be read.
 ERRCODE_T tkusb_platform_getstring(usb_device* device, UINT8_T index, char* buffer, UINT16_T length);

@@ -25,8 +25,8 @@ void onEvent(UINT16_T, UINT8_T event, char*, char*, UINT16_T)
 
 void report(const char* what, int reports, double kilobytes, double minimum, double ms)
 {
-    std::printf("%-34s %8.2f reports/KB   minimum %6.2f reports/KB   %8.1f ms\n", what, 2 * reports / kilobytes,
-                minimum, ms);
+    std::printf("%-34s %8.2f reports/KB   minimum %6.2f reports/KB   %8.1f ms\n", what,
+                2 * reports / kilobytes, minimum, ms);
 }
 
 } // namespace
@@ -61,7 +61,8 @@ int main()
     auto ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
     // A CSAFE read carries 64 data bytes per exchange by its command layout; the report
     // itself could carry the payload less the frame and reply header.
-    const int csafeOverhead = 3 + 1 + 3 + 2 + 1 + 1; // frame header, status, wrapper, id, len, count, checksum, stop
+    const int csafeOverhead =
+        3 + 1 + 3 + 2 + 1 + 1; // frame header, status, wrapper, id, len, count, checksum, stop
     report("card read (CSAFE, 64 B blocks)", (bus.reportsRead() + bus.reportsWritten()) / 2, kb,
            2 * 1024.0 / (payload - csafeOverhead), ms);
 
@@ -83,7 +84,8 @@ int main()
     ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
     report("memory read (binary, M-1 B blocks)", (bus.reportsRead() + bus.reportsWritten()) / 2, kb,
            2 * 1024.0 / (payload - 1), ms);
-    std::printf("(largest report payload M = %u bytes; reports counted in both directions)\n", unsigned(payload));
+    std::printf("(largest report payload M = %u bytes; reports counted in both directions)\n",
+                unsigned(payload));
 
     tkcmdsetDDI_shutdown_all();
     sim::Bus::uninstall();

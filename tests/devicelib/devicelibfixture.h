@@ -15,7 +15,8 @@
 #include <string>
 #include <vector>
 
-struct UnitEvent {
+struct UnitEvent
+{
     UINT16_T unit;
     UINT8_T event;
     std::string product;
@@ -23,7 +24,8 @@ struct UnitEvent {
     UINT16_T productId;
 };
 
-class EventLog {
+class EventLog
+{
 public:
     static EventLog& instance()
     {
@@ -72,7 +74,8 @@ inline sim::Config testMonitorConfig(const std::string& serial = "430012345")
 
 // Starts the library on a fresh bus the way the device group does (init, CSAFE framing,
 // registration), with a short answer time-out so that a missing reply costs little.
-class LibraryOnBus {
+class LibraryOnBus
+{
 public:
     explicit LibraryOnBus(UINT16_T timeout = 150)
     {

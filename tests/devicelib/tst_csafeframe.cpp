@@ -33,7 +33,8 @@ ERRCODE_T check(const QByteArray& frame, QByteArray* contents)
     UINT8_T out[512];
     QByteArray padded = frame;
     UINT16_T length = UINT16_T(padded.size());
-    const ERRCODE_T r = tkframe_check_csafe(reinterpret_cast<const UINT8_T*>(padded.constData()), out, &length);
+    const ERRCODE_T r =
+        tkframe_check_csafe(reinterpret_cast<const UINT8_T*>(padded.constData()), out, &length);
     if (r == TKERR_SUCCESS && contents)
         *contents = QByteArray(reinterpret_cast<char*>(out), length);
     return r;
@@ -41,7 +42,8 @@ ERRCODE_T check(const QByteArray& frame, QByteArray* contents)
 
 } // namespace
 
-class TestCsafeFrame : public QObject {
+class TestCsafeFrame : public QObject
+{
     Q_OBJECT
 
 private slots:
@@ -115,8 +117,8 @@ void TestCsafeFrame::checker_data()
     late[0] = char(0xF1);
     late.append(char(0xF2));
     QTest::newRow("stop byte at 119") << late << -166 << QByteArray();
-    QTest::newRow("extended from another unit")
-        << bytes({0xF0, 0x00, 0xFE, 0x01, 0x01, 0xF2}) << int(TKCSAFE_INVALID_ADDRESS_IN_RSP_ERR) << QByteArray();
+    QTest::newRow("extended from another unit") << bytes({0xF0, 0x00, 0xFE, 0x01, 0x01, 0xF2})
+                                                << int(TKCSAFE_INVALID_ADDRESS_IN_RSP_ERR) << QByteArray();
 }
 
 void TestCsafeFrame::checker()
@@ -152,9 +154,11 @@ void TestCsafeFrame::encoder_data()
     QTest::newRow("card read") << QVector<UINT32_T>{0x7F, 0x69, 0xA3A2A1A0, 64} << 0
                                << bytes({0x7F, 0x07, 0x69, 0x05, 0xA3, 0xA2, 0xA1, 0xA0, 0x40});
     QTest::newRow("factory reset") << QVector<UINT32_T>{0x75, 0xC0} << 0 << bytes({0x75, 0x01, 0xC0});
-    QTest::newRow("two commands") << QVector<UINT32_T>{0x7F, 0x90, 0x8C} << 0 << bytes({0x7F, 0x02, 0x90, 0x8C});
+    QTest::newRow("two commands") << QVector<UINT32_T>{0x7F, 0x90, 0x8C} << 0
+                                  << bytes({0x7F, 0x02, 0x90, 0x8C});
     QTest::newRow("missing field") << QVector<UINT32_T>{0x76, 0x13, 1} << -10176 << QByteArray();
-    QTest::newRow("extra word read as a command") << QVector<UINT32_T>{0x76, 0x23, 1, 5} << -10176 << QByteArray();
+    QTest::newRow("extra word read as a command")
+        << QVector<UINT32_T>{0x76, 0x23, 1, 5} << -10176 << QByteArray();
     QTest::newRow("unknown command") << QVector<UINT32_T>{0x7F, 0x02} << -10171 << QByteArray();
     QTest::newRow("plain") << QVector<UINT32_T>{0x80, 0x1A1} << 0 << bytes({0x80, 0xA1});
     QTest::newRow("plain too long") << QVector<UINT32_T>(123, 0x80) << -10174 << QByteArray();
@@ -185,8 +189,8 @@ void TestCsafeFrame::decoder()
     const QByteArray reply = bytes({0x00, 0x7F, 0x03, 0x91, 0x01, 0x05});
     UINT32_T words[8];
     UINT16_T count = 8;
-    QCOMPARE(tkcmdsetCSAFE_decode_rsp_list(UINT16_T(reply.size()),
-                                           reinterpret_cast<const UINT8_T*>(reply.constData()), &count, words),
+    QCOMPARE(tkcmdsetCSAFE_decode_rsp_list(
+                 UINT16_T(reply.size()), reinterpret_cast<const UINT8_T*>(reply.constData()), &count, words),
              ERRCODE_T(0));
     QCOMPARE(count, UINT16_T(3));
     QCOMPARE(words[0], 0x7Fu);
@@ -198,18 +202,21 @@ void TestCsafeFrame::decoder()
     const QByteArray status = bytes({0x81, 0x7F, 0x06, 0xEF, 0x04, 0x12, 0x34, 0x00, 0x07});
     count = 8;
     QCOMPARE(tkcmdsetCSAFE_decode_rsp_list(UINT16_T(status.size()),
-                                           reinterpret_cast<const UINT8_T*>(status.constData()), &count, words),
+                                           reinterpret_cast<const UINT8_T*>(status.constData()), &count,
+                                           words),
              ERRCODE_T(0));
     QCOMPARE(words[2], 0x1234u);
     QCOMPARE(words[3], 7u);
     QCOMPARE(tkcmdsetCSAFE_get_status(), UINT8_T(0x81));
     count = 8;
     QCOMPARE(tkcmdsetCSAFE_decode_rsp_list(UINT16_T(status.size() - 1),
-                                           reinterpret_cast<const UINT8_T*>(status.constData()), &count, words),
+                                           reinterpret_cast<const UINT8_T*>(status.constData()), &count,
+                                           words),
              TKCSAFE_INCORRECT_RSP_PARAMS);
     const QByteArray unknown = bytes({0x00, 0x7F, 0x01, 0x02});
     count = 8;
-    QCOMPARE(tkcmdsetCSAFE_decode_rsp_list(4, reinterpret_cast<const UINT8_T*>(unknown.constData()), &count, words),
+    QCOMPARE(tkcmdsetCSAFE_decode_rsp_list(4, reinterpret_cast<const UINT8_T*>(unknown.constData()), &count,
+                                           words),
              TKCSAFE_UNDEFINED_Kelm3_RSP_ERR);
 }
 
@@ -222,23 +229,23 @@ void TestCsafeFrame::decoderNeverWritesPastCapacity()
     UINT32_T words[8];
     words[4] = 0xDEADBEEF;
     UINT16_T count = 4;
-    QCOMPARE(tkcmdsetCSAFE_decode_rsp_list(UINT16_T(reply.size()),
-                                           reinterpret_cast<const UINT8_T*>(reply.constData()), &count, words),
+    QCOMPARE(tkcmdsetCSAFE_decode_rsp_list(
+                 UINT16_T(reply.size()), reinterpret_cast<const UINT8_T*>(reply.constData()), &count, words),
              TKCSAFE_RSP_DATA_EXCEEDS_LIMIT);
     QCOMPARE(count, UINT16_T(4));
     QCOMPARE(words[4], 0xDEADBEEFu);
 
     const QByteArray plain(100, 0x05);
     count = 4;
-    QCOMPARE(tkcmdsetCSAFE_decode_rsp_list(UINT16_T(plain.size()),
-                                           reinterpret_cast<const UINT8_T*>(plain.constData()), &count, words),
+    QCOMPARE(tkcmdsetCSAFE_decode_rsp_list(
+                 UINT16_T(plain.size()), reinterpret_cast<const UINT8_T*>(plain.constData()), &count, words),
              TKCSAFE_RSP_DATA_EXCEEDS_LIMIT);
     QCOMPARE(words[4], 0xDEADBEEFu);
 
     const QByteArray lying = bytes({0x00, 0x7F, 0xF0, 0x91, 0x01});
     count = 8;
-    QCOMPARE(tkcmdsetCSAFE_decode_rsp_list(UINT16_T(lying.size()),
-                                           reinterpret_cast<const UINT8_T*>(lying.constData()), &count, words),
+    QCOMPARE(tkcmdsetCSAFE_decode_rsp_list(
+                 UINT16_T(lying.size()), reinterpret_cast<const UINT8_T*>(lying.constData()), &count, words),
              TKCSAFE_INCORRECT_RSP_PARAMS);
 }
 
@@ -273,7 +280,8 @@ void TestCsafeFrame::crossCheckWithIndependentFramer()
     oracle.start("/usr/bin/python3", {QStringLiteral(ZUREVID_TEST_DATA_DIR "/csafe_oracle.py")});
     QVERIFY(oracle.waitForStarted());
     QRandomGenerator rng(20261214);
-    struct Case {
+    struct Case
+    {
         QByteArray contents;
         bool extended;
     };

@@ -31,7 +31,8 @@ std::vector<uint8_t> randomCard(quint32 seed)
 
 } // namespace
 
-class TestDeviceLibSim : public QObject {
+class TestDeviceLibSim : public QObject
+{
     Q_OBJECT
 
 private slots:
@@ -129,8 +130,8 @@ void TestDeviceLibSim::foreignDevices_data()
     QTest::newRow("external keyboard") << "Keyboard" << 0x046D << false << true;
     QTest::newRow("built-in touchpad") << "Touchpad" << 0x06CB << true << false;
     QTest::newRow("maker's name, foreign vendor") << "Velmarix Kelm4" << 0x1234 << false << true;
-    QTest::newRow("short prefix of the maker's name") << "Vel" << int(TKUSB_DEFAULT_MAKER_VENDOR_ID) << false
-                                                      << true;
+    QTest::newRow("short prefix of the maker's name")
+        << "Vel" << int(TKUSB_DEFAULT_MAKER_VENDOR_ID) << false << true;
 }
 
 // Only the maker's vendor id with the whole maker name makes a monitor: anything else is
@@ -538,7 +539,8 @@ void TestDeviceLibSim::binaryCommands()
     QCOMPARE(tkcmdsetDDI_write_memblk16(0, 0x40, words, 3, &replyLength), ERRCODE_T(0));
     UINT8_T ram[6];
     QCOMPARE(tkcmdsetDDI_read_memblk8(0, 0x40, ram, 6, &replyLength), ERRCODE_T(0));
-    QCOMPARE(QByteArray(reinterpret_cast<char*>(ram), 6), QByteArray(reinterpret_cast<const char*>(words), 6));
+    QCOMPARE(QByteArray(reinterpret_cast<char*>(ram), 6),
+             QByteArray(reinterpret_cast<const char*>(words), 6));
     const UINT8_T spi[5] = {9, 8, 7, 6, 5};
     QCOMPARE(tkcmdsetDDI_write_spiflashblk8(0, 0x3FFFF0, spi, 5, &replyLength), ERRCODE_T(0));
     UINT8_T spiBack[5];
@@ -643,8 +645,7 @@ void TestDeviceLibSim::dispatchErrors()
     UINT16_T size = 0;
     QCOMPARE(tkcmdsetDDI_max_report_size(3, &size), TKDDI_INVALID_PORT_ERR);
     QCOMPARE(tkcmdsetDDI_discover_kelm3s(nullptr, 0, nullptr), TKDDI_NOT_IMPLEMENTED_ERR);
-    QCOMPARE(tkusb_platform_register_events3(
-                 [](UINT16_T, UINT8_T, char*, char*, UINT16_T) {}),
+    QCOMPARE(tkusb_platform_register_events3([](UINT16_T, UINT8_T, char*, char*, UINT16_T) {}),
              TKUSB_EVENT_REGISTER_ERR); // one registration at a time
     lib.bus.plug(monitor());
     QCOMPARE(EventLog::instance().waitFor(1).size(), size_t(1));

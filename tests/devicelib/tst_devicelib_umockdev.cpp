@@ -22,7 +22,8 @@ void answer(void* context, UmdDevice* device, const uint8_t* data, size_t length
 
 } // namespace
 
-class TestDeviceLibUmockdev : public QObject {
+class TestDeviceLibUmockdev : public QObject
+{
     Q_OBJECT
 
 private slots:
@@ -48,8 +49,14 @@ void TestDeviceLibUmockdev::realBackendEndToEnd()
 {
     sim::Monitor monitor(testMonitorConfig("430077777"));
     const auto descriptor = monitor.reportDescriptor();
-    UmdDeviceSpec spec{"Velmarix Kelm4 Monitor", "430077777", monitor.config().vendorId, 0x0002,
-                       descriptor.data(), descriptor.size(), answer, &monitor};
+    UmdDeviceSpec spec{"Velmarix Kelm4 Monitor",
+                       "430077777",
+                       monitor.config().vendorId,
+                       0x0002,
+                       descriptor.data(),
+                       descriptor.size(),
+                       answer,
+                       &monitor};
     UmdDevice* device = umd_plug(m_testbed, 0, &spec);
 
     tkusb_platform_set_backend(nullptr);
@@ -66,7 +73,8 @@ void TestDeviceLibUmockdev::realBackendEndToEnd()
 
     // A foreign keyboard arriving later is reported as foreign.
     const uint8_t keyboard[] = {0x05, 0x01, 0x09, 0x06, 0xA1, 0x01, 0x75, 0x08, 0x95, 0x08, 0x81, 0x02, 0xC0};
-    UmdDeviceSpec foreignSpec{"USB Keyboard", "K1", 0x046D, 0xC31C, keyboard, sizeof keyboard, nullptr, nullptr};
+    UmdDeviceSpec foreignSpec{"USB Keyboard",  "K1",    0x046D, 0xC31C, keyboard,
+                              sizeof keyboard, nullptr, nullptr};
     UmdDevice* foreign = umd_plug(m_testbed, 1, &foreignSpec);
     events = EventLog::instance().waitFor(2);
     QCOMPARE(events.size(), size_t(2));

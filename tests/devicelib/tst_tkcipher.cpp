@@ -4,7 +4,8 @@
 #include <QTest>
 #include <cstring>
 
-class TestTkCipher : public QObject {
+class TestTkCipher : public QObject
+{
     Q_OBJECT
 
 private slots:
@@ -43,8 +44,9 @@ void TestTkCipher::publishedVectors()
     const UINT32_T in[2] = {word(plain, 0), word(plain, 1)};
     UINT32_T out[2];
     UINT32_T length = 8;
-    QCOMPARE(tkcipher_encode(reinterpret_cast<UINT8_T*>(out), reinterpret_cast<const UINT8_T*>(in), k, &length),
-             ERRCODE_T(0));
+    QCOMPARE(
+        tkcipher_encode(reinterpret_cast<UINT8_T*>(out), reinterpret_cast<const UINT8_T*>(in), k, &length),
+        ERRCODE_T(0));
     QCOMPARE(length, 8u);
     QCOMPARE(out[0], word(cipher, 0));
     QCOMPARE(out[1], word(cipher, 1));

@@ -20,7 +20,7 @@ void copyText(char* dest, size_t size, const std::string& text)
 
 Bus::Bus()
 {
-    m_backend = {this,  start, stop,        nextEvent,        enumerate,       open,
+    m_backend = {this,  start, stop,        nextEvent,   enumerate,        open,
                  close, write, readTimeout, sendFeature, reportDescriptor, stringDescriptor};
 }
 
@@ -136,9 +136,7 @@ int Bus::start(void* ctx)
     return bus->m_pipe[0];
 }
 
-void Bus::stop(void*)
-{
-}
+void Bus::stop(void*) {}
 
 int Bus::nextEvent(void* ctx, int* event, TKUSB_DEVICE_IDENTITY* identity)
 {

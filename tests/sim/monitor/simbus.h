@@ -17,7 +17,8 @@
 
 namespace sim {
 
-class Bus {
+class Bus
+{
 public:
     Bus();
     ~Bus();
@@ -39,17 +40,20 @@ public:
     const TKUSB_BACKEND* backend() const { return &m_backend; }
 
 private:
-    struct Device {
+    struct Device
+    {
         std::string path;
         TKUSB_DEVICE_IDENTITY identity;
         std::shared_ptr<Monitor> monitor; // null for a foreign device
         bool plugged = true;
         std::deque<std::vector<uint8_t>> input;
     };
-    struct Handle {
+    struct Handle
+    {
         std::shared_ptr<Device> device;
     };
-    struct PendingEvent {
+    struct PendingEvent
+    {
         std::chrono::steady_clock::time_point due;
         int event;
         std::shared_ptr<Device> device;

@@ -52,8 +52,16 @@ std::vector<uint8_t> binaryError(int16_t code)
 bool hasRequestFields(uint8_t id)
 {
     switch (id) {
-    case 0x68: case 0x69: case 0x13: case 0x22: case 0x23: case 0x1A: case 0x34: return true;
-    default: return false;
+    case 0x68:
+    case 0x69:
+    case 0x13:
+    case 0x22:
+    case 0x23:
+    case 0x1A:
+    case 0x34:
+        return true;
+    default:
+        return false;
     }
 }
 
@@ -71,7 +79,8 @@ uint32_t flashCrc(const uint8_t* data, size_t length)
 }
 
 Monitor::Monitor(const Config& config)
-    : m_config(config), m_card(32768, 0), m_ram(1 << 20, 0), m_eeprom(256, 0xFF), m_flash(config.flashSize, 0xFF)
+    : m_config(config), m_card(32768, 0), m_ram(1 << 20, 0), m_eeprom(256, 0xFF),
+      m_flash(config.flashSize, 0xFF)
 {
     for (size_t i = 0; i < m_card.size(); ++i)
         m_card[i] = uint8_t(i * 7 + (i >> 8));
@@ -91,7 +100,8 @@ uint16_t Monitor::currentProductId() const
 
 std::vector<uint8_t> Monitor::reportDescriptor() const
 {
-    std::vector<uint8_t> d = {0x06, 0x00, 0xFF, 0x09, 0x01, 0xA1, 0x01, 0x75, 0x08, 0x15, 0x00, 0x26, 0xFF, 0x00};
+    std::vector<uint8_t> d = {0x06, 0x00, 0xFF, 0x09, 0x01, 0xA1, 0x01,
+                              0x75, 0x08, 0x15, 0x00, 0x26, 0xFF, 0x00};
     uint8_t id = 1;
     auto add = [&](uint16_t size, uint8_t main) {
         d.insert(d.end(), {0x85, id++, 0x09, 0x01, 0x96, uint8_t(size), uint8_t(size >> 8), main, 0x02});
@@ -111,15 +121,22 @@ std::vector<uint8_t> Monitor::stringDescriptor(uint8_t index) const
     std::lock_guard<std::mutex> lock(m_mutex);
     std::string text;
     switch (index) {
-    case 3: text = m_config.serial; break;
-    case 4: text = m_loader ? m_config.loaderVersion : m_config.fwVersion; break;
+    case 3:
+        text = m_config.serial;
+        break;
+    case 4:
+        text = m_loader ? m_config.loaderVersion : m_config.fwVersion;
+        break;
     case 5:
         if (!m_config.hasHwVersion)
             return {};
         text = m_config.hwVersion;
         break;
-    case 6: text = m_config.loaderVersion; break;
-    default: return {};
+    case 6:
+        text = m_config.loaderVersion;
+        break;
+    default:
+        return {};
     }
     std::vector<uint8_t> d = {uint8_t(2 + 2 * text.size()), 3};
     for (char c : text) {
@@ -295,7 +312,9 @@ std::vector<uint8_t> Monitor::csafe(const uint8_t* frame, size_t length, Fault f
                 r.push_back(0);
                 break;
             }
-            case 0x82: put32(r, m_config.hardwareAddress); break;
+            case 0x82:
+                put32(r, m_config.hardwareAddress);
+                break;
             case 0x9A:
                 put16(r, 1);
                 put16(r, 0x190);
@@ -304,9 +323,15 @@ std::vector<uint8_t> Monitor::csafe(const uint8_t* frame, size_t length, Fault f
                 put16(r, 3);
                 put16(r, 64);
                 break;
-            case 0x90: r.push_back(m_cardPresent ? 1 : 0); break;
-            case 0x91: r.push_back(m_cardPresent ? 0x10 : 0); break;
-            case 0x8C: r.push_back(m_language); break;
+            case 0x90:
+                r.push_back(m_cardPresent ? 1 : 0);
+                break;
+            case 0x91:
+                r.push_back(m_cardPresent ? 0x10 : 0);
+                break;
+            case 0x8C:
+                r.push_back(m_language);
+                break;
             case 0xEF:
                 put16(r, m_updateStatus);
                 put16(r, m_updateInfo);
@@ -377,8 +402,10 @@ std::vector<uint8_t> Monitor::csafe(const uint8_t* frame, size_t length, Fault f
                     m_language = f[0];
                 break;
             case 0x22:
-            case 0xE1: break;
-            default: known = false;
+            case 0xE1:
+                break;
+            default:
+                known = false;
             }
             if (!known)
                 return {};
@@ -441,8 +468,11 @@ std::vector<uint8_t> Monitor::binary(const uint8_t* q, size_t n, Fault fault)
     };
     bool ok = true;
     switch (op) {
-    case 0x0A: break;
-    case 0x0C: r = {0x01, 0x02, 0x03, 0x04}; break;
+    case 0x0A:
+        break;
+    case 0x0C:
+        r = {0x01, 0x02, 0x03, 0x04};
+        break;
     case 0x0D: {
         if (n < 7)
             return binaryError(-10134);
@@ -450,17 +480,30 @@ std::vector<uint8_t> Monitor::binary(const uint8_t* q, size_t n, Fault fault)
         const uint32_t arg = be(q + 3, 4);
         uint32_t value = 0;
         switch (sub) {
-        case 19: value = m_config.generation == Generation::Kelm5 ? 1 : 0; break;
-        case 84: value = m_config.flashSize; break;
+        case 19:
+            value = m_config.generation == Generation::Kelm5 ? 1 : 0;
+            break;
+        case 84:
+            value = m_config.flashSize;
+            break;
         case 64:
             if (uint64_t(arg) + 0x10000 <= m_flash.size())
                 std::fill_n(m_flash.begin() + arg, 0x10000, 0xFF);
             break;
-        case 80: value = 0x20000000; break;
-        case 81: value = 0x10000; break;
-        case 82: m_programStatus = 1; break;
-        case 83: value = m_programStatus; break;
-        default: return binaryError(-10133);
+        case 80:
+            value = 0x20000000;
+            break;
+        case 81:
+            value = 0x10000;
+            break;
+        case 82:
+            m_programStatus = 1;
+            break;
+        case 83:
+            value = m_programStatus;
+            break;
+        default:
+            return binaryError(-10133);
         }
         put32(r, value);
         break;
@@ -537,7 +580,8 @@ std::vector<uint8_t> Monitor::binary(const uint8_t* q, size_t n, Fault fault)
         put32(r, m_updateStatus);
         put16(r, m_updateInfo);
         break;
-    default: return binaryError(-10133);
+    default:
+        return binaryError(-10133);
     }
     if (!ok)
         return binaryError(-10134);

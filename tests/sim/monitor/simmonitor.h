@@ -14,10 +14,16 @@
 
 namespace sim {
 
-enum class Generation { Kelm3, Kelm4, Kelm5 };
+enum class Generation
+{
+    Kelm3,
+    Kelm4,
+    Kelm5
+};
 
 // Faults a test arms for one or more coming exchanges.
-enum class Fault {
+enum class Fault
+{
     None,
     NoReply,          // the request is swallowed
     BadChecksum,      // CSAFE reply with a wrong XOR byte
@@ -34,7 +40,8 @@ enum class Fault {
     LateReply,        // the reply comes only after the host stopped waiting
 };
 
-struct Config {
+struct Config
+{
     Generation generation = Generation::Kelm4;
     std::string product = "Velmarix Kelm4 Monitor";
     std::string serial = "430012345";
@@ -55,15 +62,22 @@ struct Config {
     int modeSwitchDelayMs = 20;
 };
 
-struct LogEntry {
-    enum Kind { Csafe, Binary, Feature } kind;
+struct LogEntry
+{
+    enum Kind
+    {
+        Csafe,
+        Binary,
+        Feature
+    } kind;
     std::vector<uint8_t> request; // CSAFE: unstuffed contents; binary/feature: payload
     uint8_t destination = 0;      // CSAFE extended destination (0 for standard frames)
     bool extended = false;
     size_t reportSize = 0; // bytes of the output report after its id
 };
 
-class Monitor {
+class Monitor
+{
 public:
     explicit Monitor(const Config& config);
 
@@ -126,7 +140,8 @@ private:
     uint32_t m_updateStatus = 0;
     uint16_t m_updateInfo = 0;
     uint32_t m_programStatus = 1;
-    struct Armed {
+    struct Armed
+    {
         Fault fault;
         int skip;
         int count;
