@@ -59,6 +59,7 @@ private slots:
     void stringDescriptors();
     void modeSwitchReattachesWithLoaderId();
     void dispatchErrors();
+    void packetAndMessageLogs();
     void versionCodes();
 };
 
@@ -101,12 +102,15 @@ void TestDeviceLibSim::sameSerialKeepsItsUnit()
 {
     LibraryOnBus lib;
     QCOMPARE(lib.registerEvents(), ERRCODE_T(0));
-    lib.bus.plug(monitor("430000009"));
+    lib.bus.plug(monitor("4300000123456789-other"));
     const std::string path = lib.bus.plug(monitor("4300000123456789-long-serial"));
     auto events = EventLog::instance().waitFor(2);
     QCOMPARE(events.size(), size_t(2));
     const UINT16_T unit = events[1].unit;
     QCOMPARE(events[1].serial, std::string("4300000123456789-long-serial"));
+    // Serials that share their first characters are still two monitors.
+    QCOMPARE(events[0].unit, UINT16_T(0));
+    QCOMPARE(unit, UINT16_T(1));
     lib.bus.unplug(path);
     // The same monitor returns on another node: same record, same unit, open again.
     auto again = monitor("4300000123456789-long-serial");
@@ -657,6 +661,44 @@ void TestDeviceLibSim::dispatchErrors()
     QCOMPARE(tkcmdsetCSAFE_get_quillet_state(0, &state), ERRCODE_T(0));
     QCOMPARE(tkcmdsetDDI_shutdown_all(), ERRCODE_T(0));
     QCOMPARE(tkcmdsetUSB_max_report_size(0, &size), TKUSB_NO_PORT_INIT_ERR);
+}
+
+namespace {
+std::vector<std::pair<int, QByteArray>> packets;
+std::vector<std::pair<int, QByteArray>> messages;
+void onPacket(UINT8_T direction, UINT16_T media, UINT16_T, const UINT8_T* bytes, UINT16_T length)
+{
+    packets.push_back({direction * 10 + media, QByteArray(reinterpret_cast<const char*>(bytes), length)});
+}
+void onMessage(ERRCODE_T code, const char* text)
+{
+    messages.push_back({code, QByteArray(text)});
+}
+} // namespace
+
+void TestDeviceLibSim::packetAndMessageLogs()
+{
+    LibraryOnBus lib;
+    auto m = monitor();
+    lib.bus.plug(m);
+    QCOMPARE(lib.registerEvents(), ERRCODE_T(0));
+    QCOMPARE(EventLog::instance().waitFor(1).size(), size_t(1));
+    packets.clear();
+    messages.clear();
+    tkcmdsetDDI_init_log(onMessage, onPacket);
+    UINT8_T state = 0;
+    QCOMPARE(tkcmdsetCSAFE_get_quillet_state(0, &state), ERRCODE_T(0));
+    QCOMPARE(packets.size(), size_t(2));
+    QCOMPARE(packets[0].first, 1); // sent over USB
+    QCOMPARE(packets[0].second.toHex(' '), QByteArray("f0 fd 00 7f 01 90 ee f2"));
+    QCOMPARE(packets[1].first, 11); // received over USB
+    QCOMPARE(packets[1].second.left(3).toHex(' '), QByteArray("f0 00 fd"));
+    m->injectFault(Fault::NoReply);
+    QCOMPARE(tkcmdsetCSAFE_get_quillet_state(0, &state), TKUSB_READ_TIMEOUT_ERR);
+    QCOMPARE(messages.size(), size_t(1));
+    QCOMPARE(messages[0].first, int(TKUSB_READ_TIMEOUT_ERR));
+    QCOMPARE(messages[0].second, QByteArray("Error unpacking frame"));
+    tkcmdsetDDI_init_log(nullptr, nullptr);
 }
 
 void TestDeviceLibSim::versionCodes()
