@@ -58,6 +58,8 @@ private slots:
     void reportSelection();
     void stringDescriptors();
     void modeSwitchReattachesWithLoaderId();
+    void generations_data();
+    void generations();
     void dispatchErrors();
     void packetAndMessageLogs();
     void versionCodes();
@@ -638,6 +640,46 @@ void TestDeviceLibSim::modeSwitchReattachesWithLoaderId()
     QCOMPARE(tkcmdsetDDI_fw_version(0, text, sizeof text), ERRCODE_T(0));
     QCOMPARE(QByteArray(text), QByteArray("KELM4-LDR-010"));
     QCOMPARE(m->log()[0].request, (std::vector<uint8_t>{0x00, 0x01}));
+}
+
+void TestDeviceLibSim::generations_data()
+{
+    QTest::addColumn<int>("generation");
+    QTest::addColumn<int>("productId");
+    QTest::addColumn<int>("maxReport");
+    QTest::addColumn<int>("loaderProbe");
+    QTest::newRow("Kelm3") << int(sim::Generation::Kelm3) << 0x0001 << 120 << 0;
+    QTest::newRow("Kelm4") << int(sim::Generation::Kelm4) << 0x0002 << 120 << 0;
+    QTest::newRow("Kelm5") << int(sim::Generation::Kelm5) << 0x0003 << 500 << 1;
+}
+
+void TestDeviceLibSim::generations()
+{
+    QFETCH(int, generation);
+    QFETCH(int, productId);
+    QFETCH(int, maxReport);
+    QFETCH(int, loaderProbe);
+    LibraryOnBus lib;
+    auto m = std::make_shared<sim::Monitor>(
+        sim::Config::forGeneration(sim::Generation(generation), sim::kTestKey, "500000001"));
+    lib.bus.plug(m);
+    QCOMPARE(lib.registerEvents(), ERRCODE_T(0));
+    auto events = EventLog::instance().waitFor(1);
+    QCOMPARE(events.size(), size_t(1));
+    QCOMPARE(int(events[0].productId), productId);
+    UINT16_T size = 0;
+    QCOMPARE(tkcmdsetDDI_max_report_size(0, &size), ERRCODE_T(0));
+    QCOMPARE(int(size), maxReport);
+    UINT32_T value = 9;
+    QCOMPARE(tkcmdsetDDI_special(0, 19, 0, &value), ERRCODE_T(0));
+    QCOMPARE(int(value), loaderProbe);
+    // With reports above 500 bytes the largest read is 499 bytes.
+    std::vector<UINT8_T> buffer(500);
+    UINT16_T replyLength = 0;
+    if (maxReport == 500) {
+        QCOMPARE(tkcmdsetDDI_read_memblk8(0, 0, buffer.data(), 499, &replyLength), ERRCODE_T(0));
+        QCOMPARE(tkcmdsetDDI_read_memblk8(0, 0, buffer.data(), 500, &replyLength), TKUSB_READ_FAILED_ERR);
+    }
 }
 
 void TestDeviceLibSim::dispatchErrors()

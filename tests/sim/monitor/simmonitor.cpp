@@ -78,6 +78,37 @@ uint32_t flashCrc(const uint8_t* data, size_t length)
     return ~crc;
 }
 
+Config Config::forGeneration(Generation generation, const uint32_t key[4], const std::string& serial)
+{
+    Config c;
+    c.generation = generation;
+    c.serial = serial;
+    std::copy(key, key + 4, c.key);
+    switch (generation) {
+    case Generation::Kelm3:
+        c.product = "Velmarix Kelm3 Monitor";
+        c.productId = 0x0001;
+        c.loaderProductId = 0x0101;
+        c.fwVersion = "KELM3-000022-062";
+        c.loaderVersion = "KELM3-LDR-004";
+        c.flashSize = 0x100000;
+        break;
+    case Generation::Kelm4:
+        break;
+    case Generation::Kelm5:
+        c.product = "Velmarix Kelm5 Monitor";
+        c.productId = 0x0003;
+        c.loaderProductId = 0x0103;
+        c.fwVersion = "KELM5-000445-210";
+        c.loaderVersion = "KELM5-LDR-020";
+        c.outputSizes = {20, 62, 120, 500};
+        c.inputSizes = {20, 62, 120, 500};
+        c.flashSize = 0x400000;
+        break;
+    }
+    return c;
+}
+
 Monitor::Monitor(const Config& config)
     : m_config(config), m_card(32768, 0), m_ram(1 << 20, 0), m_eeprom(256, 0xFF),
       m_flash(config.flashSize, 0xFF)

@@ -60,6 +60,9 @@ struct Config
     uint32_t flashSize = 0x200000;
     uint32_t spiFlashSize = 0x400000;
     int modeSwitchDelayMs = 20;
+
+    // The identity and sizes of one monitor generation, with the handshake key given.
+    static Config forGeneration(Generation generation, const uint32_t key[4], const std::string& serial);
 };
 
 struct LogEntry
