@@ -469,6 +469,13 @@ void TestDeviceLibSim::factoryResetReturnsScreenStateResult()
     QCOMPARE(m->screenValue(), uint8_t(0x16));
     QCOMPARE(m->log()[0].request, (std::vector<uint8_t>{0x75, 0x01, 0xC0}));
     QCOMPARE(tkcmdsetDDI_get_protocol_timeout(), UINT16_T(150));
+
+    // The reset's own answer does not decide the outcome; the screen-state exchange does.
+    m->injectFault(Fault::BadChecksum);
+    QCOMPARE(tkcmdsetCSAFE_set_factory_defaults(0), ERRCODE_T(0));
+    m->injectFault(Fault::BadChecksum, 1);
+    QCOMPARE(tkcmdsetCSAFE_set_factory_defaults(0), TKFRAME_CSAFE_FRAME_CHKSM_ERR);
+    QCOMPARE(tkcmdsetDDI_get_protocol_timeout(), UINT16_T(150));
 }
 
 // Exchanges started from two threads (a timer while the factory reset runs on a worker)
