@@ -141,7 +141,19 @@ void removal(const TKUSB_DEVICE_IDENTITY& id)
         return;
     const TKUSB_EVENT_PROC3 proc = current_proc();
     if (tkusb_platform_is_maker_device(&id)) {
-        auto d = load_device(id);
+        std::shared_ptr<usb_device> d;
+        if (proc) {
+            d = load_device(id);
+        } else {
+            std::lock_guard<std::mutex> lock(list_region);
+            for (const auto& known : devices) {
+                if (id.serial[0] ? std::strncmp(known->serial_number, id.serial, TKUSB_SERIAL_MAX) == 0
+                                 : known->path == id.path)
+                    d = known;
+            }
+            if (!d)
+                return;
+        }
         d->product_id = id.product_id;
         copy_text(d->product_name, sizeof d->product_name, id.product);
         if (proc)
@@ -194,9 +206,9 @@ void event_loop()
         int event = 0;
         TKUSB_DEVICE_IDENTITY id;
         while (running.load() && backend->next_event(backend->context, &event, &id) == 1) {
-            if (!current_proc())
-                continue; // nobody listens yet: devices are announced at registration
-            if (event == TKUSB_BACKEND_EVENT_ADD)
+            // Arrivals wait for a registration, which announces every device present;
+            // a removal always closes a monitor the library has open.
+            if (event == TKUSB_BACKEND_EVENT_ADD && current_proc())
                 connection(id);
             else if (event == TKUSB_BACKEND_EVENT_REMOVE)
                 removal(id);

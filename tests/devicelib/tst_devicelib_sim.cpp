@@ -174,7 +174,8 @@ void TestDeviceLibSim::communicationsResetStartsUnitsAtZero()
 {
     LibraryOnBus lib;
     QCOMPARE(lib.registerEvents(), ERRCODE_T(0));
-    lib.bus.plug(monitor("1"));
+    auto first = monitor("1");
+    std::string firstPath = lib.bus.plug(first);
     lib.bus.plug(monitor("2"));
     QCOMPARE(EventLog::instance().waitFor(2).size(), size_t(2));
     // The device group's reset: stop, start, register again.
@@ -192,6 +193,20 @@ void TestDeviceLibSim::communicationsResetStartsUnitsAtZero()
     QCOMPARE(tkcmdsetDDI_register_events3(&EventLog::callback), TKUSB_EVENT_REGISTER_ERR); // one at a time
     QCOMPARE(tkcmdsetDDI_unregister_events3(), ERRCODE_T(0));
     QCOMPARE(tkcmdsetDDI_unregister_events3(), TKUSB_EVENT_REGISTER_ERR);
+
+    // A monitor that leaves and returns while nobody listens is closed, then opened
+    // afresh when the next registration announces it.
+    lib.bus.unplug(firstPath);
+    QTest::qWait(150);
+    lib.bus.plug(first);
+    EventLog::instance().clear();
+    QCOMPARE(lib.registerEvents(), ERRCODE_T(0));
+    events = EventLog::instance().waitFor(2);
+    QCOMPARE(events.size(), size_t(2));
+    for (const auto& e : events) {
+        UINT8_T cardState = 0;
+        QCOMPARE(tkcmdsetCSAFE_get_quillet_state(e.unit, &cardState), ERRCODE_T(0));
+    }
     QCOMPARE(tkusb_register_device_events3(nullptr), TKUSB_INVALID_PARAMETER);
 }
 
