@@ -173,7 +173,8 @@
 #define TKMESSAGES_ROW_COUNT 156
 
 // One row of the error table: the code, its symbolic name and its description.
-typedef struct {
+typedef struct
+{
     ERRCODE_T code;
     const char* name;
     const char* description;

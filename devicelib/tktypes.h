@@ -11,6 +11,7 @@ typedef uint32_t UINT32_T;
 typedef int8_t INT8_T;
 typedef int16_t INT16_T;
 typedef int32_t INT32_T;
+typedef uint64_t UINT64_T;
 
 // Signed 16-bit result code; callers that widen it sign-extend it.
 typedef int16_t ERRCODE_T;

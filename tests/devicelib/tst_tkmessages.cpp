@@ -3,7 +3,8 @@
 #include <QTest>
 #include <cstring>
 
-class TestTkMessages : public QObject {
+class TestTkMessages : public QObject
+{
     Q_OBJECT
 
 private slots:
@@ -20,21 +21,19 @@ private slots:
 void TestTkMessages::tableOrder()
 {
     const short expected[] = {
-        -10000, -10001, -10100, -10101, -10102, -10103, -10104, -10105, -10106, -10107, -10108,
-        -10109, -10110, -10111, -10113, -10114, -10115, -10116, -10117, -10118, -10119, -10120,
-        -10121, -10122, -10123, -10124, -10125, -10126, -10127, -10128, -10129, -10130, -10150,
-        -10151, -10152, -10153, -10154, -10155, -10170, -10171, -10172, -10173, -10174, -10175,
-        -10176, -10177, -10178, -10179, -10180, -10181, -10182, -10183, -10184, -10185, -10186,
-        -10187, -10188, -10189, -10192, -160,   -161,   -162,   -163,   -164,   -165,   -166,
-        -10200, -10201, -10202, -10203, -10204, -10205, -10300, -10301, -10302, -10303, -10304,
-        -10305, -10306, -10307, -10308, -10400, -10600, -10601, -10602, -10603, -10700, -10701,
-        -10702, -10703, -10704, -10705, -10706, -10707, -10708, -10709, -10710, -10711, -10712,
-        -10713, -10714, -10715, -10716, -10717, -10718, -10800, -10801, -10802, -10803, -10804,
-        -10805, -10806, -10807, -10808, -10809, -10810, -10811, -10812, -10813, -10814, -10900,
-        -10901, -10902, -10903, -10904, -10905, -10906, -10907, -10908, -10909, -10910, -10911,
-        -10912, -10913, -10914, -10915, -10916, -11000, -11001, -11002, -11003, -11004, -11005,
-        -11006, -11007, -11008, -11000, -11009, -11010, -20000, -20001, -20002, -20003, -20100,
-        -20101, -11000};
+        -10000, -10001, -10100, -10101, -10102, -10103, -10104, -10105, -10106, -10107, -10108, -10109,
+        -10110, -10111, -10113, -10114, -10115, -10116, -10117, -10118, -10119, -10120, -10121, -10122,
+        -10123, -10124, -10125, -10126, -10127, -10128, -10129, -10130, -10150, -10151, -10152, -10153,
+        -10154, -10155, -10170, -10171, -10172, -10173, -10174, -10175, -10176, -10177, -10178, -10179,
+        -10180, -10181, -10182, -10183, -10184, -10185, -10186, -10187, -10188, -10189, -10192, -160,
+        -161,   -162,   -163,   -164,   -165,   -166,   -10200, -10201, -10202, -10203, -10204, -10205,
+        -10300, -10301, -10302, -10303, -10304, -10305, -10306, -10307, -10308, -10400, -10600, -10601,
+        -10602, -10603, -10700, -10701, -10702, -10703, -10704, -10705, -10706, -10707, -10708, -10709,
+        -10710, -10711, -10712, -10713, -10714, -10715, -10716, -10717, -10718, -10800, -10801, -10802,
+        -10803, -10804, -10805, -10806, -10807, -10808, -10809, -10810, -10811, -10812, -10813, -10814,
+        -10900, -10901, -10902, -10903, -10904, -10905, -10906, -10907, -10908, -10909, -10910, -10911,
+        -10912, -10913, -10914, -10915, -10916, -11000, -11001, -11002, -11003, -11004, -11005, -11006,
+        -11007, -11008, -11000, -11009, -11010, -20000, -20001, -20002, -20003, -20100, -20101, -11000};
     static_assert(sizeof(expected) / sizeof(expected[0]) == TKMESSAGES_ROW_COUNT);
     for (int i = 0; i < TKMESSAGES_ROW_COUNT; ++i) {
         QCOMPARE(tkmessages_table[i].code, expected[i]);
@@ -53,16 +52,17 @@ void TestTkMessages::names_data()
     QTest::addColumn<QByteArray>("text");
     QTest::newRow("first of three -11000 rows")
         << -11000 << QByteArray("TKQUILLET_FILE_OPEN_ERROR")
-        << QByteArray("Error opening Quillet Output file. Make sure file is not open in another application.");
+        << QByteArray(
+               "Error opening Quillet Output file. Make sure file is not open in another application.");
     QTest::newRow("usb port") << -10100 << QByteArray("TKUSB_INVALID_PORT_ERR")
                               << QByteArray("An invalid port number was specified");
     QTest::newRow("ddi port") << -10150 << QByteArray("TKDDI_INVALID_PORT_ERR")
                               << QByteArray("An invalid port number was specified");
     QTest::newRow("frame checksum") << -161 << QByteArray("TKFRAME_CSAFE_FRAME_CHKSM_ERR")
                                     << QByteArray("CSAFE frame checksum error");
-    QTest::newRow("read timeout")
-        << -10107 << QByteArray("TKUSB_READ_TIMEOUT_ERR")
-        << QByteArray("The USB read operation did not complete within the timeout period");
+    QTest::newRow("read timeout") << -10107 << QByteArray("TKUSB_READ_TIMEOUT_ERR")
+                                  << QByteArray(
+                                         "The USB read operation did not complete within the timeout period");
     QTest::newRow("usb parameter, as the monitor classes show it")
         << -10125 << QByteArray("TKUSB_INVALID_PARAMETER") << QByteArray("Invalid USB Paremeter");
     QTest::newRow("authentication") << -10188 << QByteArray("TKCSAFE_AUTHENTICATION_FAILED")

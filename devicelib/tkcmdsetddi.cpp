@@ -1,0 +1,473 @@
+#include "tkcmdsetddi.h"
+
+#include "tkcmdsetusb.h"
+#include "tkmessages.h"
+#include "tkusb.h"
+
+#include <map>
+#include <memory>
+#include <mutex>
+
+namespace {
+
+// Guarded by the USB layer's list region (tkcmdsetUSB_lock).
+std::map<UINT16_T, std::unique_ptr<KelmInfo>> unitIdToKelmInfoMap;
+std::map<UINT16_T, UINT16_T> usbPortToUnitIdMap;
+std::map<UINT16_T, UINT16_T> networkPortToUnitIdMap;
+
+struct ProtocolSettings
+{
+    bool installed = false;
+    TKDDI_FRAME_BUILDER builder = nullptr;
+    TKDDI_FRAME_CHECKER checker = nullptr;
+    TKDDI_FRAME_CHECKER binary_checker = nullptr;
+    UINT16_T timeout = 1000;
+    UINT16_T max_frame = 0;
+    UINT16_T retries = 0;
+};
+ProtocolSettings protocol;
+UINT8_T command_frame[TKDDI_FRAME_BUFFER_SIZE];
+UINT8_T reply_frame[TKDDI_FRAME_BUFFER_SIZE];
+std::recursive_mutex exchange_region;
+
+std::mutex callback_region;
+TKDDI_EVENT_CALLBACK3 ddi_event_callback3 = nullptr;
+TKDDI_PACKET_LOG packet_log = nullptr;
+TKDDI_MESSAGE_LOG message_log = nullptr;
+
+// The list region, released on every path.
+struct ListLock
+{
+    ListLock() { tkcmdsetUSB_lock(); }
+    ~ListLock() { tkcmdsetUSB_unlock(); }
+};
+
+void empty_maps()
+{
+    ListLock lock;
+    unitIdToKelmInfoMap.clear();
+    usbPortToUnitIdMap.clear();
+    networkPortToUnitIdMap.clear();
+}
+
+UINT16_T getNextAvailableUnitId()
+{
+    UINT16_T id = 0;
+    while (unitIdToKelmInfoMap.count(id))
+        ++id;
+    return id;
+}
+
+// Resolves a unit to its USB port: -10150 unknown, -10151 network or other media.
+ERRCODE_T resolve(UINT16_T unit, UINT16_T* port)
+{
+    ListLock lock;
+    auto it = unitIdToKelmInfoMap.find(unit);
+    if (it == unitIdToKelmInfoMap.end() || !it->second)
+        return TKDDI_INVALID_PORT_ERR;
+    const KelmInfo& info = *it->second;
+    if (info.media == TKDDI_MEDIA_NETWORK || info.media == TKDDI_MEDIA_OTHER)
+        return TKDDI_NOT_IMPLEMENTED_ERR;
+    if (info.media != TKDDI_MEDIA_USB)
+        return TKDDI_INVALID_PORT_ERR;
+    *port = info.port;
+    return TKERR_SUCCESS;
+}
+
+} // namespace
+
+ERRCODE_T tkcmdsetDDI_init(void)
+{
+    // The maps are emptied under the list region of a running layer, then the layer restarts.
+    if (tkusb_is_initialized())
+        empty_maps();
+    else {
+        unitIdToKelmInfoMap.clear();
+        usbPortToUnitIdMap.clear();
+        networkPortToUnitIdMap.clear();
+    }
+    return tkcmdsetUSB_init();
+}
+
+ERRCODE_T tkcmdsetDDI_shutdown_all(void)
+{
+    return tkcmdsetUSB_shutdown_all();
+}
+
+ERRCODE_T tkcmdsetDDI_shutdown(UINT16_T unit)
+{
+    UINT16_T port = 0;
+    {
+        ListLock lock;
+        auto it = unitIdToKelmInfoMap.find(unit);
+        if (it == unitIdToKelmInfoMap.end() || !it->second)
+            return TKDDI_INVALID_PORT_ERR;
+        port = it->second->port;
+        if (it->second->media == TKDDI_MEDIA_USB)
+            usbPortToUnitIdMap.erase(port);
+        else
+            networkPortToUnitIdMap.erase(port);
+        unitIdToKelmInfoMap.erase(it);
+    }
+    return tkcmdsetUSB_shutdown(port);
+}
+
+ERRCODE_T tkcmdsetDDI_init_protocol(TKDDI_FRAME_BUILDER builder, TKDDI_FRAME_CHECKER checker,
+                                    UINT16_T timeout, UINT16_T max_frame, UINT16_T retries)
+{
+    std::lock_guard<std::recursive_mutex> lock(exchange_region);
+    protocol.builder = builder;
+    protocol.checker = checker;
+    protocol.timeout = timeout;
+    protocol.max_frame = max_frame;
+    protocol.retries = retries;
+    protocol.installed = builder && checker && max_frame <= TKDDI_FRAME_BUFFER_SIZE;
+    return protocol.installed ? TKERR_SUCCESS : TKDDI_PROTOCOL_INIT_ERR;
+}
+
+UINT16_T tkcmdsetDDI_get_protocol_timeout(void)
+{
+    std::lock_guard<std::recursive_mutex> lock(exchange_region);
+    return protocol.timeout;
+}
+
+void tkcmdsetDDI_set_protocol_timeout(UINT16_T timeout)
+{
+    std::lock_guard<std::recursive_mutex> lock(exchange_region);
+    protocol.timeout = timeout;
+}
+
+void tkcmdsetDDI_set_frame_checker(TKDDI_FRAME_CHECKER checker)
+{
+    std::lock_guard<std::recursive_mutex> lock(exchange_region);
+    protocol.binary_checker = checker;
+}
+
+void tkcmdsetDDI_init_log(TKDDI_MESSAGE_LOG message, TKDDI_PACKET_LOG packet)
+{
+    std::lock_guard<std::mutex> lock(callback_region);
+    message_log = message;
+    packet_log = packet;
+}
+
+UINT16_T tkcmdsetDDI_get_dll_version(void)
+{
+    return 1027;
+}
+
+UINT16_T tkcmdsetDDI_get_media_type(UINT16_T unit)
+{
+    ListLock lock;
+    auto it = unitIdToKelmInfoMap.find(unit);
+    return it == unitIdToKelmInfoMap.end() || !it->second ? 0 : it->second->media;
+}
+
+ERRCODE_T tkcmdsetDDI_set_binary_protocol(UINT16_T unit, UINT8_T flag)
+{
+    UINT16_T port = 0;
+    {
+        ListLock lock;
+        auto it = unitIdToKelmInfoMap.find(unit);
+        if (it == unitIdToKelmInfoMap.end() || !it->second)
+            return TKDDI_INVALID_PORT_ERR;
+        it->second->binary = flag;
+        port = it->second->port;
+    }
+    return tkcmdsetUSB_set_binary_mode(port, flag);
+}
+
+KelmInfo* getKelmInfoFromPort(UINT16_T number)
+{
+    ListLock lock;
+    auto it = unitIdToKelmInfoMap.find(number);
+    return it == unitIdToKelmInfoMap.end() ? nullptr : it->second.get();
+}
+
+void tkcmdsetDDI_exchange_lock(void)
+{
+    exchange_region.lock();
+}
+
+void tkcmdsetDDI_exchange_unlock(void)
+{
+    exchange_region.unlock();
+}
+
+ERRCODE_T tkcmdsetDDI_find_devices(char*, UINT8_T*, void*)
+{
+    return tkcmdsetUSB_find_devices();
+}
+
+ERRCODE_T tkcmdsetDDI_discover_kelm3s(char*, UINT16_T, UINT16_T* count)
+{
+    if (count)
+        *count = 0;
+    return TKDDI_NOT_IMPLEMENTED_ERR;
+}
+
+ERRCODE_T tkcmdsetDDI_register_events3(TKDDI_EVENT_CALLBACK3 callback)
+{
+    if (!callback)
+        return TKUSB_INVALID_PARAMETER;
+    if (tkusb_is_initialized())
+        empty_maps();
+    {
+        std::lock_guard<std::mutex> lock(callback_region);
+        ddi_event_callback3 = callback;
+    }
+    const ERRCODE_T result = tkcmdsetUSB_register_events3(tkcmdsetDDI_usb_event3);
+    if (result != TKERR_SUCCESS) {
+        std::lock_guard<std::mutex> lock(callback_region);
+        ddi_event_callback3 = nullptr;
+    }
+    return result;
+}
+
+ERRCODE_T tkcmdsetDDI_unregister_events3(void)
+{
+    const ERRCODE_T result = tkcmdsetUSB_unregister_events3();
+    std::lock_guard<std::mutex> lock(callback_region);
+    ddi_event_callback3 = nullptr;
+    return result;
+}
+
+void tkcmdsetDDI_usb_event3(UINT16_T port, UINT8_T event, char* product, char* serial, UINT16_T product_id)
+{
+    TKDDI_EVENT_CALLBACK3 callback;
+    {
+        std::lock_guard<std::mutex> lock(callback_region);
+        callback = ddi_event_callback3;
+    }
+    if (event == TKDDI_EVENT_FOREIGN_ATTACH || event == TKDDI_EVENT_FOREIGN_REMOVE) {
+        if (callback)
+            callback(0, event, product, serial, product_id);
+        return;
+    }
+    UINT16_T unit = 0;
+    {
+        ListLock lock;
+        auto known = usbPortToUnitIdMap.find(port);
+        if (known != usbPortToUnitIdMap.end()) {
+            unit = known->second;
+            auto info = unitIdToKelmInfoMap.find(unit);
+            if (info != unitIdToKelmInfoMap.end() && info->second)
+                info->second->connected = event == TKDDI_EVENT_ATTACH ? 1 : 0;
+        } else {
+            unit = getNextAvailableUnitId();
+            auto info = std::make_unique<KelmInfo>();
+            info->port = port;
+            info->media = TKDDI_MEDIA_USB;
+            info->connected = event == TKDDI_EVENT_ATTACH ? 1 : 0;
+            info->binary = 0;
+            unitIdToKelmInfoMap[unit] = std::move(info);
+            usbPortToUnitIdMap[port] = unit;
+        }
+    }
+    if (callback)
+        callback(unit, event, product, serial, product_id);
+}
+
+ERRCODE_T tkcmdsetDDI_do_command(UINT16_T unit, const UINT8_T* frame, UINT16_T length, UINT8_T* reply,
+                                 UINT16_T* reply_length, UINT16_T timeout)
+{
+    UINT16_T port = 0;
+    const ERRCODE_T resolved = resolve(unit, &port);
+    if (resolved != TKERR_SUCCESS)
+        return resolved;
+    TKDDI_PACKET_LOG packet;
+    TKDDI_MESSAGE_LOG message;
+    {
+        std::lock_guard<std::mutex> lock(callback_region);
+        packet = packet_log;
+        message = message_log;
+    }
+    if (packet)
+        packet(0, TKDDI_MEDIA_USB, port, frame, length);
+    const ERRCODE_T result = tkcmdsetUSB_do_DDIcommand(port, frame, length, reply, reply_length, timeout);
+    if (result == TKERR_SUCCESS) {
+        if (packet)
+            packet(1, TKDDI_MEDIA_USB, port, reply, *reply_length);
+    } else if (message) {
+        message(result, "Error unpacking frame");
+    }
+    return result;
+}
+
+ERRCODE_T tkcmdsetDDI_do_protocol(UINT16_T unit, UINT16_T length, const UINT8_T* contents,
+                                  UINT16_T* reply_length, UINT8_T* reply_contents)
+{
+    if (!reply_length || !reply_contents || (!contents && length))
+        return TKDDI_PROTOCOL_INIT_ERR;
+    // One exchange at a time: the frame buffers and the frame state are shared.
+    std::lock_guard<std::recursive_mutex> lock(exchange_region);
+    if (!protocol.installed)
+        return TKDDI_PROTOCOL_NOT_DEFINED_ERR;
+    UINT16_T frame_length = length;
+    if (length > TKDDI_FRAME_BUFFER_SIZE / 2)
+        return TKCSAFE_CSAFE_FRAME_TOO_LONG_ERR;
+    ERRCODE_T result = protocol.builder(contents, command_frame, &frame_length);
+    if (result != TKERR_SUCCESS)
+        return result;
+    UINT16_T got = *reply_length > TKDDI_FRAME_BUFFER_SIZE ? TKDDI_FRAME_BUFFER_SIZE : *reply_length;
+    result = tkcmdsetDDI_do_command(unit, command_frame, frame_length, reply_frame, &got, protocol.timeout);
+    if (result != TKERR_SUCCESS)
+        return result;
+    bool binary = false;
+    {
+        ListLock list;
+        auto it = unitIdToKelmInfoMap.find(unit);
+        if (it == unitIdToKelmInfoMap.end() || !it->second)
+            return TKDDI_INVALID_PORT_ERR;
+        binary = it->second->binary != 0;
+    }
+    TKDDI_FRAME_CHECKER checker =
+        binary && protocol.binary_checker ? protocol.binary_checker : protocol.checker;
+    *reply_length = got;
+    return checker(reply_frame, reply_contents, reply_length);
+}
+
+#define TKDDI_FORWARD(call)                                                                                  \
+    UINT16_T port = 0;                                                                                       \
+    const ERRCODE_T resolved = resolve(unit, &port);                                                         \
+    return resolved != TKERR_SUCCESS ? resolved : (call)
+
+ERRCODE_T tkcmdsetDDI_echo(UINT16_T unit, const UINT8_T* text, UINT16_T length)
+{
+    TKDDI_FORWARD(tkcmdsetUSB_echo(port, text, length));
+}
+
+ERRCODE_T tkcmdsetDDI_write_flashblk16(UINT16_T unit, UINT32_T address, const UINT8_T* data, UINT32_T words,
+                                       UINT16_T* reply_length)
+{
+    TKDDI_FORWARD(tkcmdsetUSB_write_flashblk16(port, address, data, words, reply_length));
+}
+
+ERRCODE_T tkcmdsetDDI_read_flashblk16(UINT16_T unit, UINT32_T address, void* buffer, UINT32_T words,
+                                      UINT16_T* reply_length)
+{
+    TKDDI_FORWARD(tkcmdsetUSB_read_flashblk16(port, address, buffer, words, reply_length));
+}
+
+ERRCODE_T tkcmdsetDDI_write_spiflashblk8(UINT16_T unit, UINT32_T address, const UINT8_T* data, UINT32_T count,
+                                         UINT16_T* reply_length)
+{
+    TKDDI_FORWARD(tkcmdsetUSB_write_spiflashblk8(port, address, data, count, reply_length));
+}
+
+ERRCODE_T tkcmdsetDDI_read_spiflashblk8(UINT16_T unit, UINT32_T address, void* buffer, UINT32_T count,
+                                        UINT16_T* reply_length)
+{
+    TKDDI_FORWARD(tkcmdsetUSB_read_spiflashblk8(port, address, buffer, count, reply_length));
+}
+
+ERRCODE_T tkcmdsetDDI_get_image_crc(UINT16_T unit, UINT32_T address, UINT32_T* crc, UINT32_T length,
+                                    UINT16_T* reply_length)
+{
+    TKDDI_FORWARD(tkcmdsetUSB_get_image_crc(port, address, crc, length, reply_length));
+}
+
+ERRCODE_T tkcmdsetDDI_get_update_status(UINT16_T unit, TKUSB_UPDATE_STATUS* status, UINT16_T* reply_length)
+{
+    TKDDI_FORWARD(tkcmdsetUSB_get_update_status(port, status, reply_length));
+}
+
+ERRCODE_T tkcmdsetDDI_get_V3_update_status(UINT16_T unit, TKUSB_V3_UPDATE_STATUS* status,
+                                           UINT16_T* reply_length)
+{
+    TKDDI_FORWARD(tkcmdsetUSB_get_V3_update_status(port, status, reply_length));
+}
+
+ERRCODE_T tkcmdsetDDI_write_memblk16(UINT16_T unit, UINT32_T address, const UINT16_T* data, UINT32_T words,
+                                     UINT16_T* reply_length)
+{
+    TKDDI_FORWARD(tkcmdsetUSB_write_memblk16(port, address, data, words, reply_length));
+}
+
+ERRCODE_T tkcmdsetDDI_write_memblk8(UINT16_T unit, UINT32_T address, const UINT8_T* data, UINT16_T count,
+                                    UINT16_T* reply_length)
+{
+    TKDDI_FORWARD(tkcmdsetUSB_write_memblk8(port, address, data, count, reply_length));
+}
+
+ERRCODE_T tkcmdsetDDI_read_memblk8(UINT16_T unit, UINT32_T address, UINT8_T* buffer, UINT16_T count,
+                                   UINT16_T* reply_length)
+{
+    TKDDI_FORWARD(tkcmdsetUSB_read_memblk8(port, address, buffer, count, reply_length));
+}
+
+ERRCODE_T tkcmdsetDDI_write_eeblk8(UINT16_T unit, UINT16_T address, const UINT8_T* data, UINT16_T count,
+                                   UINT16_T* reply_length)
+{
+    TKDDI_FORWARD(tkcmdsetUSB_write_eeblk8(port, address, data, count, reply_length));
+}
+
+ERRCODE_T tkcmdsetDDI_read_eeblk8(UINT16_T unit, UINT16_T address, UINT8_T* buffer, UINT16_T count,
+                                  UINT16_T* reply_length)
+{
+    TKDDI_FORWARD(tkcmdsetUSB_read_eeblk8(port, address, buffer, count, reply_length));
+}
+
+namespace {
+
+UINT8_T text_length(UINT16_T length)
+{
+    return length > 255 ? UINT8_T(255) : UINT8_T(length);
+}
+
+} // namespace
+
+ERRCODE_T tkcmdsetDDI_fw_version(UINT16_T unit, char* buffer, UINT16_T length)
+{
+    TKDDI_FORWARD(tkcmdsetUSB_fw_version(port, buffer, text_length(length)));
+}
+
+ERRCODE_T tkcmdsetDDI_hw_version(UINT16_T unit, char* buffer, UINT16_T length)
+{
+    TKDDI_FORWARD(tkcmdsetUSB_hw_version(port, buffer, text_length(length)));
+}
+
+ERRCODE_T tkcmdsetDDI_loader_fw_version(UINT16_T unit, char* buffer, UINT16_T length)
+{
+    TKDDI_FORWARD(tkcmdsetUSB_loader_fw_version(port, buffer, text_length(length)));
+}
+
+ERRCODE_T tkcmdsetDDI_serial_number(UINT16_T unit, char* buffer, UINT16_T length)
+{
+    TKDDI_FORWARD(tkcmdsetUSB_serial_number(port, buffer, text_length(length)));
+}
+
+ERRCODE_T tkcmdsetDDI_status(UINT16_T unit, UINT32_T* status)
+{
+    TKDDI_FORWARD(tkcmdsetUSB_status(port, status));
+}
+
+ERRCODE_T tkcmdsetDDI_special(UINT16_T unit, UINT16_T subcommand, UINT32_T argument, UINT32_T* result)
+{
+    TKDDI_FORWARD(tkcmdsetUSB_special(port, subcommand, argument, result));
+}
+
+ERRCODE_T tkcmdsetDDI_set_feature(UINT16_T unit, UINT16_T value)
+{
+    UINT16_T port = 0;
+    const ERRCODE_T resolved = resolve(unit, &port);
+    if (resolved == TKDDI_NOT_IMPLEMENTED_ERR)
+        return TKDDI_INVALID_PORT_ERR;
+    return resolved != TKERR_SUCCESS
+               ? resolved
+               : tkcmdsetUSB_set_feature(port, value, tkcmdsetDDI_get_protocol_timeout());
+}
+
+ERRCODE_T tkcmdsetDDI_max_report_size(UINT16_T unit, UINT16_T* size)
+{
+    TKDDI_FORWARD(tkcmdsetUSB_max_report_size(port, size));
+}
+
+ERRCODE_T tkcmdsetDDI_get_buffer_mode(UINT16_T unit, UINT8_T* mode)
+{
+    TKDDI_FORWARD(tkcmdsetUSB_get_buffer_mode(port, mode));
+}
+
+ERRCODE_T tkcmdsetDDI_reset_port(UINT16_T unit)
+{
+    TKDDI_FORWARD(tkcmdsetUSB_reset_port(port));
+}

@@ -1,0 +1,154 @@
+#include "tkusb.h"
+
+#include "tkmessages.h"
+
+#include <atomic>
+
+namespace {
+
+std::atomic<bool> initialized{false};
+
+bool os_supported(UINT16_T code)
+{
+    const int major = code >> 8, minor = code & 0xFF;
+    if (code < 0x100)
+        return false;
+    if (major == 1 && (minor == 1 || minor == 2))
+        return false;
+    if (major == 2 && minor < 11)
+        return false;
+    return true;
+}
+
+// Resolves a port to its record: -10109 before init, -10100 without a record.
+ERRCODE_T resolve(UINT16_T port, std::shared_ptr<usb_device>& device)
+{
+    if (!initialized.load())
+        return TKUSB_NO_PORT_INIT_ERR;
+    device = tkusb_platform_get_device(port);
+    return device ? TKERR_SUCCESS : TKUSB_INVALID_PORT_ERR;
+}
+
+} // namespace
+
+ERRCODE_T tkusb_init(void)
+{
+    if (initialized.load())
+        tkusb_close();
+    if (!os_supported(tkusb_platform_version()))
+        return TKUSB_OS_UNSUPPORTED;
+    const ERRCODE_T result = tkusb_platform_init();
+    if (result == TKERR_SUCCESS)
+        initialized = true;
+    return result;
+}
+
+ERRCODE_T tkusb_close(void)
+{
+    const ERRCODE_T result = tkusb_platform_close();
+    initialized = false;
+    return result;
+}
+
+bool tkusb_is_initialized(void)
+{
+    return initialized.load();
+}
+
+ERRCODE_T tkusb_close_port(UINT16_T port)
+{
+    std::shared_ptr<usb_device> d;
+    const ERRCODE_T r = resolve(port, d);
+    return r != TKERR_SUCCESS ? r : tkusb_platform_close_device(d.get());
+}
+
+ERRCODE_T tkusb_reset_port(UINT16_T port)
+{
+    std::shared_ptr<usb_device> d;
+    const ERRCODE_T r = resolve(port, d);
+    return r != TKERR_SUCCESS ? r : tkusb_platform_reset_device(d.get());
+}
+
+ERRCODE_T tkusb_transceive(UINT16_T port, const UINT8_T* request, UINT16_T length, UINT8_T* reply,
+                           UINT16_T* reply_length, UINT16_T timeout)
+{
+    std::shared_ptr<usb_device> d;
+    const ERRCODE_T r = resolve(port, d);
+    return r != TKERR_SUCCESS
+               ? r
+               : tkusb_platform_transceive(d.get(), request, length, reply, reply_length, timeout);
+}
+
+ERRCODE_T tkusb_set_feature(UINT16_T port, const UINT8_T* data, UINT16_T length, UINT16_T timeout)
+{
+    std::shared_ptr<usb_device> d;
+    const ERRCODE_T r = resolve(port, d);
+    return r != TKERR_SUCCESS ? r : tkusb_platform_set_feature(d.get(), data, length, timeout);
+}
+
+ERRCODE_T tkusb_get_string(UINT16_T port, UINT8_T index, char* buffer, UINT16_T length)
+{
+    std::shared_ptr<usb_device> d;
+    const ERRCODE_T r = resolve(port, d);
+    return r != TKERR_SUCCESS ? r : tkusb_platform_getstring(d.get(), index, buffer, length);
+}
+
+ERRCODE_T tkusb_get_max_report_size(UINT16_T port, UINT16_T* size)
+{
+    std::shared_ptr<usb_device> d;
+    const ERRCODE_T r = resolve(port, d);
+    return r != TKERR_SUCCESS ? r : tkusb_platform_get_max_report_size(d.get(), size);
+}
+
+ERRCODE_T tkusb_set_buffer_mode(UINT16_T port, UINT8_T mode)
+{
+    std::shared_ptr<usb_device> d;
+    const ERRCODE_T r = resolve(port, d);
+    return r != TKERR_SUCCESS ? r : tkusb_platform_set_buffer_mode(d.get(), mode);
+}
+
+ERRCODE_T tkusb_get_buffer_mode(UINT16_T port, UINT8_T* mode)
+{
+    std::shared_ptr<usb_device> d;
+    const ERRCODE_T r = resolve(port, d);
+    return r != TKERR_SUCCESS ? r : tkusb_platform_get_buffer_mode(d.get(), mode);
+}
+
+ERRCODE_T tkusb_set_binary_mode(UINT16_T port, UINT8_T flag)
+{
+    std::shared_ptr<usb_device> d;
+    const ERRCODE_T r = resolve(port, d);
+    if (r != TKERR_SUCCESS)
+        return r;
+    d->binary_mode = flag;
+    return TKERR_SUCCESS;
+}
+
+ERRCODE_T tkusb_register_device_events3(TKUSB_EVENT_PROC3 proc)
+{
+    if (!proc)
+        return TKUSB_INVALID_PARAMETER;
+    if (!initialized.load())
+        return TKUSB_NO_PORT_INIT_ERR;
+    return tkusb_platform_register_events3(proc);
+}
+
+ERRCODE_T tkusb_unregister_device_events3(void)
+{
+    return tkusb_platform_unregister_events3();
+}
+
+ERRCODE_T tkusb_load_devices(void)
+{
+    return initialized.load() ? TKERR_SUCCESS : TKUSB_NO_PORT_INIT_ERR;
+}
+
+ERRCODE_T tkusb_lock(void)
+{
+    return tkusb_platform_lock();
+}
+
+ERRCODE_T tkusb_unlock(void)
+{
+    return tkusb_platform_unlock();
+}

@@ -1,0 +1,541 @@
+#include "tkusbplatform.h"
+
+#include "tkmessages.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cstdio>
+#include <cstring>
+#include <poll.h>
+#include <strings.h>
+#include <thread>
+#include <unistd.h>
+
+namespace {
+
+const TKUSB_BACKEND* installed_backend = nullptr;
+const TKUSB_BACKEND* backend = nullptr; // the one running
+
+std::mutex list_region;
+std::vector<std::shared_ptr<usb_device>> devices;
+UINT16_T next_port = 0;
+std::atomic<UINT16_T> maker_vendor_id{TKUSB_DEFAULT_MAKER_VENDOR_ID};
+
+std::thread event_thread;
+std::atomic<bool> running{false};
+int wake_pipe[2] = {-1, -1};
+int watch_fd = -1;
+
+std::mutex callback_region;
+TKUSB_EVENT_PROC3 device_event_proc3 = nullptr;
+// A registration takes effect on the event thread, together with the announcement of the
+// devices present, so that no device is announced twice.
+TKUSB_EVENT_PROC3 pending_proc3 = nullptr;
+std::atomic<bool> announce_pending{false};
+
+// Copies src cut to size - 1 bytes, always terminated.
+void copy_text(char* dest, size_t size, const char* src)
+{
+    const size_t n = src ? strnlen(src, size - 1) : 0;
+    if (n)
+        std::memcpy(dest, src, n);
+    dest[n] = 0;
+}
+
+void wake_thread()
+{
+    if (wake_pipe[1] >= 0) {
+        const char byte = 1;
+        [[maybe_unused]] ssize_t n = write(wake_pipe[1], &byte, 1);
+    }
+}
+
+// The record for a monitor: found by its full serial number (or, without one, by its
+// path), else a new record with the next port.
+std::shared_ptr<usb_device> load_device(const TKUSB_DEVICE_IDENTITY& id)
+{
+    std::lock_guard<std::mutex> lock(list_region);
+    for (const auto& d : devices) {
+        if (id.serial[0] ? std::strncmp(d->serial_number, id.serial, TKUSB_SERIAL_MAX) == 0
+                         : (d->serial_number[0] == 0 && d->path == id.path))
+            return d;
+    }
+    auto d = std::make_shared<usb_device>();
+    d->port = next_port++;
+    copy_text(d->serial_number, sizeof d->serial_number, id.serial);
+    d->path = id.path;
+    devices.push_back(d);
+    return d;
+}
+
+ERRCODE_T open_device(usb_device& d, const char* path)
+{
+    hid_report_set reports;
+    UINT8_T descriptor[4096];
+    const int n = backend->report_descriptor(backend->context, path, descriptor, sizeof descriptor);
+    if (n <= 0)
+        return TKUSB_SYSTEM_IO_ERR;
+    if (hid_report_parse_descriptor(descriptor, size_t(n), &reports) != TKERR_SUCCESS)
+        return TKUSB_OPEN_DEVICE_ERR;
+    void* handle = backend->open(backend->context, path);
+    if (!handle)
+        return TKUSB_SYSTEM_IO_ERR;
+    UINT16_T longest = 0;
+    hid_report_find_longest(&reports, TKUSB_REPORT_OUTPUT, &longest);
+    hid_report_find_longest(&reports, TKUSB_REPORT_FEATURE, &longest);
+    UINT16_T longest_input = 0;
+    hid_report_find_longest(&reports, TKUSB_REPORT_INPUT, &longest_input);
+
+    std::lock_guard<std::mutex> lock(d.region);
+    d.reports = reports;
+    d.path = path;
+    d.max_report_size = UINT16_T(longest + 1);
+    // Room for an identifier byte and the longest report of any kind.
+    d.transfer.assign(size_t(std::max(longest, longest_input)) + 1, 0);
+    d.handle = handle;
+    d.buffer_mode = 2;
+    d.open = 1;
+    return TKERR_SUCCESS;
+}
+
+void close_device_locked(usb_device& d)
+{
+    if (d.handle && backend)
+        backend->close(backend->context, d.handle);
+    d.handle = nullptr;
+    d.open = 0;
+}
+
+TKUSB_EVENT_PROC3 current_proc()
+{
+    std::lock_guard<std::mutex> lock(callback_region);
+    return device_event_proc3;
+}
+
+void connection(const TKUSB_DEVICE_IDENTITY& id)
+{
+    if (id.product[0] == 0)
+        return;
+    const TKUSB_EVENT_PROC3 proc = current_proc();
+    if (tkusb_platform_is_maker_device(&id)) {
+        auto d = load_device(id);
+        d->product_id = id.product_id;
+        copy_text(d->product_name, sizeof d->product_name, id.product);
+        if (!d->open && open_device(*d, id.path) != TKERR_SUCCESS)
+            return;
+        if (proc)
+            proc(d->port, TKUSB_EVENT_ATTACH, d->product_name, d->serial_number, d->product_id);
+        return;
+    }
+    if (id.built_in != 0)
+        return;
+    if (proc) {
+        TKUSB_DEVICE_IDENTITY copy = id;
+        proc(0, TKUSB_EVENT_FOREIGN_ATTACH, copy.product, copy.serial, 0);
+    }
+}
+
+void removal(const TKUSB_DEVICE_IDENTITY& id)
+{
+    if (id.product[0] == 0)
+        return;
+    const TKUSB_EVENT_PROC3 proc = current_proc();
+    if (tkusb_platform_is_maker_device(&id)) {
+        std::shared_ptr<usb_device> d;
+        if (proc) {
+            d = load_device(id);
+        } else {
+            std::lock_guard<std::mutex> lock(list_region);
+            for (const auto& known : devices) {
+                if (id.serial[0] ? std::strncmp(known->serial_number, id.serial, TKUSB_SERIAL_MAX) == 0
+                                 : known->path == id.path)
+                    d = known;
+            }
+            if (!d)
+                return;
+        }
+        d->product_id = id.product_id;
+        copy_text(d->product_name, sizeof d->product_name, id.product);
+        if (proc)
+            proc(d->port, TKUSB_EVENT_REMOVE, d->product_name, d->serial_number, d->product_id);
+        std::lock_guard<std::mutex> lock(d->region);
+        close_device_locked(*d);
+        return;
+    }
+    if (id.built_in != 0)
+        return;
+    if (proc) {
+        TKUSB_DEVICE_IDENTITY copy = id;
+        proc(0, TKUSB_EVENT_FOREIGN_REMOVE, copy.product, copy.serial, 0);
+    }
+}
+
+void announce_present()
+{
+    backend->enumerate(
+        backend->context, [](void*, const TKUSB_DEVICE_IDENTITY* id) { connection(*id); }, nullptr);
+}
+
+void status_tick()
+{
+    // No asynchronous request is ever pending: the tick only proves the region is free.
+    std::lock_guard<std::mutex> lock(list_region);
+}
+
+void event_loop()
+{
+    while (running.load()) {
+        pollfd fds[2] = {{wake_pipe[0], POLLIN, 0}, {watch_fd, POLLIN, 0}};
+        const int ready = poll(fds, watch_fd >= 0 ? 2 : 1, TKUSB_STATUS_TICK_MS);
+        if (!running.load())
+            break;
+        if (ready > 0 && (fds[0].revents & POLLIN)) {
+            char buffer[64];
+            [[maybe_unused]] ssize_t n = read(wake_pipe[0], buffer, sizeof buffer);
+        }
+        if (announce_pending.exchange(false)) {
+            {
+                std::lock_guard<std::mutex> lock(callback_region);
+                device_event_proc3 = pending_proc3;
+                pending_proc3 = nullptr;
+            }
+            announce_present();
+        }
+        // Events are taken whether or not they were signalled: a backend may queue
+        // several behind one wake-up.
+        int event = 0;
+        TKUSB_DEVICE_IDENTITY id;
+        while (running.load() && backend->next_event(backend->context, &event, &id) == 1) {
+            // Arrivals wait for a registration, which announces every device present;
+            // a removal always closes a monitor the library has open.
+            if (event == TKUSB_BACKEND_EVENT_ADD && current_proc())
+                connection(id);
+            else if (event == TKUSB_BACKEND_EVENT_REMOVE)
+                removal(id);
+        }
+        status_tick();
+    }
+}
+
+} // namespace
+
+void tkusb_platform_set_backend(const TKUSB_BACKEND* b)
+{
+    installed_backend = b;
+}
+
+void tkusb_set_maker_vendor_id(UINT16_T vendor_id)
+{
+    maker_vendor_id = vendor_id;
+}
+
+UINT16_T tkusb_get_maker_vendor_id(void)
+{
+    return maker_vendor_id;
+}
+
+bool tkusb_platform_is_maker_device(const TKUSB_DEVICE_IDENTITY* id)
+{
+    if (!id || id->vendor_id != maker_vendor_id.load())
+        return false;
+    const size_t n = std::strlen(TKUSB_MAKER_NAME);
+    return std::strlen(id->product) >= n && strncasecmp(id->product, TKUSB_MAKER_NAME, n) == 0;
+}
+
+ERRCODE_T tkusb_platform_init(void)
+{
+    if (running.load())
+        tkusb_platform_close();
+    backend = installed_backend ? installed_backend : tkusb_linux_backend();
+    if (pipe(wake_pipe) != 0)
+        return TKUSB_EVENT_REGISTER_ERR;
+    watch_fd = backend->start(backend->context);
+    if (watch_fd < 0) {
+        close(wake_pipe[0]);
+        close(wake_pipe[1]);
+        wake_pipe[0] = wake_pipe[1] = -1;
+        backend = nullptr;
+        return TKUSB_SYSTEM_IO_ERR;
+    }
+    running = true;
+    try {
+        event_thread = std::thread(event_loop);
+    } catch (...) {
+        running = false;
+        backend->stop(backend->context);
+        backend = nullptr;
+        return TKUSB_EVENT_REGISTER_ERR;
+    }
+    return TKERR_SUCCESS;
+}
+
+ERRCODE_T tkusb_platform_close(void)
+{
+    if (!running.load() && !event_thread.joinable())
+        return TKERR_SUCCESS;
+    running = false;
+    wake_thread();
+    ERRCODE_T result = TKERR_SUCCESS;
+    if (event_thread.joinable()) {
+        try {
+            event_thread.join();
+        } catch (...) {
+            result = TKUSB_EVENT_REGISTER_ERR;
+        }
+    }
+    {
+        std::lock_guard<std::mutex> lock(list_region);
+        for (const auto& d : devices) {
+            std::lock_guard<std::mutex> device_lock(d->region);
+            close_device_locked(*d);
+        }
+        devices.clear();
+        next_port = 0;
+    }
+    {
+        std::lock_guard<std::mutex> lock(callback_region);
+        device_event_proc3 = nullptr;
+        pending_proc3 = nullptr;
+    }
+    announce_pending = false;
+    if (backend)
+        backend->stop(backend->context);
+    backend = nullptr;
+    watch_fd = -1;
+    close(wake_pipe[0]);
+    close(wake_pipe[1]);
+    wake_pipe[0] = wake_pipe[1] = -1;
+    return result;
+}
+
+ERRCODE_T tkusb_platform_lock(void)
+{
+    list_region.lock();
+    return TKERR_SUCCESS;
+}
+
+ERRCODE_T tkusb_platform_unlock(void)
+{
+    list_region.unlock();
+    return TKERR_SUCCESS;
+}
+
+ERRCODE_T tkusb_platform_register_events3(TKUSB_EVENT_PROC3 proc)
+{
+    if (!running.load())
+        return TKUSB_EVENT_REGISTER_ERR;
+    {
+        std::lock_guard<std::mutex> lock(callback_region);
+        if (device_event_proc3 || pending_proc3)
+            return TKUSB_EVENT_REGISTER_ERR;
+        pending_proc3 = proc;
+    }
+    announce_pending = true;
+    wake_thread();
+    return TKERR_SUCCESS;
+}
+
+ERRCODE_T tkusb_platform_unregister_events3(void)
+{
+    std::lock_guard<std::mutex> lock(callback_region);
+    const bool had = device_event_proc3 != nullptr || pending_proc3 != nullptr;
+    device_event_proc3 = nullptr;
+    pending_proc3 = nullptr;
+    return had ? TKERR_SUCCESS : TKUSB_EVENT_REGISTER_ERR;
+}
+
+UINT16_T tkusb_platform_version_code(const char* release)
+{
+    short major = 0, minor = 0, patch = 0;
+    if (!release || std::sscanf(release, "%hd.%hd.%hd", &major, &minor, &patch) < 1)
+        return 0;
+    static const UINT16_T table[10] = {0x207, 0x208, 0x209, 0x20A, 0x20B, 0x20C, 0x20D, 0x20E, 0x20F, 0x211};
+    if (major > 19)
+        return 0x212;
+    if (major >= 10)
+        return table[major - 10];
+    return 0;
+}
+
+UINT16_T tkusb_platform_version(void)
+{
+    // Every Linux kernel with hidraw and udev is supported.
+    return 0x212;
+}
+
+std::shared_ptr<usb_device> tkusb_platform_get_device(UINT16_T port)
+{
+    std::lock_guard<std::mutex> lock(list_region);
+    for (const auto& d : devices) {
+        if (d->port == port)
+            return d;
+    }
+    return nullptr;
+}
+
+ERRCODE_T tkusb_platform_transceive(usb_device* d, const UINT8_T* request, UINT16_T length, UINT8_T* reply,
+                                    UINT16_T* reply_length, UINT16_T timeout)
+{
+    if (!d)
+        return TKUSB_INVALID_PORT_ERR;
+    if (!reply_length || (!request && length) || (!reply && *reply_length))
+        return TKUSB_INVALID_PARAMETER;
+    if (!d->open)
+        return TKUSB_DEVICE_CLOSED_ERR;
+    std::lock_guard<std::mutex> lock(d->region);
+    if (!d->open || !d->handle || !backend)
+        return TKUSB_DEVICE_CLOSED_ERR;
+    hid_report input, output;
+    if (hid_report_find_best(&d->reports, TKUSB_REPORT_INPUT, *reply_length, &input) != TKERR_SUCCESS ||
+        hid_report_find_best(&d->reports, TKUSB_REPORT_OUTPUT, d->buffer_mode == 1 ? length : *reply_length,
+                             &output) != TKERR_SUCCESS ||
+        output.size < length)
+        return TKUSB_TOOLONG_REPORT_ERR;
+
+    UINT8_T* buffer = d->transfer.data();
+    const size_t room = d->transfer.size();
+    // A reply that came after an earlier request timed out must not answer this one.
+    for (int i = 0; i < 64 && backend->read_timeout(backend->context, d->handle, buffer, room, 0) > 0; ++i) {
+    }
+
+    std::memset(buffer, 0, room);
+    buffer[0] = output.report_id;
+    if (length)
+        std::memcpy(buffer + 1, request, length);
+    if (backend->write(backend->context, d->handle, buffer, size_t(output.size) + 1) < 0)
+        return TKUSB_WRITE_FAILED_ERR;
+
+    const size_t want = std::min(room, size_t(input.size) + 1);
+    const int got = backend->read_timeout(backend->context, d->handle, buffer, want, timeout);
+    if (got == 0)
+        return TKUSB_READ_TIMEOUT_ERR;
+    if (got < 0)
+        return TKUSB_READ_FAILED_ERR;
+    // Numbered reports arrive with their identifier first; unnumbered ones without.
+    const size_t skip = input.report_id != 0 ? 1 : 0;
+    const size_t bytes = size_t(got) > skip ? size_t(got) - skip : 0;
+    const size_t copied = std::min<size_t>(bytes, *reply_length);
+    if (copied)
+        std::memcpy(reply, buffer + skip, copied);
+    *reply_length = UINT16_T(copied);
+    return TKERR_SUCCESS;
+}
+
+ERRCODE_T tkusb_platform_set_feature(usb_device* d, const UINT8_T* data, UINT16_T length, UINT16_T)
+{
+    if (!d)
+        return TKUSB_INVALID_PORT_ERR;
+    if (!d->open)
+        return TKUSB_DEVICE_CLOSED_ERR;
+    hid_report feature;
+    if (hid_report_find_best(&d->reports, TKUSB_REPORT_FEATURE, length, &feature) != TKERR_SUCCESS)
+        return TKUSB_TOOLONG_REPORT_ERR;
+    std::lock_guard<std::mutex> lock(d->region);
+    if (!d->open || !d->handle || !backend)
+        return TKUSB_DEVICE_CLOSED_ERR;
+    UINT8_T* buffer = d->transfer.data();
+    std::memset(buffer, 0, d->transfer.size());
+    buffer[0] = feature.report_id;
+    std::memcpy(buffer + 1, data, length);
+    if (backend->send_feature(backend->context, d->handle, buffer, size_t(length) + 1) < 0)
+        return TKUSB_SET_FEATURE_ERR;
+    return TKERR_SUCCESS;
+}
+
+ERRCODE_T tkusb_platform_getstring(usb_device* d, UINT8_T index, char* buffer, UINT16_T length)
+{
+    if (!d)
+        return TKUSB_INVALID_PORT_ERR;
+    if (!buffer || length == 0)
+        return TKUSB_INVALID_PARAMETER;
+    std::lock_guard<std::mutex> lock(d->region);
+    if (!d->open || !backend)
+        return TKUSB_DEVICE_CLOSED_ERR;
+    if (index == 2)
+        std::snprintf(buffer, length, "%.8s", d->product_name);
+    else if (index == 3)
+        std::snprintf(buffer, length, "%.8s", d->serial_number);
+    UINT8_T raw[256];
+    const int n = backend->string_descriptor(backend->context, d->path.c_str(), index, raw, sizeof raw);
+    ERRCODE_T result = TKERR_SUCCESS;
+    if (n < 2 || raw[1] != 3 || raw[0] > n) {
+        result = TKUSB_IOREGISTRY_ERR;
+    } else {
+        // UTF-16LE code units to UTF-8, cut to the buffer.
+        size_t out = 0;
+        const int units = (raw[0] - 2) / 2;
+        for (int i = 0; i < units; ++i) {
+            UINT32_T c = UINT32_T(raw[2 + 2 * i]) | (UINT32_T(raw[3 + 2 * i]) << 8);
+            char encoded[3];
+            size_t k = 0;
+            if (c < 0x80) {
+                encoded[k++] = char(c);
+            } else if (c < 0x800) {
+                encoded[k++] = char(0xC0 | (c >> 6));
+                encoded[k++] = char(0x80 | (c & 0x3F));
+            } else {
+                encoded[k++] = char(0xE0 | (c >> 12));
+                encoded[k++] = char(0x80 | ((c >> 6) & 0x3F));
+                encoded[k++] = char(0x80 | (c & 0x3F));
+            }
+            if (out + k > size_t(length) - 1)
+                break;
+            std::memcpy(buffer + out, encoded, k);
+            out += k;
+        }
+        std::memset(buffer + out, 0, length - out);
+    }
+    buffer[length - 1] = 0;
+    return result;
+}
+
+ERRCODE_T tkusb_platform_get_max_report_size(usb_device* d, UINT16_T* size)
+{
+    if (!d)
+        return TKUSB_INVALID_PORT_ERR;
+    if (!d->open)
+        return TKUSB_DEVICE_CLOSED_ERR;
+    if (!size)
+        return TKUSB_INVALID_PARAMETER;
+    *size = d->max_report_size;
+    return TKERR_SUCCESS;
+}
+
+ERRCODE_T tkusb_platform_set_buffer_mode(usb_device* d, UINT8_T mode)
+{
+    if (!d)
+        return TKUSB_INVALID_PORT_ERR;
+    if (!d->open)
+        return TKUSB_DEVICE_CLOSED_ERR;
+    d->buffer_mode = mode;
+    return TKERR_SUCCESS;
+}
+
+ERRCODE_T tkusb_platform_get_buffer_mode(usb_device* d, UINT8_T* mode)
+{
+    if (!d)
+        return TKUSB_INVALID_PORT_ERR;
+    if (!d->open)
+        return TKUSB_DEVICE_CLOSED_ERR;
+    if (mode)
+        *mode = d->buffer_mode;
+    return TKERR_SUCCESS;
+}
+
+ERRCODE_T tkusb_platform_close_device(usb_device* d)
+{
+    if (!d)
+        return TKUSB_INVALID_PORT_ERR;
+    std::lock_guard<std::mutex> lock(d->region);
+    close_device_locked(*d);
+    return TKERR_SUCCESS;
+}
+
+ERRCODE_T tkusb_platform_reset_device(usb_device* d)
+{
+    if (!d)
+        return TKUSB_INVALID_PORT_ERR;
+    if (!d->open)
+        return TKUSB_DEVICE_CLOSED_ERR;
+    return TKUSB_UNSUPPORTED;
+}

@@ -1,0 +1,101 @@
+#pragma once
+
+// The HID platform layer: one record per monitor seen on USB, opened as a HID device, its
+// reports learnt from the report descriptor, its USB string descriptors, the one
+// synchronous request-and-reply exchange, and the event thread that announces devices
+// as they come and go (a backend's watch descriptor polled with a 50 ms status tick).
+
+#include "hidbackend.h"
+#include "hidreport.h"
+#include "tktypes.h"
+
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#define TKUSB_NO_PORT 0xFFFF
+#define TKUSB_SERIAL_MAX 31
+#define TKUSB_PRODUCT_MAX 63
+#define TKUSB_STATUS_TICK_MS 50
+#define TKUSB_MAKER_NAME "Velmarix"
+// Vendor id that a monitor must carry unless configured otherwise (tkusb_set_maker_vendor_id).
+#define TKUSB_DEFAULT_MAKER_VENDOR_ID 0x3F1C
+
+#define TKUSB_EVENT_ATTACH 1
+#define TKUSB_EVENT_REMOVE 2
+#define TKUSB_EVENT_FOREIGN_ATTACH 3
+#define TKUSB_EVENT_FOREIGN_REMOVE 4
+
+// (port, event 1-4, product, serial, USB product id), on the event thread.
+typedef void (*TKUSB_EVENT_PROC3)(UINT16_T port, UINT8_T event, char* product, char* serial,
+                                  UINT16_T product_id);
+
+// One monitor known to the library. Kept (closed) when it is unplugged, so that it gets
+// its port back when a device with the same serial number returns.
+struct usb_device
+{
+    hid_report_set reports;
+    char serial_number[TKUSB_SERIAL_MAX + 1] = {0};
+    char product_name[TKUSB_PRODUCT_MAX + 1] = {0};
+    std::string path;
+    UINT16_T port = TKUSB_NO_PORT;
+    UINT16_T product_id = 0;
+    UINT8_T buffer_mode = 2;
+    UINT8_T open = 0;
+    UINT8_T binary_mode = 0;
+    void* handle = nullptr;
+    UINT16_T max_report_size = 0; // longest output or feature report + 1
+    std::vector<UINT8_T> transfer;
+    std::mutex region; // one exchange at a time
+};
+
+// Configured vendor id of the maker's monitors.
+void tkusb_set_maker_vendor_id(UINT16_T vendor_id);
+UINT16_T tkusb_get_maker_vendor_id(void);
+// Whether a device with this identity is one of the maker's monitors: the configured
+// vendor id and a product string that begins with the whole maker name (any case).
+bool tkusb_platform_is_maker_device(const TKUSB_DEVICE_IDENTITY* identity);
+
+// Starts the backend's watch and the event thread; -10115 when the backend cannot start,
+// -10124 when the thread cannot.
+ERRCODE_T tkusb_platform_init(void);
+// Joins the event thread, closes and forgets every device, restarts the port numbering.
+ERRCODE_T tkusb_platform_close(void);
+// The list region (device list, and the dispatch layer's maps).
+ERRCODE_T tkusb_platform_lock(void);
+ERRCODE_T tkusb_platform_unlock(void);
+
+// Announces present devices and every later arrival and removal to proc on the event
+// thread; -10124 when a callback is registered already or the layer is not running.
+ERRCODE_T tkusb_platform_register_events3(TKUSB_EVENT_PROC3 proc);
+// -10124 when none is registered; the slot is cleared in any case.
+ERRCODE_T tkusb_platform_unregister_events3(void);
+
+// Version code of the system for the gate of tkusb_init: on Linux a supported code.
+UINT16_T tkusb_platform_version(void);
+// Version code of a kernel release text of the maker's original platform ("19.6.0" ->
+// 0x211, above 19 -> 0x212, below 10 -> 0).
+UINT16_T tkusb_platform_version_code(const char* release);
+
+// The record with port, or null.
+std::shared_ptr<usb_device> tkusb_platform_get_device(UINT16_T port);
+
+// One request and reply: -10100 no device, -10123 closed, -10120 no report fits, -10102
+// write failed, -10107 no reply in time, -10105 read failed. Reports waiting from an
+// earlier request are drained first. *reply_length in: expected (and room in reply); out: got.
+ERRCODE_T tkusb_platform_transceive(usb_device* device, const UINT8_T* request, UINT16_T length,
+                                    UINT8_T* reply, UINT16_T* reply_length, UINT16_T timeout);
+// Sends length bytes as the smallest fitting feature report; -10123, -10120, -10111.
+ERRCODE_T tkusb_platform_set_feature(usb_device* device, const UINT8_T* data, UINT16_T length,
+                                     UINT16_T timeout);
+// USB string descriptor index as text of at most length - 1 bytes, always terminated;
+// -10119 when it cannot be read.
+ERRCODE_T tkusb_platform_getstring(usb_device* device, UINT8_T index, char* buffer, UINT16_T length);
+ERRCODE_T tkusb_platform_get_max_report_size(usb_device* device, UINT16_T* size);
+ERRCODE_T tkusb_platform_set_buffer_mode(usb_device* device, UINT8_T mode);
+ERRCODE_T tkusb_platform_get_buffer_mode(usb_device* device, UINT8_T* mode);
+// Closes the device; its record stays.
+ERRCODE_T tkusb_platform_close_device(usb_device* device);
+// Re-enumeration is not offered on Linux: -10130.
+ERRCODE_T tkusb_platform_reset_device(usb_device* device);

@@ -1,0 +1,162 @@
+#pragma once
+
+// A simulated monitor: takes the output reports a host writes and answers input reports,
+// speaking CSAFE (framed as the public CSAFE rules say, parsed here independently of the
+// library) and the binary commands, with application and loader modes, a card slot,
+// memories, a flash model, the handshake and fault injection. Every request is logged.
+
+#include <cstdint>
+#include <deque>
+#include <map>
+#include <mutex>
+#include <string>
+#include <vector>
+
+namespace sim {
+
+enum class Generation
+{
+    Kelm3,
+    Kelm4,
+    Kelm5
+};
+
+// Faults a test arms for one or more coming exchanges.
+enum class Fault
+{
+    None,
+    NoReply,          // the request is swallowed
+    BadChecksum,      // CSAFE reply with a wrong XOR byte
+    BadStuffing,      // CSAFE reply with F3 04
+    NoStopByte,       // CSAFE reply without its F2
+    ZeroCount,        // card or memory read answers a byte count of 0
+    ShortCount,       // card or memory read answers fewer bytes than asked
+    RefuseWrite,      // card write block answered with status 0
+    WrongCommandId,   // CSAFE reply names another command
+    WrongSource,      // extended CSAFE reply from another address
+    Unplug,           // the monitor leaves while the request is in flight
+    StaleReply,       // an extra copy of the previous reply arrives before this one
+    ShortBinaryReply, // binary read answers half the bytes
+    LateReply,        // the reply comes only after the host stopped waiting
+};
+
+struct Config
+{
+    Generation generation = Generation::Kelm4;
+    std::string product = "Velmarix Kelm4 Monitor";
+    std::string serial = "430012345";
+    uint16_t vendorId = 0x3F1C;
+    uint16_t productId = 0x0002;
+    uint16_t loaderProductId = 0x0102;
+    std::vector<uint16_t> outputSizes = {20, 62, 120};
+    std::vector<uint16_t> inputSizes = {20, 62, 120};
+    uint16_t featureSize = 2;
+    std::string fwVersion = "KELM4-000373-105";
+    std::string hwVersion = "K4HW-000001-003";
+    std::string loaderVersion = "KELM4-LDR-010";
+    bool hasHwVersion = true;
+    uint32_t hardwareAddress = 0x12345678;
+    uint32_t key[4] = {0, 0, 0, 0}; // the handshake key this monitor expects
+    uint32_t flashSize = 0x200000;
+    uint32_t spiFlashSize = 0x400000;
+    int modeSwitchDelayMs = 20;
+
+    // The identity and sizes of one monitor generation, with the handshake key given.
+    static Config forGeneration(Generation generation, const uint32_t key[4], const std::string& serial);
+};
+
+struct LogEntry
+{
+    enum Kind
+    {
+        Csafe,
+        Binary,
+        Feature
+    } kind;
+    std::vector<uint8_t> request; // CSAFE: unstuffed contents; binary/feature: payload
+    uint8_t destination = 0;      // CSAFE extended destination (0 for standard frames)
+    bool extended = false;
+    size_t reportSize = 0; // bytes of the output report after its id
+};
+
+class Monitor
+{
+public:
+    explicit Monitor(const Config& config);
+
+    const Config& config() const { return m_config; }
+    bool loaderMode() const;
+    uint16_t currentProductId() const;
+
+    // The HID report descriptor of the configured report sizes (ids: outputs 1.., inputs
+    // follow, feature last).
+    std::vector<uint8_t> reportDescriptor() const;
+    // Raw USB string descriptor index (3 serial, 4 firmware, 5 hardware, 6 loader); empty
+    // when the monitor has none.
+    std::vector<uint8_t> stringDescriptor(uint8_t index) const;
+
+    // One output report (byte 0 the report id): the input reports it produces (byte 0 the
+    // report id). sets *unplug when the armed fault removes the monitor now.
+    std::vector<std::vector<uint8_t>> handleOutput(const uint8_t* data, size_t length, bool* unplug);
+    // One feature report; returns the mode switch it asks for (1 loader, 2 application, 0 none).
+    int handleFeature(const uint8_t* data, size_t length);
+    void setLoaderMode(bool loader);
+
+    // Arms fault for the exchange after skip further exchanges, for count exchanges.
+    void injectFault(Fault fault, int skip = 0, int count = 1);
+
+    std::vector<uint8_t> card() const;
+    void setCard(const std::vector<uint8_t>& bytes);
+    void setCardPresent(bool present);
+    uint8_t language() const;
+    std::vector<LogEntry> log() const;
+    void clearLog();
+    int exchanges() const;
+    uint8_t screenType() const;
+    uint8_t screenValue() const;
+    bool authenticated() const;
+    void setUpdateStatus(uint32_t status, uint16_t info);
+    std::vector<uint8_t> memory(uint32_t address, uint32_t length) const;
+    void setMemory(uint32_t address, const std::vector<uint8_t>& bytes);
+    std::vector<uint8_t> eeprom() const;
+    // Replies held back by LateReply; the bus delivers them once the host gave up waiting.
+    std::vector<std::vector<uint8_t>> takeLateReplies();
+
+private:
+    Fault takeFault();
+    std::vector<uint8_t> csafe(const uint8_t* frame, size_t length, Fault fault);
+    std::vector<uint8_t> binary(const uint8_t* request, size_t length, Fault fault);
+    std::vector<std::vector<uint8_t>> toReports(const std::vector<uint8_t>& reply) const;
+
+    Config m_config;
+    mutable std::mutex m_mutex;
+    bool m_loader = false;
+    std::vector<uint8_t> m_card;
+    bool m_cardPresent = true;
+    std::vector<uint8_t> m_ram;
+    std::vector<uint8_t> m_eeprom;
+    std::vector<uint8_t> m_flash;
+    std::map<uint32_t, uint8_t> m_spi;
+    uint8_t m_language = 0;
+    uint8_t m_screenType = 0, m_screenValue = 0;
+    bool m_authenticated = false;
+    uint32_t m_updateStatus = 0;
+    uint16_t m_updateInfo = 0;
+    uint32_t m_programStatus = 1;
+    struct Armed
+    {
+        Fault fault;
+        int skip;
+        int count;
+    };
+    std::deque<Armed> m_faults;
+    std::vector<LogEntry> m_log;
+    std::vector<std::vector<uint8_t>> m_lastReports;
+    std::vector<std::vector<uint8_t>> m_late;
+    int m_exchanges = 0;
+};
+
+// CRC the simulated monitor computes over a flash range (CRC-32, reflected 0xEDB88320).
+uint32_t flashCrc(const uint8_t* data, size_t length);
+
+} // namespace sim
