@@ -35,14 +35,13 @@ WebUpdate::WebUpdate(QStatusBar* bar, QNetworkAccessManager* manager, QObject* p
             &WebUpdate::onAuthenticationRequired);
     if (bar) {
         progressBar = new ProgressBar(bar);
-        progressBar->setParent(nullptr);
         connect(progressBar, &ProgressBar::cancel, this, &WebUpdate::cancelDownload);
     }
 }
 
 WebUpdate::~WebUpdate()
 {
-    qDeleteAll(uploadTable);
+    // Upload files belong to their replies and go with them.
     delete progressBar;
 }
 
@@ -170,6 +169,7 @@ bool WebUpdate::uploadFile(const QString& url, QList<QString>& files, bool showP
                                         FirmwareAccounts::uploadUsername(diagnosticsAccount),
                                         FirmwareAccounts::uploadPassword(diagnosticsAccount));
             QNetworkReply* reply = networkManager->put(req, file);
+            file->setParent(reply); // the body lives exactly as long as its request
             FW_DEBUG() << "File put ID = " << reply << " for file " << remote;
             connect(reply, &QNetworkReply::uploadProgress, this, &WebUpdate::updateDataTransferProgress);
             connect(reply, &QNetworkReply::finished, this, &WebUpdate::reqDone);
@@ -217,7 +217,7 @@ void WebUpdate::replyFinished(QNetworkReply* reply)
         kind = Download;
     } else if (uploadTable.contains(reply)) {
         kind = Upload;
-        delete uploadTable.take(reply);
+        uploadTable.take(reply)->close();
         uploadPathTable.remove(reply);
     } else if (reply == reportReply) {
         kind = Report;

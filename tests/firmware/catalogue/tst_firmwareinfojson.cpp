@@ -1,5 +1,6 @@
 #include "firmwareaccounts.h"
 #include "firmwareinfojson.h"
+#include "firmwaresite.h"
 #include "netstub.h"
 
 #include <QJsonArray>
@@ -130,7 +131,9 @@ void TestFirmwareInfoJSON::requests()
     QFETCH(bool, account);
     QFETCH(QByteArray, body);
 
-    m_stub.setRoutes({NetStubRoute::json("", "", "{}")});
+    NetStubRoute any = NetStubRoute::json("", "", "{}");
+    any.requireAuthorization = account ? expectedBasic() : QByteArray();
+    m_stub.setRoutes({any});
     FirmwareInfoJSON client;
     QNetworkReply* reply = nullptr;
     if (operation == "utility")
@@ -436,15 +439,8 @@ void TestFirmwareInfoJSON::statusFromString()
 
 void TestFirmwareInfoJSON::challengeIsAnsweredOnceForTheApiHostOnly()
 {
-    NetStubRoute challenge = NetStubRoute::json("POST", "/api/firmware/check", "{}", 401);
-    challenge.headers.append(qMakePair(QByteArray("WWW-Authenticate"), QByteArray("Basic realm=\"fw\"")));
-    challenge.times = 1;
-    NetStubRoute answer = NetStubRoute::json("POST", "/api/firmware/check", R"({"types": ["beta"]})");
-    answer.times = 1;
-    NetStubRoute again = challenge;
-    again.times = 0;
-    m_stub.setRoutes({challenge, answer, again});
-
+    // The check carries no account until the API asks for one.
+    m_stub.setRoutes({FirmwareSite::passwordCheck({"beta"}, expectedBasic())});
     FirmwareInfoJSON client;
     QSignalSpy checked(&client, &FirmwareInfoJSON::firmwarePasswordCheckDone);
     client.checkFirmwareAccess("pw");
@@ -456,12 +452,16 @@ void TestFirmwareInfoJSON::challengeIsAnsweredOnceForTheApiHostOnly()
     QCOMPARE(log[1].header("Authorization"), expectedBasic());
 
     // A refused account is not offered a second time: the check fails.
+    m_stub.setRoutes(
+        {FirmwareSite::passwordCheck({"beta"}, FirmwareSite::basic("velmarixfirmware", "other"))});
     m_stub.clearRequests();
     checked.clear();
-    client.checkFirmwareAccess("pw");
-    QVERIFY(waitFor(checked));
-    QVERIFY(!checked[0][1].toBool());
-    QVERIFY(m_stub.requests().size() <= 3);
+    FirmwareInfoJSON fresh;
+    QSignalSpy refused(&fresh, &FirmwareInfoJSON::firmwarePasswordCheckDone);
+    fresh.checkFirmwareAccess("pw");
+    QVERIFY(waitFor(refused));
+    QVERIFY(!refused[0][1].toBool());
+    QCOMPARE(m_stub.requests().size(), 2);
 }
 
 void TestFirmwareInfoJSON::redirectToAnotherHostIsNotFollowed()

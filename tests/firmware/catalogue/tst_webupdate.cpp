@@ -1,4 +1,5 @@
 #include "firmwareaccounts.h"
+#include "firmwaresite.h"
 #include "netstub.h"
 #include "progressbar.h"
 #include "webupdate.h"
@@ -58,18 +59,17 @@ QByteArray archiveBytes(int size)
 
 NetStubRoute file(const QString& path, const QByteArray& body)
 {
-    NetStubRoute r;
-    r.method = "GET";
-    r.path = path;
-    r.body = body;
-    r.headers.append(qMakePair(QByteArray("Content-Type"), QByteArray("application/x-7z-compressed")));
-    return r;
+    return FirmwareSite::archive(path.section('/', -1), body);
+}
+
+QByteArray apiAccount()
+{
+    return FirmwareSite::basic("velmarixfirmware", Password);
 }
 
 NetStubRoute announcement()
 {
-    NetStubRoute r = NetStubRoute::json("POST", "/api/firmware/download", "{}");
-    return r;
+    return FirmwareSite::downloadAnnouncement(apiAccount());
 }
 
 QStringList filesIn(const QString& dir)
@@ -253,7 +253,7 @@ void TestWebUpdate::twoDownloadsAtOnce()
 
 void TestWebUpdate::updateReport()
 {
-    m_stub.setRoutes({NetStubRoute::json("POST", "/api/firmware/update", "{}")});
+    m_stub.setRoutes({FirmwareSite::updateReport(apiAccount())});
     WebUpdate client;
     QNetworkReply* reply = client.sendFirmwareUpdateInfo("kelm5_032.015.7z", "430012345");
     QSignalSpy finished(reply, &QNetworkReply::finished);
