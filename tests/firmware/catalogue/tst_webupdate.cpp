@@ -9,6 +9,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLabel>
+#include <QLoggingCategory>
 #include <QMenu>
 #include <QProgressBar>
 #include <QSettings>
@@ -36,6 +37,7 @@ private slots:
     void uploads();
     void uploadRefusals_data();
     void uploadRefusals();
+    void secretsNeverReachTheLog();
     void plainFileNames_data();
     void plainFileNames();
 
@@ -384,6 +386,60 @@ void TestWebUpdate::uploadRefusals()
     QCOMPARE(log.size(), sent);
     for (const NetStubRequest& r : log)
         QVERIFY(url != "foreign" || !r.hasHeader("Authorization"));
+}
+
+namespace {
+QStringList* g_logLines = nullptr;
+void captureLog(QtMsgType, const QMessageLogContext&, const QString& text)
+{
+    if (g_logLines)
+        g_logLines->append(text);
+}
+} // namespace
+
+void TestWebUpdate::secretsNeverReachTheLog()
+{
+    QLoggingCategory::setFilterRules("zurevid.firmware.*=true");
+    QStringList lines;
+    g_logLines = &lines;
+    const QtMessageHandler previous = qInstallMessageHandler(captureLog);
+
+    NetStubRoute put;
+    put.method = "PUT";
+    put.prefix = "/";
+    m_stub.setRoutes(
+        {file("/files/a.7z", "7z"), announcement(), FirmwareSite::updateReport(apiAccount()), put});
+    const QString upload = m_dir.filePath("log/upload.bin");
+    QDir().mkpath(m_dir.filePath("log"));
+    QFile f(upload);
+    QVERIFY(f.open(QIODevice::WriteOnly) && f.write("x") == 1);
+    f.close();
+
+    WebUpdate client;
+    QSignalSpy downloaded(&client, &WebUpdate::downloadReqDone);
+    QSignalSpy uploaded(&client, &WebUpdate::uploadReqDone);
+    client.downloadFile(m_stub.url("/files/a.7z").toString(), m_dir.filePath("log"), false);
+    QNetworkReply* report = client.sendFirmwareUpdateInfo("a.7z", "1");
+    QSignalSpy reported(report, &QNetworkReply::finished);
+    QList<QString> files{upload};
+    QList<QString> none;
+    // An account written into the address by a caller is dropped, not sent or logged.
+    QString withAccount = m_stub.url("/").toString().replace("https://", "https://VxUtilDiag:url-secret@");
+    QVERIFY(client.uploadFile(withAccount, files, false, none, true));
+    QVERIFY(downloaded.wait(10000));
+    QVERIFY(!uploaded.isEmpty() || uploaded.wait(10000));
+    QVERIFY(!reported.isEmpty() || reported.wait(10000));
+
+    qInstallMessageHandler(previous);
+    g_logLines = nullptr;
+    QVERIFY(lines.join('\n').contains("Sending firmware update info"));
+    for (const QString& line : std::as_const(lines)) {
+        for (const QString& secret : {QString(Password), QString("diag-pw"), QString("url-secret"),
+                                      QString::fromLatin1(apiAccount().mid(6))})
+            QVERIFY2(!line.contains(secret), qPrintable(line));
+    }
+    for (const NetStubRequest& r : m_stub.requests())
+        QVERIFY(!r.header("Authorization").contains(QByteArray("url-secret").toBase64()));
 }
 
 void TestWebUpdate::plainFileNames_data()

@@ -22,6 +22,8 @@ private slots:
     void quickLoadStopsAfter128Bytes();
     void headerOutsideImageIsRefused();
     void badHeaderVersionLeavesImageUnloaded();
+    void toolMadeLongRecordsAreRefused();
+    void emptyMemoryDataIsRefused();
 
 private:
     QString write(const QString& name, const QByteArray& bytes);
@@ -358,6 +360,33 @@ void TestKelmFirmware::badHeaderVersionLeavesImageUnloaded()
     QVERIFY(reader.isValidSRecordFile());
     QCOMPARE(int(reader.loadImage(nullptr, 0, 0x200000, 0, 0x4000400, true)), int(KelmFirmware::InvalidType));
     QVERIFY(!reader.imageLoaded());
+}
+
+void TestKelmFirmware::toolMadeLongRecordsAreRefused()
+{
+    // objcopy writes 35 data bytes a record when asked: a byte count of 38, above the limit of 37.
+    QVERIFY(!write("long.bin", firmwareImage(0x600, 0x400, false, 0)).isEmpty());
+    run("objcopy", {"-I", "binary", "-O", "srec", "--srec-len=35", "long.bin", "long.srec"});
+    QFile made(m_dir.filePath("long.srec"));
+    QVERIFY(made.open(QIODevice::ReadOnly));
+    QList<QByteArray> lines = made.readAll().split('\n');
+    QVERIFY(lines.size() > 2);
+    lines.first() = s0(0);
+    KelmFirmware reader(write("long-fixed.srec", lines.join('\n')), 0);
+    QVERIFY(reader.isValidSRecordFile());
+    QCOMPARE(int(reader.loadImage(nullptr, 0, reader.imageSize(), 0x400, reader.countFromAddress(), true)),
+             int(KelmFirmware::InvalidLength));
+    QVERIFY(!reader.imageLoaded());
+}
+
+void TestKelmFirmware::emptyMemoryDataIsRefused()
+{
+    KelmFirmware reader(m_dir.filePath("never-read.s19"), 0);
+    reader.setMemoryData(QByteArray());
+    QVERIFY(!reader.isValidSRecordFile());
+    QCOMPARE(int(reader.errorCode()), int(KelmFirmware::FileNotFound));
+    QCOMPARE(int(reader.loadImage(nullptr, 0, reader.imageSize(), 0, 0, true)),
+             int(KelmFirmware::FileNotFound));
 }
 
 QTEST_GUILESS_MAIN(TestKelmFirmware)
