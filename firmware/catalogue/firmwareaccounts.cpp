@@ -31,6 +31,14 @@ QString apiPassword()
     return setting(ApiPasswordKey);
 }
 
+QString downloadBaseUrl()
+{
+    QString base = setting(DownloadBaseUrlKey, DefaultDownloadBaseUrl);
+    if (!base.endsWith('/'))
+        base += '/';
+    return base;
+}
+
 QUrl uploadBaseUrl()
 {
     return QUrl(setting(UploadBaseUrlKey, DefaultUploadBaseUrl), QUrl::TolerantMode);

@@ -16,6 +16,7 @@ namespace FirmwareAccounts {
 inline constexpr char ApiBaseUrlKey[] = "Firmware API Base URL";
 inline constexpr char ApiUsernameKey[] = "Firmware API Username";
 inline constexpr char ApiPasswordKey[] = "Firmware API Password";
+inline constexpr char DownloadBaseUrlKey[] = "Firmware Download Base URL";
 inline constexpr char UploadBaseUrlKey[] = "Upload Base URL";
 inline constexpr char DiagnosticsUploadUsernameKey[] = "Diagnostics Upload Username";
 inline constexpr char DiagnosticsUploadPasswordKey[] = "Diagnostics Upload Password";
@@ -24,6 +25,7 @@ inline constexpr char CardFileUploadPasswordKey[] = "Card File Upload Password";
 
 inline constexpr char DefaultApiBaseUrl[] = "https://firmware.velmarix.com/api/";
 inline constexpr char DefaultApiUsername[] = "velmarixfirmware";
+inline constexpr char DefaultDownloadBaseUrl[] = "https://firmware.velmarix.com/files/";
 inline constexpr char DefaultUploadBaseUrl[] = "https://upload.velmarix.com/";
 inline constexpr char DefaultDiagnosticsUploadUsername[] = "VxUtilDiag";
 inline constexpr char DefaultCardFileUploadUsername[] = "VxQuillet";
@@ -38,6 +40,8 @@ inline constexpr char ClientName[] = "utility-mac";
 QString apiBaseUrl();
 QString apiUsername();
 QString apiPassword();
+// The firmware download site: archives are fetched from here + file name, over HTTPS.
+QString downloadBaseUrl();
 QUrl uploadBaseUrl();
 QString uploadUsername(bool diagnostics);
 QString uploadPassword(bool diagnostics);

@@ -73,6 +73,10 @@ QNetworkReply* WebUpdate::downloadFile(const QString& url, const QString& folder
         return nullptr;
     }
     const QString fileName = u.fileName(QUrl::FullyDecoded);
+    if (!QDir::isAbsolutePath(folder)) {
+        refuseDownload(tr("The folder \"%1\" is not an absolute path").arg(folder));
+        return nullptr;
+    }
     if (!isPlainFileName(fileName)) {
         refuseDownload(tr("The file name \"%1\" is not a plain file name").arg(fileName));
         return nullptr;

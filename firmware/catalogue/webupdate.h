@@ -34,8 +34,9 @@ public:
     ~WebUpdate() override;
 
     bool isNetworkBusy() const;
-    // Starts one download into folder/<last path segment>. Null when refused (not HTTPS, or
-    // a file name that is not a plain name); the refusal still arrives as downloadReqDone.
+    // Starts one download into folder/<last path segment>. Null when refused (not HTTPS, a
+    // folder that is not absolute, or a file name that is not a plain name); the refusal still
+    // arrives as downloadReqDone, with a null reply.
     QNetworkReply* downloadFile(const QString& url, const QString& folder, bool showProgress);
     bool uploadFile(const QString& url, QList<QString>& files, bool showProgress, QList<QString>& remoteNames,
                     bool diagnosticsAccount);

@@ -160,6 +160,8 @@ void TestWebUpdate::downloadFailures_data()
                                 << "f3" << true << false << "HTTPS only";
     QTest::newRow("no file name") << "/files/"
                                   << "f4" << true << false << "not a plain file name";
+    QTest::newRow("relative folder") << "/files/a.7z"
+                                     << "RELATIVE" << true << false << "not an absolute path";
     QTest::newRow("hidden file name") << "/files/.profile"
                                       << "f5" << true << false << "not a plain file name";
     QTest::newRow("announced length above the cap") << "/files/huge.7z"
@@ -189,7 +191,7 @@ void TestWebUpdate::downloadFailures()
     const QString target = url.startsWith("http://")
                                ? QString(url).replace("HOST", "127.0.0.1:" + QString::number(m_stub.port()))
                                : m_stub.baseUrl().toString() + url;
-    const QString dir = m_dir.filePath(folder);
+    const QString dir = folder == "RELATIVE" ? QString("KelmFirmware") : m_dir.filePath(folder);
     WebUpdate client;
     QSignalSpy done(&client, &WebUpdate::downloadReqDone);
     QNetworkReply* reply = client.downloadFile(target, dir, true);
