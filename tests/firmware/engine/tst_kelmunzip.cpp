@@ -24,6 +24,7 @@ private slots:
     void refusesNamesLeavingTheFolder();
     void refusesOversizedEntry();
     void emptyArchiveAndReuse();
+    void sameNameInTwoFoldersKeepsTheLater();
 
 private:
     bool sevenZip(const QStringList& args, const QString& dir);
@@ -313,6 +314,35 @@ void TestKelmUnzip::emptyArchiveAndReuse()
     reader.setName(path);
     QVERIFY(reader.unzipToMemory());
     QVERIFY(reader.entries().isEmpty());
+}
+
+void TestKelmUnzip::sameNameInTwoFoldersKeepsTheLater()
+{
+    const QString src = m_dir.filePath("twins/src");
+    QVERIFY(writeFile(src + "/d1/same.bin", "one"));
+    QVERIFY(writeFile(src + "/d2/same.bin", "two"));
+    const QString archive = m_dir.filePath("twins/out/twins.7z");
+    QDir().mkpath(QFileInfo(archive).absolutePath());
+    QVERIFY(sevenZip({"a", "-t7z", "-bd", archive, "d1", "d2"}, src));
+
+    // The tool's own listing gives the order of the entries in the archive.
+    QProcess list;
+    list.start("7zz", {"l", "-ba", "-slt", archive});
+    QVERIFY(list.waitForFinished(20000));
+    QString later;
+    for (const QByteArray& line : list.readAllStandardOutput().split('\n'))
+        if (line.startsWith("Path = ") && line.endsWith("same.bin"))
+            later = QString::fromUtf8(line.mid(7));
+    QVERIFY(!later.isEmpty());
+
+    KelmUnzip reader(archive);
+    QVERIFY(reader.unzipToMemory());
+    QCOMPARE(reader.entries().size(), 1);
+    QCOMPARE(reader.entries().value("same.bin"), readFile(src + "/" + later));
+    // To files, both keep their folders.
+    QVERIFY(reader.unzipToFile());
+    QCOMPARE(readFile(m_dir.filePath("twins/out/d1/same.bin")), QByteArray("one"));
+    QCOMPARE(readFile(m_dir.filePath("twins/out/d2/same.bin")), QByteArray("two"));
 }
 
 QTEST_GUILESS_MAIN(TestKelmUnzip)
