@@ -38,6 +38,8 @@ QJsonObject NetStubRoute::toJson() const
         o["bodyFile"] = bodyFile;
     else
         o["bodyBase64"] = QString::fromLatin1(body.toBase64());
+    if (!requireAuthorization.isEmpty())
+        o["requireAuthorization"] = QString::fromLatin1(requireAuthorization);
     o["delayMs"] = delayMs;
     o["drop"] = drop;
     o["dropAfterBytes"] = dropAfterBytes;

@@ -24,13 +24,15 @@ struct NetStubRoute
     int status = 200;
     QList<QPair<QByteArray, QByteArray>> headers;
     QByteArray body;
-    QString bodyFile;        // answer with this file's bytes instead of `body`
-    int delayMs = 0;         // wait before answering
-    bool drop = false;       // close the connection without an answer
-    int dropAfterBytes = -1; // announce the full length, send this many body bytes, close
-    int chunkSize = 0;       // send the body in pieces of this size...
-    int chunkDelayMs = 0;    // ...with this pause after each piece
-    int times = 0;           // answer only this many requests (0: every one)
+    QString bodyFile;                // answer with this file's bytes instead of `body`
+    QByteArray requireAuthorization; // when set: 401 with a Basic challenge unless the
+                                     // request's Authorization header equals it
+    int delayMs = 0;                 // wait before answering
+    bool drop = false;               // close the connection without an answer
+    int dropAfterBytes = -1;         // announce the full length, send this many body bytes, close
+    int chunkSize = 0;               // send the body in pieces of this size...
+    int chunkDelayMs = 0;            // ...with this pause after each piece
+    int times = 0;                   // answer only this many requests (0: every one)
 
     static NetStubRoute json(const QString& method, const QString& path, const QByteArray& json,
                              int status = 200);

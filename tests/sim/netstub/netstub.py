@@ -22,6 +22,8 @@ Script (WORKDIR/script.json, read again whenever it changes):
         "status": 200,
         "headers": {"Content-Type": "application/json"},
         "body": "text" | "bodyBase64": "..." | "bodyFile": "/abs/path" | "bodyJson": {...},
+        "requireAuthorization": "Basic ...",  answer 401 (WWW-Authenticate: Basic) unless the
+                                       request carries exactly this Authorization header
         "delayMs": 0,                  wait before answering
         "drop": false,                 close the connection without any answer
         "dropAfterBytes": -1,          announce the full length, send this many body bytes, close
@@ -172,6 +174,12 @@ class Handler(BaseHTTPRequestHandler):
                 f.flush()
         if route is None:
             self._answer(404, {"Content-Type": "application/json"}, b'{"error": "no route"}')
+            return
+        required = route.get("requireAuthorization")
+        if required is not None and self.headers.get("Authorization") != required:
+            self._answer(401, {"Content-Type": "application/json",
+                               "WWW-Authenticate": 'Basic realm="netstub"'},
+                         b'{"error": "unauthorized"}')
             return
         delay = int(route.get("delayMs", 0))
         if delay > 0:

@@ -1,0 +1,84 @@
+#include "firmwareaccounts.h"
+
+#include <QNetworkRequest>
+#include <QSettings>
+
+namespace FirmwareAccounts {
+
+namespace {
+QString setting(const char* key, const char* fallback = "")
+{
+    QSettings s("Velmarix", "Zurevid");
+    return s.value(QLatin1String(key), QString::fromLatin1(fallback)).toString();
+}
+} // namespace
+
+QString apiBaseUrl()
+{
+    QString base = setting(ApiBaseUrlKey, DefaultApiBaseUrl);
+    if (!base.endsWith('/'))
+        base += '/';
+    return base;
+}
+
+QString apiUsername()
+{
+    return setting(ApiUsernameKey, DefaultApiUsername);
+}
+
+QString apiPassword()
+{
+    return setting(ApiPasswordKey);
+}
+
+QString downloadBaseUrl()
+{
+    QString base = setting(DownloadBaseUrlKey, DefaultDownloadBaseUrl);
+    if (!base.endsWith('/'))
+        base += '/';
+    return base;
+}
+
+QUrl uploadBaseUrl()
+{
+    return QUrl(setting(UploadBaseUrlKey, DefaultUploadBaseUrl), QUrl::TolerantMode);
+}
+
+QString uploadUsername(bool diagnostics)
+{
+    return diagnostics ? setting(DiagnosticsUploadUsernameKey, DefaultDiagnosticsUploadUsername)
+                       : setting(CardFileUploadUsernameKey, DefaultCardFileUploadUsername);
+}
+
+QString uploadPassword(bool diagnostics)
+{
+    return setting(diagnostics ? DiagnosticsUploadPasswordKey : CardFileUploadPasswordKey);
+}
+
+QByteArray basicAuthorization(const QString& user, const QString& password)
+{
+    return "Basic " + QString("%1:%2").arg(user, password).toLocal8Bit().toBase64();
+}
+
+bool sameOrigin(const QUrl& a, const QUrl& b)
+{
+    return a.scheme().compare(b.scheme(), Qt::CaseInsensitive) == 0 &&
+           a.host().compare(b.host(), Qt::CaseInsensitive) == 0 &&
+           a.port(a.scheme() == "https" ? 443 : 80) == b.port(b.scheme() == "https" ? 443 : 80);
+}
+
+bool authorize(QNetworkRequest& request, const QUrl& origin, const QString& user, const QString& password)
+{
+    const QUrl url = request.url();
+    if (password.isEmpty() || url.scheme() != "https" || !sameOrigin(url, origin))
+        return false;
+    request.setRawHeader("Authorization", basicAuthorization(user, password));
+    return true;
+}
+
+QString loggable(const QUrl& url)
+{
+    return url.toString(QUrl::RemoveUserInfo | QUrl::FullyEncoded);
+}
+
+} // namespace FirmwareAccounts
