@@ -15,9 +15,9 @@ import zlib
 
 # name: (width, height, rgb, mark)
 PICTURES = {
-    "header_bkgrd_left.png": (588, 81, (40, 40, 40), None),
-    "header_bkgrd_right.png": (183, 81, (40, 40, 40), None),
-    "velmarix_logo_header.png": (292, 27, (230, 230, 230), "bar"),
+    "header_bkgrd_left.png": (588, 81, (235, 235, 235), None),
+    "header_bkgrd_right.png": (183, 81, (235, 235, 235), None),
+    "velmarix_logo_header.png": (292, 27, (60, 60, 60), "bar"),
     "connectivity_computer.png": (67, 36, (200, 200, 200), "box"),
     "connectivity_Kelm5.png": (34, 36, (183, 191, 16), "box"),
     "connectivity_Kelm3_4.png": (34, 36, (150, 160, 20), "box"),

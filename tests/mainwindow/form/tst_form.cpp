@@ -118,6 +118,8 @@ private slots:
     void emailPattern_data();
     void emailPattern();
     void translationCatalogue();
+    void machineRadioForMonitor_data();
+    void machineRadioForMonitor();
 
 private:
     // One window for the table-driven tests that only look, or that reset what they change.
@@ -898,6 +900,36 @@ void TestForm::translationCatalogue()
     QCOMPARE(ts.count("<name>"), 1);
     QVERIFY(ts.contains("<name>VxUtilityMainWindow</name>"));
     QVERIFY(ts.contains("<source>Select the kelm monitor you want to update. </source>"));
+}
+
+void TestForm::machineRadioForMonitor_data()
+{
+    QTest::addColumn<int>("code");
+    QTest::addColumn<int>("modelType");
+    QTest::addColumn<QString>("radio");
+    QTest::newRow("older rower") << 4 << 0 << QString();
+    QTest::newRow("older ski") << 6 << 0 << QString();
+    QTest::newRow("beyond the table") << 24 << 0 << QString();
+    QTest::newRow("rower, type 0") << 7 << 0 << "radioButtonConvertToSeries4";
+    QTest::newRow("rower, type 1") << 12 << 1 << "radioButtonConvertToSeries3";
+    QTest::newRow("rower, type 2") << 21 << 2 << "radioButtonConvertToSeries1";
+    QTest::newRow("rower, unknown type") << 9 << 3 << QString();
+    // Code 8 is the first ski machine of the newest generation: never a rower model.
+    QTest::newRow("ski, hardware 1") << 8 << 0 << "radioButtonConvertToNordane";
+    QTest::newRow("ski, hardware 6") << 22 << 2 << "radioButtonConvertToNordane";
+    QTest::newRow("bike, hardware 2") << 11 << 0 << "radioButtonConvertToBike";
+    QTest::newRow("bike, hardware 6") << 23 << 1 << "radioButtonConvertToBike";
+}
+
+void TestForm::machineRadioForMonitor()
+{
+    QFETCH(int, code);
+    QFETCH(int, modelType);
+    QFETCH(QString, radio);
+    const QString name = FormPatterns::machineRadioForMonitor(code, modelType);
+    QCOMPARE(name, radio);
+    if (!name.isEmpty())
+        QVERIFY(m_window->ui.buttonGroupMachineSelect->buttons().contains(m_window->findChild<QAbstractButton*>(name)));
 }
 
 QTEST_MAIN(TestForm)
