@@ -15,7 +15,7 @@ public:
     explicit FormTestWindow(const QString& objectName = QString())
     {
         setObjectName(objectName);
-        ui.setupUi(this);
+        MainWindowForm::setup(ui, this);
     }
 
     Ui::VxUtilityMainWindow ui;
