@@ -3,10 +3,7 @@
 #include <QItemSelectionModel>
 #include <QMouseEvent>
 
-CustomQTreeView::CustomQTreeView(QWidget* parent)
-    : QTreeView(parent)
-{
-}
+CustomQTreeView::CustomQTreeView(QWidget* parent) : QTreeView(parent) {}
 
 QModelIndexList CustomQTreeView::selectedRows() const
 {

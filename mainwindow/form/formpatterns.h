@@ -22,9 +22,18 @@ inline QString machineRadioForMonitor(int deviceTypeCode, int rowerModelType)
     if (deviceTypeCode < 7 || deviceTypeCode > 23)
         return {};
     switch (deviceTypeCode) {
-    case 8: case 10: case 13: case 16: case 19: case 22:
+    case 8:
+    case 10:
+    case 13:
+    case 16:
+    case 19:
+    case 22:
         return QStringLiteral("radioButtonConvertToNordane");
-    case 11: case 14: case 17: case 20: case 23:
+    case 11:
+    case 14:
+    case 17:
+    case 20:
+    case 23:
         return QStringLiteral("radioButtonConvertToBike");
     default:
         break;

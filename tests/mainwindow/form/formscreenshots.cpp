@@ -43,9 +43,8 @@ int main(int argc, char** argv)
         }
         window.ui.stackedWidget->setCurrentWidget(page);
         QApplication::processEvents();
-        const QString file = folder.filePath(QString("%1-%2.png")
-                                                 .arg(window.ui.stackedWidget->indexOf(page), 2, 10, QChar('0'))
-                                                 .arg(name));
+        const QString file = folder.filePath(
+            QString("%1-%2.png").arg(window.ui.stackedWidget->indexOf(page), 2, 10, QChar('0')).arg(name));
         if (!window.grab().save(file)) {
             qWarning("cannot write %s", qPrintable(file));
             ++failures;

@@ -180,19 +180,26 @@ void TestForm::frame()
     QCOMPARE(ui.pushButtonInformation->parentWidget(), ui.frameMainWindow);
     QCOMPARE(ui.stackedWidget->parentWidget(), ui.frameMainWindow);
 
-    QCOMPARE(ui.frameLeftSideHeader->styleSheet(),
-             QString("#frameLeftSideHeader {\n\tbackground-image: url(:/images/Resources/header_bkgrd_left.png);\n}"));
-    QCOMPARE(ui.frameRightSideHeader->styleSheet(),
-             QString("#frameRightSideHeader {\nbackground-image: url(:/images/Resources/header_bkgrd_right.png);\n}"));
+    QCOMPARE(
+        ui.frameLeftSideHeader->styleSheet(),
+        QString(
+            "#frameLeftSideHeader {\n\tbackground-image: url(:/images/Resources/header_bkgrd_left.png);\n}"));
+    QCOMPARE(
+        ui.frameRightSideHeader->styleSheet(),
+        QString(
+            "#frameRightSideHeader {\nbackground-image: url(:/images/Resources/header_bkgrd_right.png);\n}"));
     QCOMPARE(ui.pushButtonVxLogoHeader->styleSheet(),
              QString("QPushButton{\nbackground-image: url(\":/images/Resources/velmarix_logo_header.png\");"
                      "background-color: transparent;background-repeat: none; border:none;\n} \n"
-                     "QPushButton:pressed\n{ background-image: url(\":/images/Resources/velmarix_logo_header.png\");}"));
-    QCOMPARE(ui.pushButtonFeedback->styleSheet(),
-             QString("QPushButton{\nbackground-image: url(\":/images/Resources/feedback.png\");background-color: "
-                     "transparent;background-repeat: none; border:none;\n} \nQPushButton:focus\n{ "
-                     "background-image: url(\":/images/Resources/feedback_onclick.png\");}\nQPushButton:pressed\n{ "
-                     "background-image: url(\":/images/Resources/feedback_onclick.png\");}"));
+                     "QPushButton:pressed\n{ background-image: "
+                     "url(\":/images/Resources/velmarix_logo_header.png\");}"));
+    QCOMPARE(
+        ui.pushButtonFeedback->styleSheet(),
+        QString(
+            "QPushButton{\nbackground-image: url(\":/images/Resources/feedback.png\");background-color: "
+            "transparent;background-repeat: none; border:none;\n} \nQPushButton:focus\n{ "
+            "background-image: url(\":/images/Resources/feedback_onclick.png\");}\nQPushButton:pressed\n{ "
+            "background-image: url(\":/images/Resources/feedback_onclick.png\");}"));
     QVERIFY(ui.pushButtonVxLogoHeader->isFlat());
     QVERIFY(!ui.pushButtonVxLogoHeader->autoDefault());
     QCOMPARE(ui.labelConnectivityText->font().pointSize(), 13);
@@ -206,21 +213,48 @@ void TestForm::frame()
 void TestForm::pages()
 {
     const QStringList expected = {
-        "mainMenuPage", "feedbackPage", "updateFirmwarePage", "uploadTransferPage",
-        "uploadTransferFromUSBConnectDevicePage", "uploadTransferFromCardReaderNoCardPage",
-        "uploadTransferFromKelmNoCardPage", "uploadTransferFromKelm5Page",
-        "updateFirmwareConnectKelm3Kelm4DevicePage", "selectUploadOrTransferFromQuilletPage",
-        "selectUploadOrTransferFromKelm5Page", "transferToSpreadsheetFromKelm5SelectFilePage",
-        "updateUSBFirmwareEnterUserNamePage", "transferToSpreadsheetFromUSBSelectFilePage",
-        "transferToSpreadsheetFromQuilletSelectFilePage", "makeBackupSelectFilePage",
-        "deleteWorkoutsSelectRangePage", "restoreFromBackupPage", "selectUploadOrTransferFromUSBPage",
-        "uploadTransferFromQuilletConnectDevicePage", "updateFirmwareConnectKelm5orUSBDevicePage",
-        "updateFirmwareInstallTypeSelectPage", "updateUSBFirmwareInstallTypeSelectPage",
-        "updateUSBFirmwareCompletePage", "updateFirmwareInstallReleasePage", "updateFirmwareStatusPage",
-        "updateUSBStatusPage", "updateFirmwareCompletePage", "firmwareAlreadyUpToDatePage", "dataViewerPage",
-        "maintenanceSettingsPage", "settingsPage", "advancedDiagsPage", "maintainMonitorSelectPage",
-        "maintainKelm5Page", "maintainKelm3Kelm4Page", "maintainMonitorMenuPage", "convertMonitorPage",
-        "manageResultsPage", "diagnoseProblemsPage", "monitorConversionCompletePage", "unableToConvertMonitorPage",
+        "mainMenuPage",
+        "feedbackPage",
+        "updateFirmwarePage",
+        "uploadTransferPage",
+        "uploadTransferFromUSBConnectDevicePage",
+        "uploadTransferFromCardReaderNoCardPage",
+        "uploadTransferFromKelmNoCardPage",
+        "uploadTransferFromKelm5Page",
+        "updateFirmwareConnectKelm3Kelm4DevicePage",
+        "selectUploadOrTransferFromQuilletPage",
+        "selectUploadOrTransferFromKelm5Page",
+        "transferToSpreadsheetFromKelm5SelectFilePage",
+        "updateUSBFirmwareEnterUserNamePage",
+        "transferToSpreadsheetFromUSBSelectFilePage",
+        "transferToSpreadsheetFromQuilletSelectFilePage",
+        "makeBackupSelectFilePage",
+        "deleteWorkoutsSelectRangePage",
+        "restoreFromBackupPage",
+        "selectUploadOrTransferFromUSBPage",
+        "uploadTransferFromQuilletConnectDevicePage",
+        "updateFirmwareConnectKelm5orUSBDevicePage",
+        "updateFirmwareInstallTypeSelectPage",
+        "updateUSBFirmwareInstallTypeSelectPage",
+        "updateUSBFirmwareCompletePage",
+        "updateFirmwareInstallReleasePage",
+        "updateFirmwareStatusPage",
+        "updateUSBStatusPage",
+        "updateFirmwareCompletePage",
+        "firmwareAlreadyUpToDatePage",
+        "dataViewerPage",
+        "maintenanceSettingsPage",
+        "settingsPage",
+        "advancedDiagsPage",
+        "maintainMonitorSelectPage",
+        "maintainKelm5Page",
+        "maintainKelm3Kelm4Page",
+        "maintainMonitorMenuPage",
+        "convertMonitorPage",
+        "manageResultsPage",
+        "diagnoseProblemsPage",
+        "monitorConversionCompletePage",
+        "unableToConvertMonitorPage",
     };
     FormTestWindow w;
     QCOMPARE(w.ui.stackedWidget->count(), 42);
@@ -266,7 +300,8 @@ void TestForm::classes_data()
     QTest::addColumn<QString>("className");
     QTest::addColumn<QString>("parentName");
 
-    const struct {
+    const struct
+    {
         const char* name;
         const char* cls;
         const char* parent;
@@ -448,20 +483,42 @@ void TestForm::fontsAndCursors()
 void TestForm::tabOrder()
 {
     const QStringList chain = {
-        "pushButtonVxLogoHeader", "pushButtonUpdateFirmware", "pushButtonUploadResults", "pushButtonMaintenance",
-        "pushButtonInformation", "pushButtonUpdateKelm3", "pushButtonUpdateKelm4", "pushButtonUpdateKelm5",
-        "pushButtonUpdatePageBack", "pushButtonUploadUSB", "pushButtonUploadKelm5Memory", "pushButtonUploadQuillet",
-        "pushButtonUploadTransferPageBack", "pushButtonTransferFromUSBPageBack",
-        "pushButtonUploadTransferFromCardReaderNoCardBack", "pushButtonUploadTransferFromKelmNoCardBack",
-        "pushButtonTransferFromKelm5PageBack", "pushButtonUploadQuilletToLogbookFromQuillet",
-        "pushButtonTransferToSpreadsheetFromQuillet", "pushButtonSelectUploadOrTransferBack",
-        "pushButtonUploadQuilletToLogbookFromKelm5", "pushButtonTransferToSpreadsheetFromKelm5",
-        "pushButtonSelectUploadOrTransferFromKelm5Back", "pushButtonSelectUploadOrTransferFromKelm5SelectFileBrowse",
-        "dataCSVFilePathNameEditKelm5", "autoOpenCheckBox", "pushButtonSelectUploadOrTransferFromKelm5SelectFileBack",
-        "pushButtonSelectUploadOrTransferFromKelm5SelectFileOk", "pushButtonUploadQuilletToLogbookFromUSB",
-        "pushButtonTransferToSpreadsheetFromUSB", "pushButtonSelectUploadOrTransferFromUSBBack",
-        "pushButtonTransferFromQuilletPageBack", "pushButtonManageResults", "pushButtonPerformMaintenance",
-        "pushButtonSettings", "pushButtonMaintenancePageBack",
+        "pushButtonVxLogoHeader",
+        "pushButtonUpdateFirmware",
+        "pushButtonUploadResults",
+        "pushButtonMaintenance",
+        "pushButtonInformation",
+        "pushButtonUpdateKelm3",
+        "pushButtonUpdateKelm4",
+        "pushButtonUpdateKelm5",
+        "pushButtonUpdatePageBack",
+        "pushButtonUploadUSB",
+        "pushButtonUploadKelm5Memory",
+        "pushButtonUploadQuillet",
+        "pushButtonUploadTransferPageBack",
+        "pushButtonTransferFromUSBPageBack",
+        "pushButtonUploadTransferFromCardReaderNoCardBack",
+        "pushButtonUploadTransferFromKelmNoCardBack",
+        "pushButtonTransferFromKelm5PageBack",
+        "pushButtonUploadQuilletToLogbookFromQuillet",
+        "pushButtonTransferToSpreadsheetFromQuillet",
+        "pushButtonSelectUploadOrTransferBack",
+        "pushButtonUploadQuilletToLogbookFromKelm5",
+        "pushButtonTransferToSpreadsheetFromKelm5",
+        "pushButtonSelectUploadOrTransferFromKelm5Back",
+        "pushButtonSelectUploadOrTransferFromKelm5SelectFileBrowse",
+        "dataCSVFilePathNameEditKelm5",
+        "autoOpenCheckBox",
+        "pushButtonSelectUploadOrTransferFromKelm5SelectFileBack",
+        "pushButtonSelectUploadOrTransferFromKelm5SelectFileOk",
+        "pushButtonUploadQuilletToLogbookFromUSB",
+        "pushButtonTransferToSpreadsheetFromUSB",
+        "pushButtonSelectUploadOrTransferFromUSBBack",
+        "pushButtonTransferFromQuilletPageBack",
+        "pushButtonManageResults",
+        "pushButtonPerformMaintenance",
+        "pushButtonSettings",
+        "pushButtonMaintenancePageBack",
     };
     FormTestWindow w;
     for (int i = 0; i + 1 < chain.size(); ++i) {
@@ -475,10 +532,15 @@ void TestForm::tabOrder()
 void TestForm::defaultButtons()
 {
     const QStringList cleared = {
-        "pushButtonUpdateFirmware", "pushButtonUploadUSB", "pushButtonUploadQuilletToLogbookFromQuillet",
-        "pushButtonTransferToSpreadsheetFromQuillet", "pushButtonUploadQuilletToLogbookFromKelm5",
-        "pushButtonTransferToSpreadsheetFromKelm5", "pushButtonUploadQuilletToLogbookFromUSB",
-        "pushButtonTransferToSpreadsheetFromUSB", "pushButtonManageResults",
+        "pushButtonUpdateFirmware",
+        "pushButtonUploadUSB",
+        "pushButtonUploadQuilletToLogbookFromQuillet",
+        "pushButtonTransferToSpreadsheetFromQuillet",
+        "pushButtonUploadQuilletToLogbookFromKelm5",
+        "pushButtonTransferToSpreadsheetFromKelm5",
+        "pushButtonUploadQuilletToLogbookFromUSB",
+        "pushButtonTransferToSpreadsheetFromUSB",
+        "pushButtonManageResults",
     };
     FormTestWindow w;
     for (const QString& name : cleared) {
@@ -578,10 +640,10 @@ void TestForm::fieldSettings()
     QCOMPARE(ui.labelUploadQuilletToLogbookFromIcon->margin(), -18);
     QCOMPARE(ui.labelTransferToSpreadsheetFromKelm5Icon->margin(), 0);
 
-    for (QLineEdit* edit : {ui.feedbackEmailLineEdit, ui.diagnoseProblemsEmailLineEdit,
-                            ui.dataCSVFilePathNameEditKelm5, ui.dataCSVFilePathNameEditUSB,
-                            ui.dataCSVFilePathNameEditQuillet, ui.backupFileSavePathNameEdit,
-                            ui.restoreDataBackupFilePathNameEdit}) {
+    for (QLineEdit* edit :
+         {ui.feedbackEmailLineEdit, ui.diagnoseProblemsEmailLineEdit, ui.dataCSVFilePathNameEditKelm5,
+          ui.dataCSVFilePathNameEditUSB, ui.dataCSVFilePathNameEditQuillet, ui.backupFileSavePathNameEdit,
+          ui.restoreDataBackupFilePathNameEdit}) {
         QCOMPARE(edit->focusPolicy(), Qt::ClickFocus);
         QVERIFY(!edit->isReadOnly());
         QVERIFY(edit->text().isEmpty());
@@ -608,20 +670,30 @@ void TestForm::fieldSettings()
 void TestForm::stepIcons_data()
 {
     QTest::addColumn<QString>("suffix");
-    QTest::addColumn<QString>("states");   // one letter per step: d done, c current, r running, t to come
+    QTest::addColumn<QString>("states"); // one letter per step: d done, c current, r running, t to come
     QTest::addColumn<QStringList>("captions");
     QTest::addColumn<int>("captionSize");
 
-    QTest::newRow("12") << "_9" << "cttt" << QStringList{"label_43", "label_40", "label_42", "label_41"} << 10;
-    QTest::newRow("20") << "" << "cttt" << QStringList{"label_8", "label_9", "label_10", "label_11"} << 10;
-    QTest::newRow("21") << "_2" << "dctt" << QStringList{"label_15", "label_13", "label_12", "label_14"} << 10;
-    QTest::newRow("22") << "_6" << "dctt" << QStringList{"label_30", "label_29", "label_28", "label_31"} << 10;
-    QTest::newRow("23") << "_7" << "dddd" << QStringList{"label_35", "label_33", "label_32", "label_34"} << 10;
-    QTest::newRow("24") << "_5" << "dctt" << QStringList{"label_24", "label_27", "label_25", "label_26"} << 10;
-    QTest::newRow("25") << "_3" << "ddrt" << QStringList{"label_17", "label_16", "label_18", "label_19"} << 11;
-    QTest::newRow("26") << "_8" << "ddrt" << QStringList{"label_38", "label_39", "label_36", "label_37"} << 11;
-    QTest::newRow("27") << "_4" << "dddd" << QStringList{"label_23", "label_20", "label_22", "label_21"} << 11;
-    QTest::newRow("28") << "_11" << "dddd" << QStringList{"label_57", "label_56", "label_55", "label_58"} << 11;
+    QTest::newRow("12") << "_9"
+                        << "cttt" << QStringList{"label_43", "label_40", "label_42", "label_41"} << 10;
+    QTest::newRow("20") << ""
+                        << "cttt" << QStringList{"label_8", "label_9", "label_10", "label_11"} << 10;
+    QTest::newRow("21") << "_2"
+                        << "dctt" << QStringList{"label_15", "label_13", "label_12", "label_14"} << 10;
+    QTest::newRow("22") << "_6"
+                        << "dctt" << QStringList{"label_30", "label_29", "label_28", "label_31"} << 10;
+    QTest::newRow("23") << "_7"
+                        << "dddd" << QStringList{"label_35", "label_33", "label_32", "label_34"} << 10;
+    QTest::newRow("24") << "_5"
+                        << "dctt" << QStringList{"label_24", "label_27", "label_25", "label_26"} << 10;
+    QTest::newRow("25") << "_3"
+                        << "ddrt" << QStringList{"label_17", "label_16", "label_18", "label_19"} << 11;
+    QTest::newRow("26") << "_8"
+                        << "ddrt" << QStringList{"label_38", "label_39", "label_36", "label_37"} << 11;
+    QTest::newRow("27") << "_4"
+                        << "dddd" << QStringList{"label_23", "label_20", "label_22", "label_21"} << 11;
+    QTest::newRow("28") << "_11"
+                        << "dddd" << QStringList{"label_57", "label_56", "label_55", "label_58"} << 11;
 }
 
 void TestForm::stepIcons()
@@ -630,8 +702,8 @@ void TestForm::stepIcons()
     QFETCH(QString, states);
     QFETCH(QStringList, captions);
     QFETCH(int, captionSize);
-    const QStringList icons = {"labelConnectivityStatusIcon", "labelFirmwareStatusIcon", "labelUpdateStatusIcon",
-                               "labelUpdateCompleteStatusIcon"};
+    const QStringList icons = {"labelConnectivityStatusIcon", "labelFirmwareStatusIcon",
+                               "labelUpdateStatusIcon", "labelUpdateCompleteStatusIcon"};
     const QStringList words = {"CONNECTIVITY", "FIRMWARE", "UPDATE", "COMPLETE"};
     const QMap<QChar, QString> pictures = {{'d', "firmware_menu_greencheck.png"},
                                            {'c', "firmware_menu_green.png"},
@@ -695,32 +767,64 @@ void TestForm::pictures_data()
 {
     QTest::addColumn<QString>("file");
     QTest::addColumn<QSize>("size");
-    const struct {
+    const struct
+    {
         const char* file;
         int w, h;
     } rows[] = {
-        {"header_bkgrd_left.png", 588, 81}, {"header_bkgrd_right.png", 183, 81},
-        {"velmarix_logo_header.png", 292, 27}, {"connectivity_computer.png", 67, 36},
-        {"connectivity_Kelm5.png", 34, 36}, {"connectivity_Kelm3_4.png", 34, 36},
-        {"connectivity_reader.png", 42, 36}, {"connectivity_quillet.png", 28, 36},
-        {"connectivity_reader_quillet.png", 50, 45}, {"connectivity_usb.png", 22, 36},
-        {"feedback.png", 27, 27}, {"feedback_onclick.png", 27, 27}, {"info.png", 27, 27},
-        {"info_onclick.png", 27, 27}, {"arrow.png", 39, 39}, {"arrow_onclick.png", 39, 39},
-        {"main_firmware.png", 93, 86}, {"main_upload.png", 93, 86}, {"main_settings.png", 93, 86},
-        {"Kelm3_Kelm4.png", 94, 103}, {"Kelm5.png", 94, 103}, {"upload_usb.png", 69, 83},
-        {"upload_quillet.png", 69, 83}, {"upload_usb_logbook.png", 116, 95}, {"upload_usb_sprdsht.png", 116, 95},
-        {"upload_kelm_logbook.png", 116, 95}, {"upload_kelm_sprdsht.png", 116, 95},
-        {"upload_quillet_logbook.png", 116, 95}, {"upload_quillet_sprdsht.png", 116, 95},
-        {"m_workouts.png", 97, 93}, {"m_monitor.png", 97, 93}, {"m_settings.png", 99, 93},
-        {"Firmware_Connectivity_Kelm5_usb.png", 152, 152}, {"Firmware_Connectivity_Kelm5_cable.png", 261, 152},
-        {"Firmware_Connectivity_Kelm3_4.png", 297, 143}, {"upload_insert_quillet_1.png", 236, 182},
-        {"upload_insert_quillet_2.png", 181, 195}, {"upload_insert_Kelm3-4_quillet.png", 181, 195},
-        {"firmware_menu_greencheck.png", 35, 34}, {"firmware_menu_green.png", 35, 34},
-        {"firmware_menu_green_update.png", 35, 34}, {"firmware_menu_gray.png", 35, 34},
-        {"USB_complete_step1.png", 125, 141}, {"USB_complete_step2.png", 187, 141},
-        {"USB_complete_step3.png", 254, 141}, {"convert_series1.png", 137, 83}, {"convert_series2.png", 137, 83},
-        {"convert_series3.png", 137, 83}, {"convert_series4.png", 137, 83}, {"convert_series5.png", 137, 83},
-        {"convert_dynamic.png", 137, 83}, {"convert_nordane.png", 60, 83}, {"convert_bike.png", 80, 83},
+        {"header_bkgrd_left.png", 588, 81},
+        {"header_bkgrd_right.png", 183, 81},
+        {"velmarix_logo_header.png", 292, 27},
+        {"connectivity_computer.png", 67, 36},
+        {"connectivity_Kelm5.png", 34, 36},
+        {"connectivity_Kelm3_4.png", 34, 36},
+        {"connectivity_reader.png", 42, 36},
+        {"connectivity_quillet.png", 28, 36},
+        {"connectivity_reader_quillet.png", 50, 45},
+        {"connectivity_usb.png", 22, 36},
+        {"feedback.png", 27, 27},
+        {"feedback_onclick.png", 27, 27},
+        {"info.png", 27, 27},
+        {"info_onclick.png", 27, 27},
+        {"arrow.png", 39, 39},
+        {"arrow_onclick.png", 39, 39},
+        {"main_firmware.png", 93, 86},
+        {"main_upload.png", 93, 86},
+        {"main_settings.png", 93, 86},
+        {"Kelm3_Kelm4.png", 94, 103},
+        {"Kelm5.png", 94, 103},
+        {"upload_usb.png", 69, 83},
+        {"upload_quillet.png", 69, 83},
+        {"upload_usb_logbook.png", 116, 95},
+        {"upload_usb_sprdsht.png", 116, 95},
+        {"upload_kelm_logbook.png", 116, 95},
+        {"upload_kelm_sprdsht.png", 116, 95},
+        {"upload_quillet_logbook.png", 116, 95},
+        {"upload_quillet_sprdsht.png", 116, 95},
+        {"m_workouts.png", 97, 93},
+        {"m_monitor.png", 97, 93},
+        {"m_settings.png", 99, 93},
+        {"Firmware_Connectivity_Kelm5_usb.png", 152, 152},
+        {"Firmware_Connectivity_Kelm5_cable.png", 261, 152},
+        {"Firmware_Connectivity_Kelm3_4.png", 297, 143},
+        {"upload_insert_quillet_1.png", 236, 182},
+        {"upload_insert_quillet_2.png", 181, 195},
+        {"upload_insert_Kelm3-4_quillet.png", 181, 195},
+        {"firmware_menu_greencheck.png", 35, 34},
+        {"firmware_menu_green.png", 35, 34},
+        {"firmware_menu_green_update.png", 35, 34},
+        {"firmware_menu_gray.png", 35, 34},
+        {"USB_complete_step1.png", 125, 141},
+        {"USB_complete_step2.png", 187, 141},
+        {"USB_complete_step3.png", 254, 141},
+        {"convert_series1.png", 137, 83},
+        {"convert_series2.png", 137, 83},
+        {"convert_series3.png", 137, 83},
+        {"convert_series4.png", 137, 83},
+        {"convert_series5.png", 137, 83},
+        {"convert_dynamic.png", 137, 83},
+        {"convert_nordane.png", 60, 83},
+        {"convert_bike.png", 80, 83},
     };
     for (const auto& r : rows)
         QTest::newRow(r.file) << QString(r.file) << QSize(r.w, r.h);
@@ -809,7 +913,8 @@ void TestForm::texts()
             actual = qobject_cast<QComboBox*>(object)->itemText(property.mid(4).toInt());
         else
             actual = object->property(qPrintable(property)).toString();
-        QVERIFY2(actual == text, qPrintable(name + "." + property + ": \"" + actual + "\" != \"" + text + "\""));
+        QVERIFY2(actual == text,
+                 qPrintable(name + "." + property + ": \"" + actual + "\" != \"" + text + "\""));
         ++rows;
     }
     QCOMPARE(rows, 533);
@@ -817,17 +922,20 @@ void TestForm::texts()
     // A few texts whose blanks, line breaks and markup are easy to lose.
     auto& ui = w.ui;
     QCOMPARE(ui.labelConnectivityText->text(), QString("No devices\n connected."));
-    QCOMPARE(ui.labelUpdateFirmwarePageHeader->text(), QString("Select the kelm monitor you want to update. "));
+    QCOMPARE(ui.labelUpdateFirmwarePageHeader->text(),
+             QString("Select the kelm monitor you want to update. "));
     QCOMPARE(ui.pushButtonUpdateBetaFirmware->accessibleDescription(),
              QString("Click to install beta test firmware on your monitor.  "));
     QCOMPARE(ui.labelKelm5ReleaseWhatsNew->text(), QString("<font color=\"blue\">What's New?</font>"));
-    QCOMPARE(ui.frameUpdateFirmware->accessibleDescription(),
-             QString("<html><head/><body><p>Go to the update firmware screen when clicked</p></body></html>"));
+    QCOMPARE(
+        ui.frameUpdateFirmware->accessibleDescription(),
+        QString("<html><head/><body><p>Go to the update firmware screen when clicked</p></body></html>"));
     QCOMPARE(ui.pushButtonUploadUSB->accessibleDescription(),
              QString("Upload workouts from USB Flash Drive when clicked."));
     QCOMPARE(ui.deleteWorkoutsButtonGroup->title(), QString("Workouts To Delete"));
-    QCOMPARE(ui.autoOpenCheckBox_2->toolTip(),
-             QString("Check this box to launch Excel (or other external application) and open the results file."));
+    QCOMPARE(
+        ui.autoOpenCheckBox_2->toolTip(),
+        QString("Check this box to launch Excel (or other external application) and open the results file."));
     QCOMPARE(ui.labelDataViewerStatus->text(), QString("TextLabel"));
     QCOMPARE(w.windowTitle(), QString("Velmarix Zurevid Version"));
 
@@ -846,9 +954,9 @@ void TestForm::texts()
 
 void TestForm::languageItems()
 {
-    const QStringList items = {"Default", "English", "Español", "Français", "Deutsch", "Italiano",
-                               "Nederlands", "Svenska", "Suomi", "Dansk", "Português", "Slavak",
-                               "中国", "日本語", "한국어", "Russian"};
+    const QStringList items = {"Default",    "English", "Español", "Français", "Deutsch",   "Italiano",
+                               "Nederlands", "Svenska", "Suomi",   "Dansk",    "Português", "Slavak",
+                               "中国",       "日本語",  "한국어",  "Russian"};
     FormTestWindow w;
     for (QComboBox* box : {w.ui.languageComboBox, w.ui.languageTypeComboBox}) {
         QCOMPARE(box->count(), items.size());
@@ -929,7 +1037,8 @@ void TestForm::machineRadioForMonitor()
     const QString name = FormPatterns::machineRadioForMonitor(code, modelType);
     QCOMPARE(name, radio);
     if (!name.isEmpty())
-        QVERIFY(m_window->ui.buttonGroupMachineSelect->buttons().contains(m_window->findChild<QAbstractButton*>(name)));
+        QVERIFY(m_window->ui.buttonGroupMachineSelect->buttons().contains(
+            m_window->findChild<QAbstractButton*>(name)));
 }
 
 QTEST_MAIN(TestForm)
