@@ -632,6 +632,23 @@ def fixtures(now):
         "A full 32 KB card: 28820 record bytes in three users' chains (the model takes exactly 32768 "
         "bytes).", [], True, False, users=users3, totalBytes=32768, checker=True)
 
+    over = full_card(plus_two=True)
+    yield "full_card_plus_two", over.build(), entry(
+        "A 64 KB card whose workouts take 32770 bytes in the model: two bytes more than a rebuilt "
+        "card may hold.", [], True, False, users=users3, totalBytes=32770)
+
+    many = Card(3)
+    many.add_user(1, "Anna", 1001)
+    rng = random.Random(5)
+    start = datetime.datetime(2009, 1, 1, 6, 0)
+    for i in range(4200):
+        many.workouts.append(Workout(1, when_plus(start, 61 * i), 8, rng, size_hint=0))
+    yield "too_many_records", many.build(), entry(
+        "A 128 KB card with 4200 workouts, more than the record table holds: read as corrupted, "
+        "never repaired or written back.", ["cardInfoError", "corruptedRecords", "dynamicInfoError", "orphanRecords"],
+        False, False, users=["Anna"],
+        dataLoaded=False)
+
     img = full_damaged()
     yield "full_damaged", img, entry(
         "The full card with a wrong input pointer in every copy and zeroed dynamic records: the "
@@ -656,19 +673,20 @@ def append_chain(image, workouts):
     return img, addrs
 
 
-def full_card():
+def full_card(plus_two=False):
     """191 fixed workouts of 31 splits (150 bytes), one without splits (26) and one fixed-interval
-    workout of 20 intervals (144): 28820 bytes, exactly the log area of a 32 KB card."""
+    workout of 20 intervals (144): 28820 bytes, exactly the log area of a 32 KB card. With
+    plus_two the last two take 34 and 138 bytes instead, on a 64 KB card."""
     rng = random.Random(3)
-    card = Card(1)
+    card = Card(2 if plus_two else 1)
     card.add_user(1, "Anna", 1001)
     card.add_user(2, "Bert", 1002)
     card.add_user(3, "Cleo Rower 20 chars!", 0)
     start = datetime.datetime(2009, 1, 1, 6, 0)
     for i in range(191):
         card.workouts.append(Workout(1 + i % 3, when_plus(start, 997 * i), 3, rng, size_hint=31))
-    card.workouts.append(Workout(1, when_plus(start, 997 * 191), 1, rng, size_hint=0))
-    card.workouts.append(Workout(2, when_plus(start, 997 * 192), 6, rng, size_hint=20))
+    card.workouts.append(Workout(1, when_plus(start, 997 * 191), 1, rng, size_hint=2 if plus_two else 0))
+    card.workouts.append(Workout(2, when_plus(start, 997 * 192), 6, rng, size_hint=19 if plus_two else 20))
     return card
 
 
