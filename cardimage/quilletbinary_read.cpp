@@ -184,6 +184,8 @@ bool QuilletBinary::mapQuilletDataKelm3ToPC()
     CardLog::line("Forward check of Log Data starting at 0x" + hex(start));
     UINT16_T n = 0;
     const QDateTime now = Clock::now();
+    const QDateTime futureLimit = now.addDays(10);
+    const bool clockSet = now.date().year() >= 2008;
     if (start != 0) {
         UINT32_T a = start;
         while (a < used) {
@@ -220,7 +222,7 @@ bool QuilletBinary::mapQuilletDataKelm3ToPC()
             }
             const UINT16_T date = get16(r + 2), time = get16(r + 4);
             const QDateTime when = setWorkoutDateTime(date, time);
-            if (when.isValid() && now.date().year() >= 2008 && when > now.addDays(10)) {
+            if (clockSet && when.isValid() && when > futureLimit) {
                 CardLog::line("** Date not in sync with PC date at 0x" + hex(a) + ", Workout date is " +
                               when.toString("MM/dd/yyyy hh:mm "));
                 CardLog::line("   PC date is " + now.toString("MM/dd/yyyy hh:mm "));
