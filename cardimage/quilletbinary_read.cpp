@@ -167,6 +167,7 @@ bool QuilletBinary::mapQuilletDataKelm3ToPC()
     userCount = 0;
     clearFindings();
     recordTable.fill(LOGDATA_MAP_STRUCT{});
+    tableUsed = 0;
     chainTails.fill(0);
     chainTailCount = 0;
     if (validateAndFixCustomWorkoutInfoData()) {
@@ -252,7 +253,7 @@ bool QuilletBinary::mapQuilletDataKelm3ToPC()
                 result = false;
             }
             e.link = link;
-            ++n;
+            tableUsed = ++n;
             a += size;
         }
     }
@@ -338,6 +339,7 @@ bool QuilletBinary::mapQuilletDataKelm3ToPC()
                 const UINT8_T type = r[1] & 15;
                 const UINT16_T size = endianSwapLogdataRecord(r, type, a, true);
                 LOGDATA_MAP_STRUCT& e = recordTable[n++];
+                tableUsed = n;
                 e.address = a;
                 e.type = type;
                 e.owner = user;
