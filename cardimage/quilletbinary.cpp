@@ -445,7 +445,8 @@ bool QuilletBinary::validateAndFixCustomWorkoutInfoData()
             UINT32_T a = get32(h + 12);
             bool inside = true;
             for (int i = 0; i < n - 1; ++i) {
-                if (a < area || a + 14 > area + 420) {
+                // Written so that no address read from the card can wrap the sum.
+                if (a < area || a > area + 420 - 14) {
                     inside = false;
                     break;
                 }

@@ -399,6 +399,29 @@ private slots:
         QVERIFY(std::all_of(img + a, img + image.cardBytes.size(), [](UINT8_T x) { return x == 0xFF; }));
     }
 
+    // A record whose body identifier does not match its type cannot be read: the user is told it
+    // is being deleted, and the repair leaves it out.
+    void corruptedRecordIdentifier()
+    {
+        QByteArray bytes = fx->bytes("clean_three_users");
+        const QJsonArray cleo = fx->check(bytes).value("users").toArray()[2].toObject().value("workouts").toArray();
+        const int oldest = cleo.last().toObject().value("address").toInt();
+        bytes[oldest + 12] = char(0x07);
+        ScriptedPrompt prompt;
+        QuilletBinary image;
+        image.cardBytes = bytes;
+        QVERIFY(image.expandKelm3Data());
+        QVERIFY(image.corruptedRecordIdentifier);
+        QVERIFY(logLines.contains("Error - Invalid record identifier in fixed interval workout header at 0x" +
+                                  QString::number(oldest + 12, 16)));
+        QCOMPARE(prompt.messages.size(), 1);
+        QVERIFY(prompt.messages[0].text.startsWith("This workout is corrupted and cannot be recovered.  It is being "
+                                                   "deleted.<br>03/05/2009 14:07  "));
+        QCOMPARE(image.quillet->userWorkouts[2].workouts.size(), 2);
+        QVERIFY(image.compressKelm3Data(image.quillet));
+        QVERIFY(fx->check(image.cardBytes).value("ok").toBool());
+    }
+
     void statusText()
     {
         ScriptedPrompt prompt;
