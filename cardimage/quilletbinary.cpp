@@ -368,17 +368,18 @@ bool QuilletBinary::validateAndFixUserInfoData()
         if (!partial)
             continue;
         CardLog::line(QString("** Found a partially corrupted user #%1").arg(slot));
-        const QByteArray name = QByteArray(reinterpret_cast<const char*>(s + 2), 20);
+        char name[20];
+        std::memcpy(name, s + 2, sizeof name);
         const UINT32_T id = rd32(s + 22);
         const UINT32_T deletedMeters = rd32(s + 26);
         writeDefaultStatic(s, swapped);
         rewriteNeeded = true;
         std::memset(s + 2, 0, 20);
-        const int len = int(qstrnlen(name.constData(), 20));
+        const int len = int(qstrnlen(name, sizeof name));
         if (len == 0)
             CardLog::line("**   User's name was corrupted");
         else
-            std::memcpy(s + 2, name.constData(), size_t(len));
+            std::memcpy(s + 2, name, size_t(len));
         if (id == 0xFFFFFFFF)
             CardLog::line("**   User's ID was corrupted");
         else if (id == 0)
