@@ -49,10 +49,8 @@ struct CustomDefault
     UINT32_T pointer;
 };
 const CustomDefault kCustomDefaults[5] = {
-    {{0x83, 0x06, 0x00, 0x06}, 30, 0, 0, 0},
-    {{0x83, 0x08, 0x07, 0x0C}, 60, 0, 0, 0xFFFFFF},
-    {{0x83, 0x08, 0x84, 0x24}, 2000, 0, 0, 0xFFFFFF},
-    {{0x83, 0x08, 0x09, 0x04}, 100, 0, 0, 0xFFFFFF},
+    {{0x83, 0x06, 0x00, 0x06}, 30, 0, 0, 0},          {{0x83, 0x08, 0x07, 0x0C}, 60, 0, 0, 0xFFFFFF},
+    {{0x83, 0x08, 0x84, 0x24}, 2000, 0, 0, 0xFFFFFF}, {{0x83, 0x08, 0x09, 0x04}, 100, 0, 0, 0xFFFFFF},
     {{0x83, 0x03, 0x80, 0x00}, 42195, 0, 2000, 0},
 };
 // Default custom intervals: kind byte, work, rest; records 1-6 belong to default workout 2,
@@ -64,9 +62,9 @@ struct IntervalDefault
     UINT8_T rest;
 };
 const IntervalDefault kIntervalDefaults[17] = {
-    {0x00, 120, 24}, {0x00, 180, 36}, {0x00, 240, 48}, {0x00, 180, 36}, {0x00, 120, 24}, {0x00, 60, 12},
-    {0x80, 1500, 36}, {0x80, 1000, 36}, {0x80, 500, 36}, {0x00, 100, 4}, {0x00, 100, 4}, {0x00, 100, 4},
-    {0x00, 100, 4}, {0x00, 100, 4}, {0x00, 100, 4}, {0x00, 100, 4}, {0x00, 100, 4},
+    {0x00, 120, 24},  {0x00, 180, 36},  {0x00, 240, 48}, {0x00, 180, 36}, {0x00, 120, 24}, {0x00, 60, 12},
+    {0x80, 1500, 36}, {0x80, 1000, 36}, {0x80, 500, 36}, {0x00, 100, 4},  {0x00, 100, 4},  {0x00, 100, 4},
+    {0x00, 100, 4},   {0x00, 100, 4},   {0x00, 100, 4},  {0x00, 100, 4},  {0x00, 100, 4},
 };
 int firstDefaultInterval(int workout) // 0-based workout index
 {
@@ -239,12 +237,27 @@ int QuilletBinary::tkdatalogStructVerify(UINT8_T* data, UINT16_T size, UINT8_T c
         rewriteNeeded = true;
         cardInfoError = true;
         switch (good) {
-        case 1: copy(0, 1); copy(0, 2); break;
-        case 2: copy(1, 0); copy(1, 2); break;
-        case 4: copy(2, 0); copy(2, 1); break;
-        case 3: copy(0, 2); break;
-        case 5: copy(0, 1); break;
-        case 6: copy(1, 0); break;
+        case 1:
+            copy(0, 1);
+            copy(0, 2);
+            break;
+        case 2:
+            copy(1, 0);
+            copy(1, 2);
+            break;
+        case 4:
+            copy(2, 0);
+            copy(2, 1);
+            break;
+        case 3:
+            copy(0, 2);
+            break;
+        case 5:
+            copy(0, 1);
+            break;
+        case 6:
+            copy(1, 0);
+            break;
         }
         return 0;
     }
