@@ -447,6 +447,40 @@ private slots:
         QVERIFY(fx->check(image.cardBytes).value("ok").toBool());
     }
 
+    // What the script cannot show by agreeing: a month total saturates at 65535, a status byte
+    // whose low nibble is 2 is kept and any other becomes 2, an empty slot reads as 0xFF.
+    void dynamicRecordRules()
+    {
+        const QByteArray bytes = fx->bytes("clean_three_users");
+        const QJsonArray bert =
+            fx->check(bytes).value("users").toArray()[1].toObject().value("workouts").toArray();
+        int september = -1;
+        for (const auto& w : bert)
+            if (w.toObject().value("date").toString() == "2009-09-09")
+                september = w.toObject().value("address").toInt();
+        QVERIFY(september > 0);
+
+        QuilletBinary image;
+        image.cardBytes = bytes;
+        image.validateAndRepairCard();
+        image.usedSize = UINT32_T(bytes.size());
+        QVERIFY(image.mapQuilletDataKelm3ToPC());
+        auto* img = reinterpret_cast<UINT8_T*>(image.cardBytes.data());
+        const UINT32_T huge = 0x01000000;
+        std::memcpy(img + september + 18, &huge, 4); // a fixed-interval workout's distance
+        img[338 + 2] = 0x12;                         // Anna's status: low nibble 2, kept
+        img[338 + 222 + 2] = 0x13;                   // Bert's: becomes 2
+        img[338 + 222 * 4 + 100] = 0;                // empty slot 5
+        QVERIFY(!image.validate_dynamic_user_info(img, UINT32_T(image.cardBytes.size())));
+        UINT16_T septemberDistance;
+        std::memcpy(&septemberDistance, image.computedDynamic[1] + 22 + 2 * 8, 2);
+        QCOMPARE(int(septemberDistance), 65535);
+        QCOMPARE(int(image.computedDynamic[0][2]), 0x12);
+        QCOMPARE(int(image.computedDynamic[1][2]), 2);
+        QCOMPARE(int(img[338 + 222 + 2]), 2);
+        QCOMPARE(int(img[338 + 222 * 4 + 100]), 0xFF);
+    }
+
     void statusText()
     {
         ScriptedPrompt prompt;
