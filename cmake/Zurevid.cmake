@@ -44,6 +44,10 @@ endfunction()
 # it links libFuzzer instead (see tests/fuzz/run-fuzzer.sh).
 #   zurevid_add_fuzz_target(NAME fuzz_x SOURCES a.cpp LIBS lib CORPUS dir)
 option(ZUREVID_FUZZ "Link fuzz targets with libFuzzer (clang only)" OFF)
+if(ZUREVID_FUZZ)
+  # libFuzzer steers by coverage, so every library a fuzz target reads with is instrumented.
+  add_compile_options(-fsanitize=fuzzer-no-link)
+endif()
 function(zurevid_add_fuzz_target)
   cmake_parse_arguments(F "" "NAME;CORPUS" "SOURCES;LIBS" ${ARGN})
   if(ZUREVID_FUZZ)
