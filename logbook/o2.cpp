@@ -1,0 +1,330 @@
+#include "o2.h"
+
+#include "o0abstractstore.h"
+
+#include <QDateTime>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QNetworkAccessManager>
+#include <QSslSocket>
+#include <QtDebug>
+
+#include <limits>
+
+namespace {
+const QString kCodeKey = QStringLiteral("code.%1");
+const QString kExpiresKey = QStringLiteral("expires.%1");
+const QString kRefreshTokenKey = QStringLiteral("refreshtoken.%1");
+const QString kErrorKey = QStringLiteral("error");
+const QString kErrorDescriptionKey = QStringLiteral("error_description");
+const char* const kDoneProperty = "o2ReplyDone";
+} // namespace
+
+O2::O2(QObject* parent) : O0BaseAuth(parent), m_manager(new QNetworkAccessManager(this))
+{
+    qRegisterMetaType<QNetworkReply::NetworkError>("QNetworkReply::NetworkError");
+    qDebug() << "Device supports OpenSSL:" << (QSslSocket::supportsSsl() ? "true" : "false");
+}
+
+void O2::setGrantFlow(GrantFlow value)
+{
+    m_grantFlow = value;
+    emit grantFlowChanged();
+}
+
+void O2::setUsername(const QString& value)
+{
+    m_username = value;
+    emit usernameChanged();
+}
+
+void O2::setPassword(const QString& value)
+{
+    m_password = value;
+    emit passwordChanged();
+}
+
+void O2::setScope(const QString& value)
+{
+    m_scope = value;
+    emit scopeChanged();
+}
+
+void O2::setRequestUrl(const QString& value)
+{
+    m_requestUrl = QUrl(value);
+    emit requestUrlChanged();
+}
+
+void O2::setTokenUrl(const QString& value)
+{
+    m_tokenUrl = QUrl(value);
+    emit tokenUrlChanged();
+}
+
+void O2::setRefreshTokenUrl(const QString& value)
+{
+    m_refreshTokenUrl = QUrl(value);
+    emit refreshTokenUrlChanged();
+}
+
+QString O2::code()
+{
+    return m_store->value(kCodeKey.arg(m_clientId));
+}
+
+void O2::setCode(const QString& value)
+{
+    m_store->setValue(kCodeKey.arg(m_clientId), value);
+}
+
+int O2::expires()
+{
+    bool ok = false;
+    const int result = m_store->value(kExpiresKey.arg(m_clientId)).toInt(&ok, 10);
+    return ok ? result : 0;
+}
+
+void O2::setExpires(int value)
+{
+    m_store->setValue(kExpiresKey.arg(m_clientId), QString::number(value));
+}
+
+QString O2::refreshToken()
+{
+    return m_store->value(kRefreshTokenKey.arg(m_clientId));
+}
+
+void O2::setRefreshToken(const QString& value)
+{
+    m_store->setValue(kRefreshTokenKey.arg(m_clientId), value);
+}
+
+QNetworkRequest O2::formRequest(const QUrl& url) const
+{
+    QNetworkRequest request(url);
+    request.setHeader(QNetworkRequest::ContentTypeHeader,
+                      QStringLiteral("application/x-www-form-urlencoded"));
+    // The form carries the client secret and the user's password: never to another origin.
+    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::SameOriginRedirectPolicy);
+    return request;
+}
+
+void O2::link()
+{
+    qDebug() << "O2::link";
+    if (linked()) {
+        qDebug() << "O2::link: Linked already";
+        emit linkingSucceeded();
+        return;
+    }
+
+    setLinked(false);
+    setToken(QString());
+    setTokenSecret(QString());
+    setExtraTokens(QVariantMap());
+    setRefreshToken(QString());
+    setExpires(0);
+
+    if (m_grantFlow == GrantFlowResourceOwnerPasswordCredentials) {
+        qDebug() << "O2::GrantFlowResourceOwnerPasswordCredentials sending token request";
+        const QList<O0RequestParameter> parameters{
+            {"client_id", m_clientId.toUtf8()}, {"client_secret", m_clientSecret.toUtf8()},
+            {"username", m_username.toUtf8()},  {"password", m_password.toUtf8()},
+            {"grant_type", "password"},         {"scope", m_scope.toUtf8()},
+            {"api_key", m_apiKey.toUtf8()},
+        };
+        QNetworkReply* reply = m_manager->post(formRequest(m_tokenUrl), createQueryParameters(parameters));
+        // The sign-in is watched like every other request, so a service that never answers
+        // ends in linkingFailed() rather than an endless wait.
+        m_timedReplies.add(reply);
+        connect(reply, &QNetworkReply::errorOccurred, this, &O2::onTokenReplyError, Qt::QueuedConnection);
+        connect(reply, &QNetworkReply::finished, this, &O2::onTokenReplyFinished, Qt::QueuedConnection);
+    } else if (m_grantFlow == GrantFlowAuthorizationCode) {
+        // That grant needs a listening redirect server; the program never uses it, so no
+        // listener is ever opened.
+        qWarning() << "O2::link: the authorization-code grant is not supported";
+        emit linkingFailed();
+    }
+}
+
+bool O2::takeReply(QNetworkReply* reply)
+{
+    if (reply->property(kDoneProperty).toBool())
+        return false;
+    reply->setProperty(kDoneProperty, true);
+    m_timedReplies.remove(reply);
+    return true;
+}
+
+int O2::expiryFromNow(int seconds)
+{
+    const qint64 sum = QDateTime::currentMSecsSinceEpoch() / 1000 + seconds;
+    return static_cast<int>(qBound<qint64>(0, sum, qint64(std::numeric_limits<int>::max())));
+}
+
+void O2::onTokenReplyFinished()
+{
+    auto* reply = qobject_cast<QNetworkReply*>(sender());
+    if (!reply)
+        return;
+    qDebug() << "O2::onTokenReplyFinished";
+    // A reply that failed or ran out of time was dealt with by onTokenReplyError.
+    if (reply->error() != QNetworkReply::NoError || !takeReply(reply)) {
+        reply->deleteLater();
+        return;
+    }
+
+    QVariantMap tokens = parseTokenResponse(reply->readAll());
+    if (!tokens.contains(QStringLiteral("access_token"))) {
+        // Only the member names: a reply may carry secrets under other names.
+        qWarning() << "O2::onTokenReplyFinished: oauth_token missing from response, members:"
+                   << tokens.keys();
+        emit linkingFailed();
+        reply->deleteLater();
+        return;
+    }
+
+    setToken(tokens.take(QStringLiteral("access_token")).toString());
+    bool ok = false;
+    const int expiresIn = tokens.take(QStringLiteral("expires_in")).toInt(&ok);
+    if (ok) {
+        qDebug() << "O2::onTokenReplyFinished: Token expires in" << expiresIn << "seconds";
+        setExpires(expiryFromNow(expiresIn));
+    }
+    setRefreshToken(tokens.take(QStringLiteral("refresh_token")).toString());
+    setExtraTokens(tokens);
+    setLinked(true);
+    emit linkingSucceeded();
+    reply->deleteLater();
+}
+
+void O2::onTokenReplyError(QNetworkReply::NetworkError error)
+{
+    auto* reply = qobject_cast<QNetworkReply*>(sender());
+    if (!reply || !takeReply(reply))
+        return;
+    // The reply's own error is NoError when the time-out watch reported the error.
+    const QString description = reply->error() == QNetworkReply::NoError
+                                    ? QStringLiteral("The online logbook did not answer in time")
+                                    : reply->errorString();
+    qWarning() << "O2::onTokenReplyError:" << error << ":" << description;
+    m_store->setValue(kErrorKey, QString::number(static_cast<int>(error)));
+    m_store->setValue(kErrorDescriptionKey, description);
+    setToken(QString());
+    setRefreshToken(QString());
+    // Only a reply that ran out of time is still waiting for its answer: close it.
+    if (reply->error() == QNetworkReply::NoError && reply->isRunning())
+        reply->abort();
+    emit linkingFailed();
+}
+
+void O2::unlink()
+{
+    qDebug() << "O2::unlink";
+    setLinked(false);
+    setToken(QString());
+    setRefreshToken(QString());
+    setExpires(0);
+    setExtraTokens(QVariantMap());
+}
+
+void O2::refresh()
+{
+    const QString currentRefreshToken = refreshToken();
+    qDebug() << "O2::refresh: refresh token" << (currentRefreshToken.isEmpty() ? "absent" : "present");
+    if (currentRefreshToken.isEmpty()) {
+        qWarning() << "O2::refresh: No refresh token";
+        refreshFailed(nullptr, QNetworkReply::AuthenticationRequiredError);
+        return;
+    }
+    if (m_refreshTokenUrl.isEmpty()) {
+        qWarning() << "O2::refresh: Refresh token URL not set";
+        refreshFailed(nullptr, QNetworkReply::AuthenticationRequiredError);
+        return;
+    }
+
+    const QMap<QString, QString> parameters{
+        {QStringLiteral("client_id"), m_clientId},
+        {QStringLiteral("client_secret"), m_clientSecret},
+        {QStringLiteral("refresh_token"), currentRefreshToken},
+        {QStringLiteral("grant_type"), QStringLiteral("refresh_token")},
+    };
+    QNetworkReply* reply = m_manager->post(formRequest(m_refreshTokenUrl), buildRequestBody(parameters));
+    m_timedReplies.add(reply);
+    connect(reply, &QNetworkReply::finished, this, &O2::onRefreshFinished, Qt::QueuedConnection);
+    connect(reply, &QNetworkReply::errorOccurred, this, &O2::onRefreshError, Qt::QueuedConnection);
+}
+
+void O2::onRefreshFinished()
+{
+    auto* reply = qobject_cast<QNetworkReply*>(sender());
+    if (!reply)
+        return;
+    qDebug() << "O2::onRefreshFinished: Error" << static_cast<int>(reply->error()) << reply->errorString();
+    if (reply->error() != QNetworkReply::NoError || reply->property(kDoneProperty).toBool()) {
+        reply->deleteLater();
+        return;
+    }
+
+    QVariantMap tokens = parseTokenResponse(reply->readAll());
+    const QString accessToken = tokens.value(QStringLiteral("access_token")).toString();
+    if (accessToken.isEmpty()) {
+        // A new token is what a refresh is for: without one the retry could only fail.
+        qWarning() << "O2::onRefreshFinished: access_token missing from response, members:" << tokens.keys();
+        refreshFailed(reply, QNetworkReply::AuthenticationRequiredError);
+        reply->deleteLater();
+        return;
+    }
+    takeReply(reply);
+    setToken(accessToken);
+    setExpires(expiryFromNow(tokens.value(QStringLiteral("expires_in")).toInt()));
+    setRefreshToken(tokens.value(QStringLiteral("refresh_token")).toString());
+    setLinked(true);
+    // A refresh is not a sign-in: only refreshFinished() reports it, so that listeners of
+    // linkingSucceeded() do not start a sign-in's follow-up requests in the middle of a request.
+    emit refreshFinished(QNetworkReply::NoError);
+    qDebug() << "O2::onRefreshFinished: New token expires in" << expires() << "seconds";
+    reply->deleteLater();
+}
+
+void O2::onRefreshError(QNetworkReply::NetworkError error)
+{
+    refreshFailed(qobject_cast<QNetworkReply*>(sender()), error);
+}
+
+void O2::refreshFailed(QNetworkReply* reply, QNetworkReply::NetworkError error)
+{
+    if (reply) {
+        if (!takeReply(reply))
+            return;
+        if (reply->error() == QNetworkReply::NoError && reply->isRunning())
+            reply->abort();
+    }
+    qWarning() << "O2::onRefreshError:" << error;
+    unlink();
+    emit refreshFinished(error);
+}
+
+QByteArray O2::buildRequestBody(const QMap<QString, QString>& parameters)
+{
+    QList<O0RequestParameter> list;
+    for (auto it = parameters.cbegin(); it != parameters.cend(); ++it)
+        list.append(O0RequestParameter(it.key().toUtf8(), it.value().toUtf8()));
+    return createQueryParameters(list);
+}
+
+QVariantMap O2::parseTokenResponse(const QByteArray& data)
+{
+    QJsonParseError err;
+    const QJsonDocument doc = QJsonDocument::fromJson(data, &err);
+    if (err.error != QJsonParseError::NoError) {
+        qWarning() << "parseTokenResponse: Failed to parse token response due to err:" << err.errorString();
+        return QVariantMap();
+    }
+    if (!doc.isObject()) {
+        qWarning() << "parseTokenResponse: Token response is not an object";
+        return QVariantMap();
+    }
+    return doc.object().toVariantMap();
+}

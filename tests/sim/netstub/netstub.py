@@ -1,0 +1,293 @@
+#!/usr/bin/python3
+"""HTTPS stand-in for the network services the program talks to.
+
+Standard library only. It listens on 127.0.0.1 with a port chosen by the system, answers
+from a JSON script that the test may rewrite at any time, and appends every request it
+receives to a JSON-lines log before answering, so a client that has its reply can read its
+request in the log.
+
+    netstub.py --dir WORKDIR [--san DNS:localhost,IP:127.0.0.1] [--timeout 120]
+
+At start it makes a test certificate authority and a server certificate signed by it in
+WORKDIR (ca.pem, ca-key.pem, server.pem, server-key.pem), then prints "PORT <n>" and
+"READY" on stdout. It stops when stdin closes (the test ended or died), on SIGTERM, or when
+--timeout seconds have passed.
+
+Script (WORKDIR/script.json, read again whenever it changes):
+    {"routes": [ {
+        "method": "GET",               any method when absent
+        "path": "/a/b",                the path without the query must equal this, or
+        "prefix": "/a/b?file=",        the whole request target must start with this
+        "query": "x=1",                optional: the query must equal this
+        "status": 200,
+        "headers": {"Content-Type": "application/json"},
+        "body": "text" | "bodyBase64": "..." | "bodyFile": "/abs/path" | "bodyJson": {...},
+        "delayMs": 0,                  wait before answering
+        "drop": false,                 close the connection without any answer
+        "dropAfterBytes": -1,          announce the full length, send this many body bytes, close
+        "chunkSize": 0, "chunkDelayMs": 0,   send the body in slow pieces
+        "times": 0                     use this route only this many times (0: always)
+    } ] }
+The first route that matches and is not used up answers. No match: 404 {"error": "no route"}.
+
+Log (WORKDIR/requests.jsonl), one object a line:
+    {"method", "target", "path", "query", "headers": [[name, value], ...], "bodyBase64", "route"}
+"""
+
+import argparse
+import base64
+import json
+import os
+import signal
+import socket
+import ssl
+import subprocess
+import sys
+import threading
+import time
+import urllib.parse
+from http.server import BaseHTTPRequestHandler, ThreadingHTTPServer
+
+MAX_BODY = 64 * 1024 * 1024
+
+
+def make_certificates(workdir, san):
+    ca_key = os.path.join(workdir, "ca-key.pem")
+    ca = os.path.join(workdir, "ca.pem")
+    key = os.path.join(workdir, "server-key.pem")
+    csr = os.path.join(workdir, "server.csr")
+    cert = os.path.join(workdir, "server.pem")
+    ext = os.path.join(workdir, "server.ext")
+
+    def run(*args):
+        subprocess.run(["openssl", *args], check=True, stdout=subprocess.DEVNULL,
+                       stderr=subprocess.PIPE)
+
+    run("req", "-x509", "-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:prime256v1", "-nodes",
+        "-days", "30", "-subj", "/CN=Zurevid Test Authority", "-keyout", ca_key, "-out", ca,
+        "-addext", "basicConstraints=critical,CA:TRUE",
+        "-addext", "keyUsage=critical,keyCertSign,cRLSign")
+    run("req", "-new", "-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:prime256v1", "-nodes",
+        "-subj", "/CN=netstub", "-keyout", key, "-out", csr)
+    with open(ext, "w") as f:
+        f.write("basicConstraints=CA:FALSE\n"
+                "keyUsage=critical,digitalSignature,keyEncipherment\n"
+                "extendedKeyUsage=serverAuth\n"
+                "subjectAltName=%s\n" % san)
+    run("x509", "-req", "-in", csr, "-CA", ca, "-CAkey", ca_key, "-CAcreateserial",
+        "-days", "30", "-extfile", ext, "-out", cert)
+    return cert, key
+
+
+class Script:
+    """The routes, read again when the file changes; use counts restart with a new script."""
+
+    def __init__(self, path):
+        self.path = path
+        self.lock = threading.Lock()
+        self.raw = None
+        self.routes = []
+        self.used = []
+
+    def _reload(self):
+        try:
+            with open(self.path, "rb") as f:
+                raw = f.read()
+        except FileNotFoundError:
+            raw = b""
+        if raw == self.raw:
+            return
+        self.raw = raw
+        try:
+            self.routes = json.loads(raw.decode("utf-8")).get("routes", []) if raw else []
+        except (ValueError, UnicodeDecodeError) as e:
+            sys.stderr.write("netstub: bad script: %s\n" % e)
+            self.routes = []
+        self.used = [0] * len(self.routes)
+
+    def match(self, method, target):
+        parts = urllib.parse.urlsplit(target)
+        with self.lock:
+            self._reload()
+            for i, r in enumerate(self.routes):
+                if r.get("method") and r["method"].upper() != method:
+                    continue
+                if "path" in r and r["path"] != parts.path:
+                    continue
+                if "prefix" in r and not target.startswith(r["prefix"]):
+                    continue
+                if "query" in r and r["query"] != parts.query:
+                    continue
+                times = int(r.get("times", 0))
+                if times and self.used[i] >= times:
+                    continue
+                self.used[i] += 1
+                return i, r
+        return -1, None
+
+
+class Handler(BaseHTTPRequestHandler):
+    protocol_version = "HTTP/1.1"
+    server_version = "netstub/1"
+    timeout = 30  # a client that stalls mid-request frees its thread
+
+    def log_message(self, fmt, *args):  # the request log is the file, keep stderr quiet
+        pass
+
+    def _read_body(self):
+        if self.headers.get("Transfer-Encoding", "").lower() == "chunked":
+            out = bytearray()
+            while True:
+                line = self.rfile.readline(1024)
+                size = int(line.split(b";")[0].strip() or b"0", 16)
+                if size == 0:
+                    while self.rfile.readline(1024) not in (b"\r\n", b"\n", b""):
+                        pass
+                    return bytes(out)
+                if len(out) + size > MAX_BODY:
+                    raise ValueError("body too large")
+                out += self.rfile.read(size)
+                self.rfile.readline(1024)
+        length = int(self.headers.get("Content-Length", "0") or 0)
+        if length < 0 or length > MAX_BODY:
+            raise ValueError("bad length")
+        return self.rfile.read(length) if length else b""
+
+    def _handle(self):
+        body = self._read_body()
+        index, route = self.server.script.match(self.command, self.path)
+        parts = urllib.parse.urlsplit(self.path)
+        entry = {
+            "method": self.command,
+            "target": self.path,
+            "path": parts.path,
+            "query": parts.query,
+            "headers": [[k, v] for k, v in self.headers.items()],
+            "bodyBase64": base64.b64encode(body).decode("ascii"),
+            "route": index,
+        }
+        with self.server.log_lock:
+            with open(self.server.log_path, "a", encoding="utf-8") as f:
+                f.write(json.dumps(entry) + "\n")
+                f.flush()
+        if route is None:
+            self._answer(404, {"Content-Type": "application/json"}, b'{"error": "no route"}')
+            return
+        delay = int(route.get("delayMs", 0))
+        if delay > 0:
+            time.sleep(delay / 1000.0)
+        if route.get("drop"):
+            self._drop()
+            return
+        if "bodyBase64" in route:
+            payload = base64.b64decode(route["bodyBase64"])
+        elif "bodyFile" in route:
+            with open(route["bodyFile"], "rb") as f:
+                payload = f.read()
+        elif "bodyJson" in route:
+            payload = json.dumps(route["bodyJson"]).encode("utf-8")
+        else:
+            payload = route.get("body", "").encode("utf-8")
+        self._answer(int(route.get("status", 200)), route.get("headers", {}), payload,
+                     int(route.get("dropAfterBytes", -1)), int(route.get("chunkSize", 0)),
+                     int(route.get("chunkDelayMs", 0)))
+
+    def _answer(self, status, headers, payload, drop_after=-1, chunk=0, chunk_delay=0):
+        self.send_response(status)
+        names = {k.lower() for k in headers}
+        for k, v in headers.items():
+            self.send_header(k, str(v))
+        if "content-length" not in names:
+            self.send_header("Content-Length", str(len(payload)))
+        self.end_headers()
+        if self.command == "HEAD":
+            return
+        if drop_after >= 0:
+            payload = payload[:drop_after]
+        if chunk > 0:
+            for start in range(0, len(payload), chunk):
+                self.wfile.write(payload[start:start + chunk])
+                self.wfile.flush()
+                if chunk_delay > 0:
+                    time.sleep(chunk_delay / 1000.0)
+        else:
+            self.wfile.write(payload)
+        self.wfile.flush()
+        if drop_after >= 0:
+            self._drop()
+
+    def _drop(self):
+        self.close_connection = True
+        try:
+            self.wfile.flush()
+            self.connection.shutdown(socket.SHUT_RDWR)
+        except OSError:
+            pass
+
+    do_GET = do_POST = do_PUT = do_DELETE = do_PATCH = do_HEAD = do_OPTIONS = _handle
+
+
+class Server(ThreadingHTTPServer):
+    daemon_threads = True
+    allow_reuse_address = True
+
+    def __init__(self, context, *args, **kwargs):
+        self.context = context
+        super().__init__(*args, **kwargs)
+
+    def get_request(self):
+        sock, addr = self.socket.accept()
+        # The handshake runs in the request's own thread, so a client that refuses our
+        # certificate (as it must when it does not trust the test authority) blocks nothing.
+        return self.context.wrap_socket(sock, server_side=True, do_handshake_on_connect=False), addr
+
+    def handle_error(self, request, client_address):
+        exc = sys.exc_info()[1]
+        if isinstance(exc, (ssl.SSLError, ConnectionError, socket.timeout)):
+            return
+        super().handle_error(request, client_address)
+
+
+def main():
+    p = argparse.ArgumentParser()
+    p.add_argument("--dir", required=True)
+    p.add_argument("--san", default="DNS:localhost,IP:127.0.0.1")
+    p.add_argument("--timeout", type=float, default=120.0)
+    a = p.parse_args()
+
+    cert, key = make_certificates(a.dir, a.san)
+    ctx = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
+    ctx.load_cert_chain(cert, key)
+
+    srv = Server(ctx, ("127.0.0.1", 0), Handler)
+    srv.script = Script(os.path.join(a.dir, "script.json"))
+    srv.log_path = os.path.join(a.dir, "requests.jsonl")
+    srv.log_lock = threading.Lock()
+    open(srv.log_path, "a").close()
+
+    def stop(*_):
+        threading.Thread(target=srv.shutdown, daemon=True).start()
+
+    signal.signal(signal.SIGTERM, stop)
+    timer = threading.Timer(a.timeout, stop)
+    timer.daemon = True
+    timer.start()
+
+    def watch_stdin():
+        try:
+            while sys.stdin.buffer.read(4096):
+                pass
+        except OSError:
+            pass
+        stop()
+
+    threading.Thread(target=watch_stdin, daemon=True).start()
+
+    sys.stdout.write("PORT %d\nREADY\n" % srv.server_address[1])
+    sys.stdout.flush()
+    srv.serve_forever(poll_interval=0.1)
+    srv.server_close()
+
+
+if __name__ == "__main__":
+    main()
