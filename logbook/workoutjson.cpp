@@ -41,6 +41,15 @@ bool isBikeCode(unsigned char code)
     return code == 0xC0 || code == 0xC1 || code == 0xC2 || code == 0xCF;
 }
 
+// The workout's machine name; a workout built without a log header may not have been given
+// one yet, and then its machine code names it.
+QString machineName(QuilletWorkout* workout)
+{
+    if (workout->machineTypeString.isEmpty())
+        return QuilletWorkout::getMachineTypeStringFromType(workout->machineType);
+    return workout->machineTypeString;
+}
+
 QString settingText(QSettings* settings, const char* key)
 {
     return settings->value(QLatin1String(key), 0).toString();
@@ -258,7 +267,7 @@ QJsonObject WorkoutJson::workoutObject(QuilletWorkout* workout, Writer writer, c
     if (writer == Writer::Upload && workout->multiMachine)
         object.insert(QStringLiteral("type"), QStringLiteral("multierg"));
     else
-        object.insert(QStringLiteral("type"), workout->machineTypeString);
+        object.insert(QStringLiteral("type"), machineName(workout));
 
     if (const unsigned int calories = workout->getWorkoutCalories())
         object.insert(QStringLiteral("calories_total"), number(calories));
