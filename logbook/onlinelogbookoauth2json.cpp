@@ -10,6 +10,7 @@
 #include "quilletfixedintervalworkout.h"
 #include "quilletfixedworkout.h"
 #include "quilletvariableintervalworkout.h"
+#include "signinfailure.h"
 #include "workoutjson.h"
 
 #include <QDesktopServices>
@@ -230,24 +231,8 @@ void OnlineLogbookOAuth2JSON::onLinkingFailed()
     busy = false;
     rankingIdPending = false;
 
-    bool ok = false;
-    const double value = error.toDouble(&ok);
-    const int code = ok && std::isfinite(value) && std::fabs(value) < 2147483647.0 ? int(value) : 0;
-    switch (code) {
-    case QNetworkReply::HostNotFoundError:
-        emit receivedError(QNetworkReply::HostNotFoundError, tr("Unable to Connect to Host"));
-        break;
-    case QNetworkReply::ProtocolInvalidOperationError:
-        emit receivedError(QNetworkReply::ProtocolInvalidOperationError, errorText(kLoginError));
-        break;
-    case QNetworkReply::AuthenticationRequiredError:
-        emit receivedError(QNetworkReply::AuthenticationRequiredError,
-                           tr("Invalid Username or Password") + tr(" - Username: ") + userName());
-        break;
-    default:
-        emit receivedError(QNetworkReply::NetworkError(code), errorText(kServerError));
-        break;
-    }
+    const SignInFailure failure = SignInFailure::fromStore(tokenStore, userName());
+    emit receivedError(QNetworkReply::NetworkError(failure.code), failure.text);
 }
 
 QNetworkRequest OnlineLogbookOAuth2JSON::jsonRequest(const QUrl& url) const

@@ -6,6 +6,7 @@
 #include "netstub.h"
 #include "o0keychainstore.h"
 #include "o2vxlogbook.h"
+#include "signinfailure.h"
 
 #include <QDateTime>
 #include <QSignalSpy>
@@ -148,31 +149,56 @@ void TestO2::passwordGrant()
 
 void TestO2::failedSignIn_data()
 {
+    QTest::addColumn<QString>("tokenUrl"); // empty: the stand-in's endpoint
     QTest::addColumn<int>("status");
-    QTest::addColumn<QString>("error");
-    QTest::newRow("401") << 401 << "204"; // AuthenticationRequiredError
-    QTest::newRow("400") << 400 << "302"; // ProtocolInvalidOperationError
+    QTest::addColumn<int>("error");
+    QTest::addColumn<QString>("text");
+
+    QTest::newRow("401") << "" << 401 << int(QNetworkReply::AuthenticationRequiredError)
+                         << "Invalid Username or Password - Username: bob";
+    QTest::newRow("400") << "" << 400 << int(QNetworkReply::ProtocolInvalidOperationError)
+                         << "Unable to log in.  Please try again.";
+    QTest::newRow("500") << "" << 500 << int(QNetworkReply::InternalServerError)
+                         << "Error in Logbook Server message response";
+    // A port that nobody listens on: the connection is refused.
+    QTcpServer closed;
+    QVERIFY(closed.listen(QHostAddress::LocalHost));
+    const QString refused = QString("https://127.0.0.1:%1/oauth/access_token").arg(closed.serverPort());
+    closed.close();
+    QTest::newRow("refused") << refused << 0 << int(QNetworkReply::ConnectionRefusedError)
+                             << "Error in Logbook Server message response";
 }
 
 void TestO2::failedSignIn()
 {
+    QFETCH(QString, tokenUrl);
     QFETCH(int, status);
-    QFETCH(QString, error);
+    QFETCH(int, error);
+    QFETCH(QString, text);
     m_stub.setRoutes(
         {NetStubRoute::json("POST", "/oauth/access_token", R"({"error":"invalid_grant"})", status)});
     auto o2 = makeClient("bob", "wrong");
+    if (!tokenUrl.isEmpty())
+        o2->setTokenUrl(tokenUrl);
     QSignalSpy failed(o2.get(), &O2::linkingFailed);
     QSignalSpy succeeded(o2.get(), &O2::linkingSucceeded);
     o2->link();
-    QVERIFY(failed.wait(5000));
+    QVERIFY(failed.wait(10000));
     QTest::qWait(50);
     QCOMPARE(failed.size(), 1);
     QCOMPARE(succeeded.size(), 0);
-    QCOMPARE(o2->store()->value("error"), error);
+    QCOMPARE(o2->store()->value("error"), QString::number(error));
     QVERIFY(!o2->store()->value("error_description").isEmpty());
     QVERIFY(!o2->linked());
     QCOMPARE(o2->token(), QString());
     QCOMPARE(o2->refreshToken(), QString());
+
+    const SignInFailure failure = SignInFailure::fromStore(o2->store(), o2->username());
+    QCOMPARE(failure.code, error);
+    QCOMPARE(failure.text, text);
+    // A host name that does not resolve (not tried here: no name lookups leave the machine).
+    QCOMPARE(SignInFailure::fromCode(QNetworkReply::HostNotFoundError, "bob").text,
+             QString("Unable to Connect to Host"));
 }
 
 void TestO2::replyWithoutTokenFails()
