@@ -229,6 +229,14 @@ bool logbookStoreJSON::syncWithWorkouts(Quillet* card, const LogbookMonitor* mon
     return saveData(Json);
 }
 
+bool logbookStoreJSON::mergeWorkouts(unsigned long rankingID, QList<QuilletWorkout*>& workouts)
+{
+    if (rankingID == 0 || g_busy)
+        return false;
+    BusyGuard guard;
+    return syncWorkoutsWithJsonFile(rankingID, workouts);
+}
+
 bool logbookStoreJSON::syncWithWorkouts(unsigned long rankingID, QList<QuilletWorkout*>& workouts)
 {
     if (rankingID == 0 || workouts.isEmpty())

@@ -51,6 +51,10 @@ public:
     // One user's workouts after they were matched with the online logbook; true when written.
     bool syncWithWorkouts(unsigned long rankingID, QList<QuilletWorkout*>& workouts);
 
+    // The merge of one user's workouts into the document in memory, without reading or writing
+    // the file (a sync is loadData, this, saveData). Starts a new document when none is loaded.
+    bool mergeWorkouts(unsigned long rankingID, QList<QuilletWorkout*>& workouts);
+
     // Reads the file; false when there is none, it cannot be read, or it was corrupt (and is
     // now set aside).
     bool loadData(SaveFormat format = Json);
