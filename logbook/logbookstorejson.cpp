@@ -2,6 +2,7 @@
 
 #include "apppaths.h"
 #include "clock.h"
+#include "durations.h"
 #include "logbooklog.h"
 #include "quillet.h"
 #include "quilletworkout.h"
@@ -299,6 +300,8 @@ bool logbookStoreJSON::syncLogWithJsonFile(Quillet* card, const LogbookMonitor* 
 
 bool logbookStoreJSON::syncWorkoutsWithJsonFile(quint64 rankingID, QList<QuilletWorkout*>& workouts)
 {
+    // Other slots get their turn about once a second while a long list is merged.
+    const int eventInterval = Durations::get(QStringLiteral("Logbook sync events"), 1000);
     QElapsedTimer sinceEvents;
     sinceEvents.start();
 
@@ -342,7 +345,7 @@ bool logbookStoreJSON::syncWorkoutsWithJsonFile(quint64 rankingID, QList<Quillet
                 updated.insert(twin, entry);
             }
         }
-        if (sinceEvents.elapsed() > 1000) {
+        if (sinceEvents.elapsed() >= eventInterval) {
             QCoreApplication::processEvents();
             sinceEvents.restart();
         }

@@ -3,13 +3,16 @@
 // stored identifier, and files that must never be lost.
 
 #include "apppaths.h"
+#include "durations.h"
 #include "jsoncheck.h"
 #include "logbookstorejson.h"
 #include "workoutfixtures.h"
 
 #include <QDir>
 #include <QJsonArray>
+#include <QApplication>
 #include <QJsonDocument>
+#include <QMessageBox>
 #include <QProcess>
 #include <QSettings>
 #include <QSignalSpy>
@@ -250,6 +253,58 @@ private slots:
         std::unique_ptr<Quillet> card(WorkoutFixtures::card(777, {splitsWorkout(at(0), 1000, 2000)}));
         QVERIFY(!store->syncWithWorkouts(card.get(), nullptr));
         QVERIFY(QFileInfo(m_path + QStringLiteral("/inside")).isDir());
+    }
+
+    void reentrantSyncRefused_data()
+    {
+        QTest::addColumn<int>("count");
+        QTest::newRow("50 workouts, no box") << 50;
+        QTest::newRow("51 workouts, box") << 51;
+    }
+
+    // A sync asked for while another one lets events through is refused and touches nothing;
+    // the running one ends with all its entries. A long list shows the "Data Sync" box meanwhile.
+    void reentrantSyncRefused()
+    {
+        QFETCH(int, count);
+        Durations::setOverride(QStringLiteral("Logbook sync events"), 0);
+        auto store = newStore();
+        QList<QuilletWorkout*> list;
+        for (int i = 0; i < count; ++i)
+            list.append(splitsWorkout(at(i), 1000 + i, 2000));
+        QList<QuilletWorkout*> other{splitsWorkout(at(100), 500, 900)};
+
+        int calls = 0;
+        bool nested = true;
+        bool sawBox = false;
+        QTimer timer;
+        timer.setInterval(0);
+        connect(&timer, &QTimer::timeout, this, [&] {
+            if (calls++ == 0) {
+                nested = store->syncWithWorkouts(9ul, other);
+                nested = nested || store->loadData() || store->mergeWorkouts(9ul, other);
+            }
+            for (QWidget* w : QApplication::topLevelWidgets()) {
+                auto* box = qobject_cast<QMessageBox*>(w);
+                sawBox = sawBox || (box && box->isVisible() && box->windowTitle() == QLatin1String("Data Sync")
+                                    && box->text() == QLatin1String("Synchronizing your data. Please wait..."));
+            }
+        });
+        timer.start();
+        QVERIFY(store->syncWithWorkouts(777ul, list));
+        timer.stop();
+        Durations::reset();
+
+        QVERIFY(calls > 0);
+        QVERIFY(!nested);
+        QCOMPARE(sawBox, count >= 51);
+        const QJsonObject back = readBack(m_path);
+        QCOMPARE(back.keys(), QStringList{"777"});
+        QCOMPARE(back.value("777").toArray().size(), count);
+        for (QWidget* w : QApplication::topLevelWidgets())
+            QVERIFY(!qobject_cast<QMessageBox*>(w));
+        qDeleteAll(list);
+        qDeleteAll(other);
     }
 
     // A user object whose "workouts" is not a list receives nothing; other users are kept.
