@@ -59,8 +59,9 @@ int digits(const QString& text, int from, int count)
 // holds tens of thousands of them); anything else goes through the general parser.
 qint64 dateKeyFromText(const QString& text)
 {
-    if (text.size() == 19 && text.at(4) == QLatin1Char('-') && text.at(7) == QLatin1Char('-')
-        && text.at(10) == QLatin1Char(' ') && text.at(13) == QLatin1Char(':') && text.at(16) == QLatin1Char(':')) {
+    if (text.size() == 19 && text.at(4) == QLatin1Char('-') && text.at(7) == QLatin1Char('-') &&
+        text.at(10) == QLatin1Char(' ') && text.at(13) == QLatin1Char(':') &&
+        text.at(16) == QLatin1Char(':')) {
         const int y = digits(text, 0, 4), mo = digits(text, 5, 2), d = digits(text, 8, 2);
         const int h = digits(text, 11, 2), mi = digits(text, 14, 2), s = digits(text, 17, 2);
         if (y >= 0 && mo >= 0 && d >= 0 && h >= 0 && mi >= 0 && s >= 0)
@@ -124,8 +125,8 @@ logbookStoreJSON::logbookStoreJSON(QWidget* boxParent, QString organisation, QSt
     // a first start (or a lost configuration), which is no reason to lose the logbook; asked
     // for explicitly, the old file is kept aside rather than deleted.
     const QString deleteKey = QStringLiteral("Delete JSON file");
-    if (m_settings->contains(deleteKey) && m_settings->value(deleteKey, true).toBool()
-        && QFileInfo::exists(m_filePath)) {
+    if (m_settings->contains(deleteKey) && m_settings->value(deleteKey, true).toBool() &&
+        QFileInfo::exists(m_filePath)) {
         if (setAside(QStringLiteral("bak")))
             LOGBOOK_DEBUG() << "Logbook file set aside on request";
     }
@@ -136,8 +137,8 @@ logbookStoreJSON::~logbookStoreJSON() = default;
 
 QString logbookStoreJSON::asidePath(const QString& tag) const
 {
-    const QString stem = QStringLiteral("%1.%2-%3").arg(m_filePath, tag,
-                                                        Clock::now().toString(QStringLiteral("yyyyMMdd-HHmmss")));
+    const QString stem = QStringLiteral("%1.%2-%3")
+                             .arg(m_filePath, tag, Clock::now().toString(QStringLiteral("yyyyMMdd-HHmmss")));
     QString candidate = stem;
     for (int n = 1; QFileInfo::exists(candidate); ++n)
         candidate = QStringLiteral("%1-%2").arg(stem).arg(n);
@@ -308,8 +309,8 @@ bool logbookStoreJSON::syncWorkoutsWithJsonFile(quint64 rankingID, QList<Quillet
     QPointer<QMessageBox> box;
     if (workouts.size() >= 51 && qobject_cast<QApplication*>(QCoreApplication::instance())) {
         box = new QMessageBox(QMessageBox::NoIcon, tr("Data Sync"),
-                              QStringLiteral("Synchronizing your data. Please wait..."), QMessageBox::NoButton,
-                              m_boxParent);
+                              QStringLiteral("Synchronizing your data. Please wait..."),
+                              QMessageBox::NoButton, m_boxParent);
         box->show();
     }
 
@@ -408,9 +409,9 @@ int logbookStoreJSON::workoutExistsInArray(TwinIndex& index, QuilletWorkout* wor
         if (distance >= bestDistance)
             return;
         const bool sameId = index.ids[i] != 0 && index.ids[i] == logbookId;
-        const bool sameWork = index.dates[i] == date
-                              && ((index.distances[i] == workDistance && index.times[i] == workTime)
-                                  || (index.distances[i] == workRestDistance && index.times[i] == workRestTime));
+        const bool sameWork = index.dates[i] == date &&
+                              ((index.distances[i] == workDistance && index.times[i] == workTime) ||
+                               (index.distances[i] == workRestDistance && index.times[i] == workRestTime));
         if (sameId || sameWork) {
             best = i;
             bestDistance = distance;

@@ -27,8 +27,10 @@
 
 namespace {
 
-const char kServerError[] = QT_TRANSLATE_NOOP("OnlineLogbookOAuth2JSON", "Error in Logbook Server message response");
-const char kLoginError[] = QT_TRANSLATE_NOOP("OnlineLogbookOAuth2JSON", "Unable to log in.  Please try again.");
+const char kServerError[] =
+    QT_TRANSLATE_NOOP("OnlineLogbookOAuth2JSON", "Error in Logbook Server message response");
+const char kLoginError[] =
+    QT_TRANSLATE_NOOP("OnlineLogbookOAuth2JSON", "Unable to log in.  Please try again.");
 
 QString errorName(QNetworkReply::NetworkError error)
 {
@@ -226,8 +228,8 @@ void OnlineLogbookOAuth2JSON::onLinkingFailed()
 {
     O0AbstractStore* tokenStore = o2->store();
     const QString error = tokenStore->value(QStringLiteral("error"));
-    LOGBOOK_DEBUG() << "Linking failed - Error:" << error + QStringLiteral(":")
-                           + tokenStore->value(QStringLiteral("error_description"));
+    LOGBOOK_DEBUG() << "Linking failed - Error:"
+                    << error + QStringLiteral(":") + tokenStore->value(QStringLiteral("error_description"));
     busy = false;
     rankingIdPending = false;
 
@@ -300,13 +302,15 @@ void OnlineLogbookOAuth2JSON::onRequestFinished(int id, QNetworkReply::NetworkEr
     }
 }
 
-void OnlineLogbookOAuth2JSON::onRankingIdReplyReceived(int id, QNetworkReply::NetworkError error, QByteArray data)
+void OnlineLogbookOAuth2JSON::onRankingIdReplyReceived(int id, QNetworkReply::NetworkError error,
+                                                       QByteArray data)
 {
     LOGBOOK_DEBUG() << "onRankingIdReplyReceived: id=" << id;
     busy = false;
     rankingIdPending = false;
     if (id != rankingIdRequestId) {
-        LOGBOOK_DEBUG() << "OnRankingIdReplyReceived - Incorrect id" << id << ", expected" << rankingIdRequestId;
+        LOGBOOK_DEBUG() << "OnRankingIdReplyReceived - Incorrect id" << id << ", expected"
+                        << rankingIdRequestId;
         return;
     }
 
@@ -371,7 +375,8 @@ bool OnlineLogbookOAuth2JSON::fetchWorkouts(ulong rankingID)
     const QString startText = start.toString(QStringLiteral("yyyy-MM-dd"));
     LOGBOOK_DEBUG() << "Retrieving workouts from date:" << startText;
 
-    const QUrl url(baseUrl + QStringLiteral("api/users/me/results?updated_after=") + startText, QUrl::TolerantMode);
+    const QUrl url(baseUrl + QStringLiteral("api/users/me/results?updated_after=") + startText,
+                   QUrl::TolerantMode);
     // The last-check date moves only when the fetch ends well, so that results changed
     // meanwhile are asked for again after a failure.
     fetchStartDate = Clock::now().date();
@@ -402,8 +407,8 @@ bool OnlineLogbookOAuth2JSON::sendFetchWorkoutsCommand(ulong rankingID, QUrl url
 bool OnlineLogbookOAuth2JSON::isSameOrigin(const QUrl& url) const
 {
     const QUrl base(baseUrl);
-    return url.isValid() && url.scheme().compare(base.scheme(), Qt::CaseInsensitive) == 0
-           && url.host().compare(base.host(), Qt::CaseInsensitive) == 0 && url.port(443) == base.port(443);
+    return url.isValid() && url.scheme().compare(base.scheme(), Qt::CaseInsensitive) == 0 &&
+           url.host().compare(base.host(), Qt::CaseInsensitive) == 0 && url.port(443) == base.port(443);
 }
 
 void OnlineLogbookOAuth2JSON::failFetch(quint64 rankingID, QNetworkReply::NetworkError error)
@@ -452,12 +457,14 @@ void OnlineLogbookOAuth2JSON::onFetchWorkoutsReplyReceived(int id, QNetworkReply
         const QJsonArray array = entries.toArray();
         for (const QJsonValue& element : array) {
             QJsonObject entry = element.toObject();
-            QuilletWorkout* workout = createWorkout(getWorkoutTypeFromName(entry.value(QStringLiteral("workout_type")).toString()));
+            QuilletWorkout* workout =
+                createWorkout(getWorkoutTypeFromName(entry.value(QStringLiteral("workout_type")).toString()));
             const QString type = entry.value(QStringLiteral("type")).toString();
             getMachineTypeName(workout, type);
             workout->multiMachine = type.compare(QLatin1String("multierg"), Qt::CaseInsensitive) == 0;
-            workout->lightweight =
-                entry.value(QStringLiteral("weight_class")).toString().compare(QLatin1String("L"), Qt::CaseInsensitive) == 0;
+            workout->lightweight = entry.value(QStringLiteral("weight_class"))
+                                       .toString()
+                                       .compare(QLatin1String("L"), Qt::CaseInsensitive) == 0;
             workout->verified = entry.value(QStringLiteral("verified")).toBool(false);
             workout->logbookId = WorkoutJson::toIdentifier(entry.value(QStringLiteral("id")));
             if (workout->logbookId == 0)
@@ -469,7 +476,8 @@ void OnlineLogbookOAuth2JSON::onFetchWorkoutsReplyReceived(int id, QNetworkReply
         }
     }
 
-    const QJsonObject pagination = page.value(QStringLiteral("meta")).toObject().value(QStringLiteral("pagination")).toObject();
+    const QJsonObject pagination =
+        page.value(QStringLiteral("meta")).toObject().value(QStringLiteral("pagination")).toObject();
     const quint16 current = quint16(pagination.value(QStringLiteral("current_page")).toInteger());
     const quint16 total = quint16(pagination.value(QStringLiteral("total_pages")).toInteger());
     const QString next =
@@ -486,7 +494,8 @@ void OnlineLogbookOAuth2JSON::onFetchWorkoutsReplyReceived(int id, QNetworkReply
         // forward, so that a reply can neither send it elsewhere nor keep the fetch going round.
         const QUrl nextUrl = lastPageUrl.resolved(QUrl(next, QUrl::TolerantMode));
         if (next.isEmpty() || !isSameOrigin(nextUrl) || current <= lastPageNumber) {
-            LOGBOOK_DEBUG() << "Next page link refused:" << nextUrl.toString(QUrl::RemoveUserInfo | QUrl::RemoveQuery);
+            LOGBOOK_DEBUG() << "Next page link refused:"
+                            << nextUrl.toString(QUrl::RemoveUserInfo | QUrl::RemoveQuery);
             failFetch(rankingID, QNetworkReply::InternalServerError);
             return;
         }
@@ -497,7 +506,8 @@ void OnlineLogbookOAuth2JSON::onFetchWorkoutsReplyReceived(int id, QNetworkReply
         return;
     }
 
-    settings->setValue(QStringLiteral("LastOnlineLogCheckForRankingID") + QString::number(rankingID), fetchStartDate);
+    settings->setValue(QStringLiteral("LastOnlineLogCheckForRankingID") + QString::number(rankingID),
+                       fetchStartDate);
     fetchInFlight = 0;
     QString name = userName();
     emit receivedWorkouts(rankingID, name, fetchedWorkouts[rankingID]);
@@ -526,10 +536,17 @@ uchar OnlineLogbookOAuth2JSON::getWorkoutTypeFromName(QString name)
         const char* name;
         uchar code;
     } table[] = {
-        {"JustRow", 1},          {"FixedDistanceNoSplits", 2}, {"FixedDistanceSplits", 3},
-        {"FixedTimeNoSplits", 4}, {"FixedTimeSplits", 5},      {"FixedTimeInterval", 6},
-        {"FixedDistanceInterval", 7}, {"VariableInterval", 8}, {"VariableIntervalUndefinedRest", 9},
-        {"FixedCalorie", 10},    {"FixedCalorieInterval", 12},
+        {"JustRow", 1},
+        {"FixedDistanceNoSplits", 2},
+        {"FixedDistanceSplits", 3},
+        {"FixedTimeNoSplits", 4},
+        {"FixedTimeSplits", 5},
+        {"FixedTimeInterval", 6},
+        {"FixedDistanceInterval", 7},
+        {"VariableInterval", 8},
+        {"VariableIntervalUndefinedRest", 9},
+        {"FixedCalorie", 10},
+        {"FixedCalorieInterval", 12},
     };
     for (const auto& row : table) {
         if (name.compare(QLatin1String(row.name), Qt::CaseInsensitive) == 0)
@@ -540,8 +557,8 @@ uchar OnlineLogbookOAuth2JSON::getWorkoutTypeFromName(QString name)
 
 void OnlineLogbookOAuth2JSON::getMachineTypeName(QuilletWorkout* workout, QString type)
 {
-    static const char* const names[] = {"rower", "nordane", "slides", "dynamic", "bike", "bike_arms", "bike_noarms",
-                                        "multierg"};
+    static const char* const names[] = {"rower", "nordane",   "slides",      "dynamic",
+                                        "bike",  "bike_arms", "bike_noarms", "multierg"};
     workout->machineTypeString = QStringLiteral("rower");
     for (const char* name : names) {
         if (type.compare(QLatin1String(name), Qt::CaseInsensitive) == 0) {
@@ -567,7 +584,8 @@ void OnlineLogbookOAuth2JSON::getWorkoutData(QuilletWorkout* workout, QJsonObjec
         return;
     }
     if (interval && !inner.toObject().value(QStringLiteral("intervals")).isArray()) {
-        LOGBOOK_DEBUG() << "Interval piece with no intervals. Date:" << workout->dateTime.toString(Qt::ISODate);
+        LOGBOOK_DEBUG() << "Interval piece with no intervals. Date:"
+                        << workout->dateTime.toString(Qt::ISODate);
         workout->workoutType = 1;
         workout->setWorkDistance(distance);
         workout->setWorkTime(time);
@@ -605,14 +623,17 @@ bool OnlineLogbookOAuth2JSON::uploadWorkouts(ulong rankingID, WorkoutList& worko
         return false;
 
     if (!busy && isUserAuthenticated(rankingID)) {
-        QNetworkRequest request = jsonRequest(QUrl(QStringLiteral("%1%2").arg(baseUrl, QStringLiteral("api/users/me/results/bulk"))));
+        QNetworkRequest request = jsonRequest(
+            QUrl(QStringLiteral("%1%2").arg(baseUrl, QStringLiteral("api/users/me/results/bulk"))));
         request.setRawHeader("X-Client-Version", WorkoutJson::clientVersion().toUtf8());
-        request.setRawHeader("X-Kelm-Version",
-                             settings->value(QStringLiteral("Last Kelm number connected"), 0).toString().toUtf8());
+        request.setRawHeader(
+            "X-Kelm-Version",
+            settings->value(QStringLiteral("Last Kelm number connected"), 0).toString().toUtf8());
         request.setRawHeader(
             "X-Firmware-Version",
             settings->value(QStringLiteral("Last Kelm firmware version connected"), 0).toString().toUtf8());
-        const QString serial = settings->value(QStringLiteral("Last Kelm serial number connected"), 0).toString();
+        const QString serial =
+            settings->value(QStringLiteral("Last Kelm serial number connected"), 0).toString();
         if (serial.size() > 1)
             request.setRawHeader("X-Serial-Number", serial.toUtf8());
         request.setRawHeader("X-Device", QSysInfo::currentCpuArchitecture().toUtf8());

@@ -128,7 +128,7 @@ private:
     QUrl lastPageUrl;       // the page asked for last: a relative next link resolves against it
     int lastPageNumber = 0; // the page number of the last page read
     quint64 fetchInFlight = 0;
-    QDate fetchStartDate;   // becomes the last-check date only when the fetch succeeds
+    QDate fetchStartDate; // becomes the last-check date only when the fetch succeeds
     quint8 rankingIdRetries = 1;
     quint8 fetchRetries = 1;
     QString baseUrl;

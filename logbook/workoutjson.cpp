@@ -120,7 +120,8 @@ QJsonArray fixedIntervalElements(QuilletWorkout* workout)
         element.insert(QStringLiteral("calories_total"), number(interval->getIntervalCalories()));
         element.insert(QStringLiteral("rest_time"), number(restTenths));
         if (interval->heartRate != 0)
-            element.insert(QStringLiteral("heart_rate"), heartRate(interval->heartRate, interval->restHeartRate));
+            element.insert(QStringLiteral("heart_rate"),
+                           heartRate(interval->heartRate, interval->restHeartRate));
         array.append(element);
     }
     return array;
@@ -147,7 +148,8 @@ QJsonArray variableIntervalElements(QuilletWorkout* workout, WorkoutJson::Writer
             type = QStringLiteral("distance");
         element.insert(QStringLiteral("type"), type);
         if (writer == WorkoutJson::Writer::Store) {
-            element.insert(QStringLiteral("machine"), WorkoutJson::storeMachineNameFromType(interval->machineType));
+            element.insert(QStringLiteral("machine"),
+                           WorkoutJson::storeMachineNameFromType(interval->machineType));
         } else if (workout->multiMachine) {
             element.insert(QStringLiteral("machine"),
                            QuilletWorkout::getMachineTypeStringFromType(interval->machineType));
@@ -158,7 +160,8 @@ QJsonArray variableIntervalElements(QuilletWorkout* workout, WorkoutJson::Writer
         if (writer == WorkoutJson::Writer::Upload)
             element.insert(QStringLiteral("rest_distance"), number(interval->restDistance));
         if (interval->heartRate != 0)
-            element.insert(QStringLiteral("heart_rate"), heartRate(interval->heartRate, interval->restHeartRate));
+            element.insert(QStringLiteral("heart_rate"),
+                           heartRate(interval->heartRate, interval->restHeartRate));
         array.append(element);
     }
     return array;
@@ -169,17 +172,28 @@ QJsonArray variableIntervalElements(QuilletWorkout* workout, WorkoutJson::Writer
 QString WorkoutJson::workoutNameFromType(unsigned int type)
 {
     switch (type) {
-    case 2: return QStringLiteral("FixedDistanceNoSplits");
-    case 3: return QStringLiteral("FixedDistanceSplits");
-    case 4: return QStringLiteral("FixedTimeNoSplits");
-    case 5: return QStringLiteral("FixedTimeSplits");
-    case 6: return QStringLiteral("FixedTimeInterval");
-    case 7: return QStringLiteral("FixedDistanceInterval");
-    case 8: return QStringLiteral("VariableInterval");
-    case 9: return QStringLiteral("VariableIntervalUndefinedRest");
-    case 10: return QStringLiteral("FixedCalorie");
-    case 12: return QStringLiteral("FixedCalorieInterval");
-    default: return QStringLiteral("JustRow");
+    case 2:
+        return QStringLiteral("FixedDistanceNoSplits");
+    case 3:
+        return QStringLiteral("FixedDistanceSplits");
+    case 4:
+        return QStringLiteral("FixedTimeNoSplits");
+    case 5:
+        return QStringLiteral("FixedTimeSplits");
+    case 6:
+        return QStringLiteral("FixedTimeInterval");
+    case 7:
+        return QStringLiteral("FixedDistanceInterval");
+    case 8:
+        return QStringLiteral("VariableInterval");
+    case 9:
+        return QStringLiteral("VariableIntervalUndefinedRest");
+    case 10:
+        return QStringLiteral("FixedCalorie");
+    case 12:
+        return QStringLiteral("FixedCalorieInterval");
+    default:
+        return QStringLiteral("JustRow");
     }
 }
 
@@ -227,10 +241,12 @@ QJsonObject WorkoutJson::metadata(Writer writer, QSettings* settings)
                 other = QStringLiteral("source_usb");
             object.insert(QStringLiteral("other"), other);
             monitorMembers = other == QLatin1String("source_kelm");
-            serialMember = monitorMembers && settingText(settings, "Last Kelm serial number connected").size() > 1;
+            serialMember =
+                monitorMembers && settingText(settings, "Last Kelm serial number connected").size() > 1;
         }
         if (monitorMembers) {
-            object.insert(QStringLiteral("kelm_version"), settingText(settings, "Last Kelm number connected"));
+            object.insert(QStringLiteral("kelm_version"),
+                          settingText(settings, "Last Kelm number connected"));
             object.insert(QStringLiteral("firmware_version"),
                           settingText(settings, "Last Kelm firmware version connected"));
         }
@@ -261,7 +277,8 @@ QJsonObject WorkoutJson::workoutObject(QuilletWorkout* workout, Writer writer, c
         object.insert(QStringLiteral("timezone"), QString::fromUtf8(QTimeZone::systemTimeZoneId()));
     else
         object.insert(QStringLiteral("id"), fromIdentifier(workout->logbookId));
-    object.insert(QStringLiteral("weight_class"), workout->lightweight ? QStringLiteral("L") : QStringLiteral("H"));
+    object.insert(QStringLiteral("weight_class"),
+                  workout->lightweight ? QStringLiteral("L") : QStringLiteral("H"));
     if (writer == Writer::Upload && (isBikeCode(workout->machineType) || workout->multiMachine))
         object.insert(QStringLiteral("verified"), workout->verified);
     if (writer == Writer::Upload && workout->multiMachine)

@@ -13,7 +13,8 @@ namespace WorkoutJson {
 
 enum class Writer
 {
-    Upload, // the bulk upload: "timezone", "verified" for bike and multi-machine work, "rest_distance" per interval
+    Upload, // the bulk upload: "timezone", "verified" for bike and multi-machine work, "rest_distance" per
+            // interval
     Store,  // the local logbook: "id", every interval with its "machine"
 };
 

@@ -59,7 +59,8 @@ Times measure(int n, int rounds)
 {
     Times best;
     for (int round = 0; round < rounds; ++round) {
-        logbookStoreJSON store(nullptr, QCoreApplication::organizationName(), QCoreApplication::applicationName());
+        logbookStoreJSON store(nullptr, QCoreApplication::organizationName(),
+                               QCoreApplication::applicationName());
         QFile::remove(store.filePath());
         QList<QuilletWorkout*> stored = storedWorkouts(n);
         QList<QuilletWorkout*> merged = mergedWorkouts(n);
@@ -109,13 +110,15 @@ int main(int argc, char** argv)
         return 2;
     }
     const double ratio = b.merge / a.merge;
-    const double nLogN = (double(large) * std::log(double(large))) / (double(small) * std::log(double(small)));
+    const double nLogN =
+        (double(large) * std::log(double(large))) / (double(small) * std::log(double(small)));
     const double allowed = nLogN * 1.3; // timing noise on a shared machine
-    std::printf("merge %d workouts into a logbook of %d: %.1f ms (whole sync with the file: %.1f ms)\n", small,
-                small, a.merge, a.sync);
-    std::printf("merge %d workouts into a logbook of %d: %.1f ms (whole sync with the file: %.1f ms)\n", large,
-                large, b.merge, b.sync);
+    std::printf("merge %d workouts into a logbook of %d: %.1f ms (whole sync with the file: %.1f ms)\n",
+                small, small, a.merge, a.sync);
+    std::printf("merge %d workouts into a logbook of %d: %.1f ms (whole sync with the file: %.1f ms)\n",
+                large, large, b.merge, b.sync);
     std::printf("merge ratio %.2f, whole sync ratio %.2f (n log n growth %.2f, quadratic 4.00): %s\n", ratio,
-                b.sync / a.sync, nLogN, ratio <= allowed ? "merge within n log n" : "merge WORSE than n log n");
+                b.sync / a.sync, nLogN,
+                ratio <= allowed ? "merge within n log n" : "merge WORSE than n log n");
     return ratio <= allowed ? 0 : 1;
 }

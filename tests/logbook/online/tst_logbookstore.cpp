@@ -8,9 +8,9 @@
 #include "logbookstorejson.h"
 #include "workoutfixtures.h"
 
+#include <QApplication>
 #include <QDir>
 #include <QJsonArray>
-#include <QApplication>
 #include <QJsonDocument>
 #include <QMessageBox>
 #include <QProcess>
@@ -28,7 +28,8 @@ namespace {
 QJsonObject readBack(const QString& path)
 {
     QProcess p;
-    p.start(QStringLiteral("/usr/bin/python3"), {QStringLiteral(ZUREVID_TEST_DATA_DIR "/read_logbook.py"), path});
+    p.start(QStringLiteral("/usr/bin/python3"),
+            {QStringLiteral(ZUREVID_TEST_DATA_DIR "/read_logbook.py"), path});
     if (!p.waitForFinished(30000) || p.exitCode() != 0)
         return QJsonObject{{"error", QString::fromUtf8(p.readAllStandardError())}};
     return QJsonDocument::fromJson(p.readAllStandardOutput()).object();
@@ -111,14 +112,15 @@ private slots:
         auto store = newStore();
         QuilletWorkout* deleted = splitsWorkout(at(2), 3000, 6000);
         deleted->deleted = true;
-        std::unique_ptr<Quillet> card(
-            WorkoutFixtures::card(777, {splitsWorkout(at(3), 2000, 4200, 4), deleted, fixedIntervals(at(1), 4, 12, 2400)}));
+        std::unique_ptr<Quillet> card(WorkoutFixtures::card(
+            777, {splitsWorkout(at(3), 2000, 4200, 4), deleted, fixedIntervals(at(1), 4, 12, 2400)}));
 
         QVERIFY(store->syncWithWorkouts(card.get(), nullptr));
         const QJsonObject first{{"777", QJsonArray{row("2024-05-01 06:03:00", 2000, 4200),
                                                    row("2024-05-01 06:01:00", 2000, 4000)}}};
         QCOMPARE(readBack(m_path), first);
-        QCOMPARE(JsonCheck::faults(QStringLiteral("logbookfile.schema.json"), m_path, "--indented"), QString());
+        QCOMPARE(JsonCheck::faults(QStringLiteral("logbookfile.schema.json"), m_path, "--indented"),
+                 QString());
 
         // The same content again changes nothing, not even a byte.
         const QByteArray before = fileBytes(m_path);
@@ -131,10 +133,10 @@ private slots:
         // An entry whose workout left the card stays in the file.
         std::unique_ptr<QuilletWorkout> gone(card->userWorkouts[0].workouts.takeLast());
         QVERIFY(store->syncWithWorkouts(card.get(), nullptr));
-        const QJsonObject second{{"777", QJsonArray{row("2024-05-01 06:08:00", 1000, 2100),
-                                                    row("2024-05-01 06:09:00", 5000, 11000),
-                                                    row("2024-05-01 06:03:00", 2000, 4200),
-                                                    row("2024-05-01 06:01:00", 2000, 4000)}}};
+        const QJsonObject second{
+            {"777",
+             QJsonArray{row("2024-05-01 06:08:00", 1000, 2100), row("2024-05-01 06:09:00", 5000, 11000),
+                        row("2024-05-01 06:03:00", 2000, 4200), row("2024-05-01 06:01:00", 2000, 4000)}}};
         QCOMPARE(readBack(m_path), second);
     }
 
@@ -147,18 +149,20 @@ private slots:
         withId->logbookId = 3000000007ull;
         QList<QuilletWorkout*> firstList{splitsWorkout(at(0), 1000, 2000), withId};
         QVERIFY(store->syncWithWorkouts(3000000001ul, firstList));
-        QCOMPARE(readBack(m_path),
-                 QJsonObject({{"3000000001", QJsonArray{row("2024-05-01 06:00:00", 1000, 2000),
-                                                        row("2024-05-01 06:01:00", 2000, 4000, 3000000007ll)}}}));
+        QCOMPARE(
+            readBack(m_path),
+            QJsonObject({{"3000000001", QJsonArray{row("2024-05-01 06:00:00", 1000, 2000),
+                                                   row("2024-05-01 06:01:00", 2000, 4000, 3000000007ll)}}}));
 
         QuilletWorkout* gainsId = splitsWorkout(at(0), 1000, 2000);
         gainsId->logbookId = 3000000005ull;
         QuilletWorkout* lacksId = splitsWorkout(at(1), 2000, 4000);
         QList<QuilletWorkout*> secondList{gainsId, lacksId};
         QVERIFY(store->syncWithWorkouts(3000000001ul, secondList));
-        QCOMPARE(readBack(m_path),
-                 QJsonObject({{"3000000001", QJsonArray{row("2024-05-01 06:00:00", 1000, 2000, 3000000005ll),
-                                                        row("2024-05-01 06:01:00", 2000, 4000, 3000000007ll)}}}));
+        QCOMPARE(
+            readBack(m_path),
+            QJsonObject({{"3000000001", QJsonArray{row("2024-05-01 06:00:00", 1000, 2000, 3000000005ll),
+                                                   row("2024-05-01 06:01:00", 2000, 4000, 3000000007ll)}}}));
         QCOMPARE(lacksId->logbookId, 3000000007ull);
         QVERIFY(lacksId->uploaded);
         QVERIFY(!gainsId->uploaded);
@@ -171,13 +175,15 @@ private slots:
     void twinsByWorkAndRest()
     {
         QuilletWorkout* w = variableIntervals(at(5), 3, 12);
-        writeFile(m_path, QJsonDocument(QJsonObject{
-                              {"42", QJsonObject{{"workouts",
-                                                  QJsonArray{QJsonObject{{"date", "2024-05-01 06:05:00"},
-                                                                         {"distance", qint64(w->workRestDistance())},
-                                                                         {"time", qint64(w->workRestTime())},
-                                                                         {"id", 91}}}}}}})
-                              .toJson());
+        writeFile(
+            m_path,
+            QJsonDocument(
+                QJsonObject{{"42", QJsonObject{{"workouts", QJsonArray{QJsonObject{
+                                                                {"date", "2024-05-01 06:05:00"},
+                                                                {"distance", qint64(w->workRestDistance())},
+                                                                {"time", qint64(w->workRestTime())},
+                                                                {"id", 91}}}}}}})
+                .toJson());
         auto store = newStore();
         QuilletWorkout* other = variableIntervals(at(5), 2, 12);
         QList<QuilletWorkout*> list{w, other};
@@ -241,7 +247,8 @@ private slots:
         const QString asidePath = aside.first().first().toString();
         QCOMPARE(fileBytes(asidePath), QByteArray("{\"777\": {\"workouts\": [ {\"date\": "));
         QCOMPARE(asideFiles(QStringLiteral("corrupt")).size(), 1);
-        QCOMPARE(readBack(m_path), QJsonObject({{"777", QJsonArray{row("2024-05-01 06:00:00", 1000, 2000)}}}));
+        QCOMPARE(readBack(m_path),
+                 QJsonObject({{"777", QJsonArray{row("2024-05-01 06:00:00", 1000, 2000)}}}));
     }
 
     // A logbook that cannot be read is never written over.
@@ -286,8 +293,9 @@ private slots:
             }
             for (QWidget* w : QApplication::topLevelWidgets()) {
                 auto* box = qobject_cast<QMessageBox*>(w);
-                sawBox = sawBox || (box && box->isVisible() && box->windowTitle() == QLatin1String("Data Sync")
-                                    && box->text() == QLatin1String("Synchronizing your data. Please wait..."));
+                sawBox =
+                    sawBox || (box && box->isVisible() && box->windowTitle() == QLatin1String("Data Sync") &&
+                               box->text() == QLatin1String("Synchronizing your data. Please wait..."));
             }
         });
         timer.start();

@@ -49,7 +49,10 @@ struct UploadRecord
     qint64 index;
     int code;
     QString message;
-    bool operator==(const UploadRecord& o) const { return index == o.index && code == o.code && message == o.message; }
+    bool operator==(const UploadRecord& o) const
+    {
+        return index == o.index && code == o.code && message == o.message;
+    }
 };
 
 // Everything the client reports, in order, as short texts.
@@ -61,9 +64,10 @@ public:
         connect(client, &OnlineLogbookOAuth2JSON::receivedRankingID, this, [this](QString& login, ulong id) {
             events << QStringLiteral("rankingID %1 %2").arg(login).arg(id);
         });
-        connect(client, &OnlineLogbookOAuth2JSON::clientAuthenticated, this, [this](QString& login, ulong id) {
-            events << QStringLiteral("authenticated %1 %2").arg(login).arg(id);
-        });
+        connect(client, &OnlineLogbookOAuth2JSON::clientAuthenticated, this,
+                [this](QString& login, ulong id) {
+                    events << QStringLiteral("authenticated %1 %2").arg(login).arg(id);
+                });
         connect(client, &OnlineLogbookOAuth2JSON::receivedError, this,
                 [this](QNetworkReply::NetworkError error, const QString& text) {
                     events << QStringLiteral("error %1 %2").arg(int(error)).arg(text);
@@ -141,11 +145,11 @@ private:
         QJsonObject links;
         if (!next.isEmpty())
             links.insert(QStringLiteral("next"), next);
-        return QJsonDocument(QJsonObject{{"data", entries},
-                                         {"meta", QJsonObject{{"pagination",
-                                                               QJsonObject{{"current_page", current},
-                                                                           {"total_pages", total},
-                                                                           {"links", links}}}}}})
+        return QJsonDocument(
+                   QJsonObject{{"data", entries},
+                               {"meta", QJsonObject{{"pagination", QJsonObject{{"current_page", current},
+                                                                               {"total_pages", total},
+                                                                               {"links", links}}}}}})
             .toJson(QJsonDocument::Compact);
     }
 
@@ -155,7 +159,8 @@ private slots:
         QString error;
         QVERIFY2(LogbookFixture::setUp(m_stub, &error), qPrintable(error));
         QSettings s;
-        s.setValue(QStringLiteral("Online Logbook Client ID"), QStringLiteral("Cid0123456789abcdefghijABCDEFGHIJ0123456"));
+        s.setValue(QStringLiteral("Online Logbook Client ID"),
+                   QStringLiteral("Cid0123456789abcdefghijABCDEFGHIJ0123456"));
         s.setValue(QStringLiteral("Online Logbook Client Secret"),
                    QStringLiteral("Csecret9876543210zyxwvuTSRQPONMLK9876543"));
     }
@@ -200,10 +205,10 @@ private slots:
         QVERIFY(!client->connectToHostUsingRankingID(12345));
         QVERIFY(!client->isUserAuthenticated(kBob));
 
-        QCOMPARE(LogbookFixture::fileWithSecret({qEnvironmentVariable("XDG_CONFIG_HOME"),
-                                                 qEnvironmentVariable("XDG_DATA_HOME")},
-                                                {QStringLiteral("secret%271"), QStringLiteral("secret'1"),
-                                                 QStringLiteral("AT-online-1111"), QStringLiteral("RT-online-2222")}),
+        QCOMPARE(LogbookFixture::fileWithSecret(
+                     {qEnvironmentVariable("XDG_CONFIG_HOME"), qEnvironmentVariable("XDG_DATA_HOME")},
+                     {QStringLiteral("secret%271"), QStringLiteral("secret'1"),
+                      QStringLiteral("AT-online-1111"), QStringLiteral("RT-online-2222")}),
                  QString());
     }
 
@@ -217,10 +222,14 @@ private slots:
                                             << "error 401 Error in Logbook Server message response";
         QTest::newRow("identifier 0") << 200 << QByteArray(R"({"data":{"id":0}})")
                                       << "error 401 Error in Logbook Server message response";
-        QTest::newRow("not JSON") << 200 << QByteArray("<html>") << "error 401 Error in Logbook Server message response";
-        QTest::newRow("fraction dropped") << 200 << QByteArray(R"({"data":{"id":123456.7}})") << "rankingID bob 123456";
-        QTest::newRow("wrong password") << 401 << QByteArray() << "error 204 Invalid Username or Password - Username: bob";
-        QTest::newRow("bad request") << 400 << QByteArray() << "error 302 Unable to log in.  Please try again.";
+        QTest::newRow("not JSON") << 200 << QByteArray("<html>")
+                                  << "error 401 Error in Logbook Server message response";
+        QTest::newRow("fraction dropped")
+            << 200 << QByteArray(R"({"data":{"id":123456.7}})") << "rankingID bob 123456";
+        QTest::newRow("wrong password")
+            << 401 << QByteArray() << "error 204 Invalid Username or Password - Username: bob";
+        QTest::newRow("bad request") << 400 << QByteArray()
+                                     << "error 302 Unable to log in.  Please try again.";
     }
 
     void signInErrors()
@@ -228,9 +237,9 @@ private slots:
         QFETCH(int, tokenStatus);
         QFETCH(QByteArray, meBody);
         QFETCH(QString, expected);
-        m_stub.setRoutes({NetStubRoute::json("POST", "/oauth/access_token",
-                                             tokenStatus == 200 ? kTokenReply : QByteArray(R"({"error":"x"})"),
-                                             tokenStatus),
+        m_stub.setRoutes({NetStubRoute::json(
+                              "POST", "/oauth/access_token",
+                              tokenStatus == 200 ? kTokenReply : QByteArray(R"({"error":"x"})"), tokenStatus),
                           NetStubRoute::json("GET", "/api/users/me", meBody)});
         auto client = newClient();
         Recorder recorder(client.get());
@@ -245,18 +254,32 @@ private slots:
     void threePageFetch()
     {
         const QString base = QStringLiteral("https://127.0.0.1:%1").arg(m_stub.port());
-        const QJsonArray page1{QJsonObject{{"workout_type", "fixedtimesplits"}, {"type", "BIKE_ARMS"}, {"id", 11},
-                                           {"date", "2024-06-01 07:30:00"}, {"distance", 5000}, {"time", 12000},
-                                           {"weight_class", "l"}, {"verified", true}},
-                               QJsonObject{{"workout_type", "VariableInterval"}, {"type", "multierg"},
-                                           {"id", 5000000000.0}, {"date", "2024-06-02 07:30:00"},
-                                           {"distance", 2000.5}, {"time", 6000},
+        const QJsonArray page1{QJsonObject{{"workout_type", "fixedtimesplits"},
+                                           {"type", "BIKE_ARMS"},
+                                           {"id", 11},
+                                           {"date", "2024-06-01 07:30:00"},
+                                           {"distance", 5000},
+                                           {"time", 12000},
+                                           {"weight_class", "l"},
+                                           {"verified", true}},
+                               QJsonObject{{"workout_type", "VariableInterval"},
+                                           {"type", "multierg"},
+                                           {"id", 5000000000.0},
+                                           {"date", "2024-06-02 07:30:00"},
+                                           {"distance", 2000.5},
+                                           {"time", 6000},
                                            {"workout", QJsonObject{{"splits", QJsonArray{}}}}}};
-        const QJsonArray page2{QJsonObject{{"workout_type", "FixedDistanceInterval"}, {"type", "skates"},
-                                           {"date", "2024-06-03T07:30:00"}, {"distance", 4000}, {"time", 9000},
+        const QJsonArray page2{QJsonObject{{"workout_type", "FixedDistanceInterval"},
+                                           {"type", "skates"},
+                                           {"date", "2024-06-03T07:30:00"},
+                                           {"distance", 4000},
+                                           {"time", 9000},
                                            {"workout", QJsonObject{{"intervals", QJsonArray{}}}}}};
-        const QJsonArray page3{QJsonObject{{"workout_type", "JustRow"}, {"id", 14}, {"date", "2024-06-04 07:30:00"},
-                                           {"distance", 1000}, {"time", 2400}}};
+        const QJsonArray page3{QJsonObject{{"workout_type", "JustRow"},
+                                           {"id", 14},
+                                           {"date", "2024-06-04 07:30:00"},
+                                           {"distance", 1000},
+                                           {"time", 2400}}};
         QList<NetStubRoute> routes = signInRoutes(kBob);
         NetStubRoute first;
         first.method = "GET";
@@ -313,7 +336,8 @@ private slots:
                  QDate(2024, 7, 15));
         QVERIFY(client->fetchWorkouts(kBob));
         QTRY_COMPARE(recorder.count("workouts"), 2);
-        QCOMPARE(requestsTo("/api/users/me/results").last().query, QStringLiteral("updated_after=2024-07-15"));
+        QCOMPARE(requestsTo("/api/users/me/results").last().query,
+                 QStringLiteral("updated_after=2024-07-15"));
     }
 
     void fetchFailureKeepsLastCheck_data()
@@ -329,13 +353,14 @@ private slots:
         QTest::newRow("not an object") << 200 << QString() << QByteArray("[1,2]") << 1 << server;
         QTest::newRow("no data list") << 200 << QString() << QByteArray(R"({"data":3})") << 1 << server;
         // The same server under another name is another origin: the token does not go there.
-        QTest::newRow("next to another host") << 200 << "https://localhost:%1/api/users/me/results?page=2"
-                                              << QByteArray() << 1 << server;
-        QTest::newRow("next over http") << 200 << "http://127.0.0.1:%1/api/users/me/results?page=2" << QByteArray()
-                                        << 1 << server;
+        QTest::newRow("next to another host")
+            << 200 << "https://localhost:%1/api/users/me/results?page=2" << QByteArray() << 1 << server;
+        QTest::newRow("next over http")
+            << 200 << "http://127.0.0.1:%1/api/users/me/results?page=2" << QByteArray() << 1 << server;
         QTest::newRow("more pages, no link") << 200 << "" << QByteArray() << 1 << server;
-        QTest::newRow("a page that repeats") << 200 << "https://127.0.0.1:%1/api/users/me/results?updated_after=2024-06-01"
-                                             << QByteArray() << 2 << server;
+        QTest::newRow("a page that repeats")
+            << 200 << "https://127.0.0.1:%1/api/users/me/results?updated_after=2024-06-01" << QByteArray()
+            << 2 << server;
     }
 
     void fetchFailureKeepsLastCheck()
@@ -375,10 +400,10 @@ private slots:
     // but "created" comes back with its place, code and message.
     void bulkUpload()
     {
-        m_stub.setRoutes(signInRoutes(kBob)
-                         << NetStubRoute::json("POST", "/api/users/me/results/bulk",
-                                               R"([{"status_code":201,"data":{}},{"status_code":409,"message":"dup"},)"
-                                               R"({"status_code":422,"message":"bad"}])"));
+        m_stub.setRoutes(signInRoutes(kBob) << NetStubRoute::json(
+                             "POST", "/api/users/me/results/bulk",
+                             R"([{"status_code":201,"data":{}},{"status_code":409,"message":"dup"},)"
+                             R"({"status_code":422,"message":"bad"}])"));
         QSettings s;
         s.setValue(QStringLiteral("Upload source"), 2u);
         s.setValue(QStringLiteral("Last Kelm number connected"), 5);
@@ -415,7 +440,8 @@ private slots:
         QVERIFY(body.open(QIODevice::WriteOnly));
         body.write(post.body);
         body.close();
-        QCOMPARE(JsonCheck::faults(QStringLiteral("upload.schema.json"), body.fileName(), "--compact"), QString());
+        QCOMPARE(JsonCheck::faults(QStringLiteral("upload.schema.json"), body.fileName(), "--compact"),
+                 QString());
         QCOMPARE(QJsonDocument::fromJson(post.body).array().size(), 3);
         qDeleteAll(list);
     }
@@ -431,7 +457,8 @@ private slots:
     void malformedUploadAnswerFails()
     {
         QFETCH(QByteArray, answer);
-        m_stub.setRoutes(signInRoutes(kBob) << NetStubRoute::json("POST", "/api/users/me/results/bulk", answer));
+        m_stub.setRoutes(signInRoutes(kBob)
+                         << NetStubRoute::json("POST", "/api/users/me/results/bulk", answer));
         QSettings().setValue(QStringLiteral("Last Kelm serial number connected"), QStringLiteral("0"));
         auto client = newClient();
         Recorder recorder(client.get());
@@ -440,7 +467,8 @@ private slots:
         WorkoutList list{splitsWorkout(at(0), 2000, 4200), splitsWorkout(at(1), 2000, 4200)};
         QVERIFY(client->requestEntryUpdate(kBob, list));
         QTRY_COMPARE(recorder.events.size(), 1);
-        QCOMPARE(recorder.events.first(), QStringLiteral("error 401 Error in Logbook Server message response"));
+        QCOMPARE(recorder.events.first(),
+                 QStringLiteral("error 401 Error in Logbook Server message response"));
         QVERIFY(!client->isBusy());
         QVERIFY(!requestsTo("/api/users/me/results/bulk").first().hasHeader("X-Serial-Number"));
         qDeleteAll(list);
@@ -454,9 +482,10 @@ private slots:
         bobOnce.times = 1;
         NetStubRoute carolOnce = NetStubRoute::json("GET", "/api/users/me", meReply(kCarol));
         carolOnce.times = 1;
-        m_stub.setRoutes({NetStubRoute::json("POST", "/oauth/access_token", kTokenReply), bobOnce, carolOnce,
-                          NetStubRoute::json("GET", "/api/users/me", meReply(kBob)),
-                          NetStubRoute::json("POST", "/api/users/me/results/bulk", R"([{"status_code":201}])")});
+        m_stub.setRoutes(
+            {NetStubRoute::json("POST", "/oauth/access_token", kTokenReply), bobOnce, carolOnce,
+             NetStubRoute::json("GET", "/api/users/me", meReply(kBob)),
+             NetStubRoute::json("POST", "/api/users/me/results/bulk", R"([{"status_code":201}])")});
         auto client = newClient();
         Recorder recorder(client.get());
         QVERIFY(signIn(*client, recorder));

@@ -114,8 +114,8 @@ private slots:
     void everyFamilyValidates()
     {
         QList<QuilletWorkout*> list;
-        for (const char* name : {"fixedIntervals", "variable", "variable90", "multi", "bike", "type11", "calorie",
-                                 "timeSplits", "bigId", "rower"})
+        for (const char* name : {"fixedIntervals", "variable", "variable90", "multi", "bike", "type11",
+                                 "calorie", "timeSplits", "bigId", "rower"})
             list.append(fixture(QString::fromLatin1(name)));
         QuilletWorkout* empty = fixedIntervals(at(20), 0, 0, 0, 12);
         list.append(empty);
@@ -128,10 +128,12 @@ private slots:
         QVERIFY(bodyFile.open(QIODevice::WriteOnly));
         bodyFile.write(body);
         bodyFile.close();
-        QCOMPARE(JsonCheck::faults(QStringLiteral("upload.schema.json"), bodyFile.fileName(), "--compact"), QString());
+        QCOMPARE(JsonCheck::faults(QStringLiteral("upload.schema.json"), bodyFile.fileName(), "--compact"),
+                 QString());
         QCOMPARE(QJsonDocument::fromJson(body).array().size(), list.size());
 
-        logbookStoreJSON store(nullptr, QCoreApplication::organizationName(), QCoreApplication::applicationName());
+        logbookStoreJSON store(nullptr, QCoreApplication::organizationName(),
+                               QCoreApplication::applicationName());
         QJsonArray entries;
         for (QuilletWorkout* w : list)
             entries.append(store.jsonFromWorkout(w));
@@ -139,8 +141,9 @@ private slots:
         QVERIFY(storeFile.open(QIODevice::WriteOnly));
         storeFile.write(QJsonDocument(QJsonObject{{"777", QJsonObject{{"workouts", entries}}}}).toJson());
         storeFile.close();
-        QCOMPARE(JsonCheck::faults(QStringLiteral("logbookfile.schema.json"), storeFile.fileName(), "--indented"),
-                 QString());
+        QCOMPARE(
+            JsonCheck::faults(QStringLiteral("logbookfile.schema.json"), storeFile.fileName(), "--indented"),
+            QString());
         QVERIFY(store.jsonFromWorkout(nullptr).isEmpty());
         qDeleteAll(list);
     }
@@ -153,43 +156,83 @@ private slots:
         QTest::addColumn<QString>("expected");
 
         // Every rest is in tenths of a second, whatever unit the family holds it in.
-        QTest::newRow("fixed interval rest each") << "fixedIntervals" << true << "workout/intervals/7/rest_time" << "600";
-        QTest::newRow("fixed interval rest total") << "fixedIntervals" << true << "rest_time" << "4800";
-        QTest::newRow("variable rest total") << "variable" << false << "rest_time" << "4800";
-        QTest::newRow("variable rest 90 s") << "variable90" << true << "workout/intervals/0/rest_time" << "900";
-        QTest::newRow("fixed interval kind") << "fixedIntervals" << true << "workout/intervals/0/type" << "\"time\"";
-        QTest::newRow("fixed heart rest absent") << "fixedIntervals" << true << "workout/intervals/0/heart_rate/rest" << "absent";
-        QTest::newRow("fixed heart rest") << "fixedIntervals" << true << "workout/intervals/1/heart_rate/rest" << "120";
-        QTest::newRow("variable kinds") << "variable" << true << "workout/intervals/2/type" << "\"calorie\"";
-        QTest::newRow("variable distance kind") << "variable" << true << "workout/intervals/0/type" << "\"distance\"";
-        QTest::newRow("one machine: no machine uploaded") << "variable" << true << "workout/intervals/0/machine" << "absent";
-        QTest::newRow("one machine: store names it") << "variable" << false << "workout/intervals/0/machine" << "\"rower\"";
-        QTest::newRow("rest distance upload only") << "variable" << false << "workout/intervals/0/rest_distance" << "absent";
-        QTest::newRow("multi type uploaded") << "multi" << true << "type" << "\"multierg\"";
-        QTest::newRow("multi type stored") << "multi" << false << "type" << "\"rower\"";
-        QTest::newRow("multi verified uploaded") << "multi" << true << "verified" << "false";
-        QTest::newRow("multi verified not stored") << "multi" << false << "verified" << "absent";
-        QTest::newRow("0xE1 uploaded") << "multi" << true << "workout/intervals/1/machine" << "\"multierg\"";
-        QTest::newRow("0xE1 stored") << "multi" << false << "workout/intervals/1/machine" << "\"nordane\"";
-        QTest::newRow("bike verified") << "bike" << true << "verified" << "true";
-        QTest::newRow("rower not verified") << "rower" << true << "verified" << "absent";
-        QTest::newRow("type 11") << "type11" << true << "workout_type" << "\"JustRow\"";
-        QTest::newRow("empty splits kept") << "type11" << true << "workout/splits" << "[]";
-        QTest::newRow("no stroke rate without splits") << "type11" << true << "stroke_rate" << "absent";
-        QTest::newRow("distance split") << "rower" << true << "workout/splits/0/type" << "\"distance\"";
-        QTest::newRow("calorie split") << "calorie" << true << "workout/splits/0/type" << "\"calorie\"";
-        QTest::newRow("time split") << "timeSplits" << true << "workout/splits/0/type" << "\"time\"";
-        QTest::newRow("split heart rate absent") << "rower" << true << "workout/splits/0/heart_rate" << "absent";
-        QTest::newRow("split heart rate") << "rower" << true << "workout/splits/1/heart_rate/ending" << "150";
-        QTest::newRow("date") << "rower" << true << "date" << "\"2024-05-01 06:09:00\"";
-        QTest::newRow("timezone upload only") << "rower" << false << "timezone" << "absent";
-        QTest::newRow("id stored") << "rower" << false << "id" << "0";
-        QTest::newRow("id upload absent") << "bigId" << true << "id" << "absent";
+        QTest::newRow("fixed interval rest each")
+            << "fixedIntervals" << true << "workout/intervals/7/rest_time"
+            << "600";
+        QTest::newRow("fixed interval rest total") << "fixedIntervals" << true << "rest_time"
+                                                   << "4800";
+        QTest::newRow("variable rest total") << "variable" << false << "rest_time"
+                                             << "4800";
+        QTest::newRow("variable rest 90 s") << "variable90" << true << "workout/intervals/0/rest_time"
+                                            << "900";
+        QTest::newRow("fixed interval kind") << "fixedIntervals" << true << "workout/intervals/0/type"
+                                             << "\"time\"";
+        QTest::newRow("fixed heart rest absent")
+            << "fixedIntervals" << true << "workout/intervals/0/heart_rate/rest"
+            << "absent";
+        QTest::newRow("fixed heart rest") << "fixedIntervals" << true << "workout/intervals/1/heart_rate/rest"
+                                          << "120";
+        QTest::newRow("variable kinds") << "variable" << true << "workout/intervals/2/type"
+                                        << "\"calorie\"";
+        QTest::newRow("variable distance kind") << "variable" << true << "workout/intervals/0/type"
+                                                << "\"distance\"";
+        QTest::newRow("one machine: no machine uploaded")
+            << "variable" << true << "workout/intervals/0/machine"
+            << "absent";
+        QTest::newRow("one machine: store names it") << "variable" << false << "workout/intervals/0/machine"
+                                                     << "\"rower\"";
+        QTest::newRow("rest distance upload only")
+            << "variable" << false << "workout/intervals/0/rest_distance"
+            << "absent";
+        QTest::newRow("multi type uploaded") << "multi" << true << "type"
+                                             << "\"multierg\"";
+        QTest::newRow("multi type stored") << "multi" << false << "type"
+                                           << "\"rower\"";
+        QTest::newRow("multi verified uploaded") << "multi" << true << "verified"
+                                                 << "false";
+        QTest::newRow("multi verified not stored") << "multi" << false << "verified"
+                                                   << "absent";
+        QTest::newRow("0xE1 uploaded") << "multi" << true << "workout/intervals/1/machine"
+                                       << "\"multierg\"";
+        QTest::newRow("0xE1 stored") << "multi" << false << "workout/intervals/1/machine"
+                                     << "\"nordane\"";
+        QTest::newRow("bike verified") << "bike" << true << "verified"
+                                       << "true";
+        QTest::newRow("rower not verified") << "rower" << true << "verified"
+                                            << "absent";
+        QTest::newRow("type 11") << "type11" << true << "workout_type"
+                                 << "\"JustRow\"";
+        QTest::newRow("empty splits kept") << "type11" << true << "workout/splits"
+                                           << "[]";
+        QTest::newRow("no stroke rate without splits") << "type11" << true << "stroke_rate"
+                                                       << "absent";
+        QTest::newRow("distance split") << "rower" << true << "workout/splits/0/type"
+                                        << "\"distance\"";
+        QTest::newRow("calorie split") << "calorie" << true << "workout/splits/0/type"
+                                       << "\"calorie\"";
+        QTest::newRow("time split") << "timeSplits" << true << "workout/splits/0/type"
+                                    << "\"time\"";
+        QTest::newRow("split heart rate absent") << "rower" << true << "workout/splits/0/heart_rate"
+                                                 << "absent";
+        QTest::newRow("split heart rate") << "rower" << true << "workout/splits/1/heart_rate/ending"
+                                          << "150";
+        QTest::newRow("date") << "rower" << true << "date"
+                              << "\"2024-05-01 06:09:00\"";
+        QTest::newRow("timezone upload only") << "rower" << false << "timezone"
+                                              << "absent";
+        QTest::newRow("id stored") << "rower" << false << "id"
+                                   << "0";
+        QTest::newRow("id upload absent") << "bigId" << true << "id"
+                                          << "absent";
         // Identifiers of 2^31 and above keep their value.
-        QTest::newRow("id beyond 2^31") << "bigId" << false << "id" << "3000000000";
-        QTest::newRow("lightweight") << "bigId" << true << "weight_class" << "\"L\"";
-        QTest::newRow("heavyweight") << "rower" << true << "weight_class" << "\"H\"";
-        QTest::newRow("client version") << "rower" << true << "metadata/client_version" << "\"7.14.0\"";
+        QTest::newRow("id beyond 2^31") << "bigId" << false << "id"
+                                        << "3000000000";
+        QTest::newRow("lightweight") << "bigId" << true << "weight_class"
+                                     << "\"L\"";
+        QTest::newRow("heavyweight") << "rower" << true << "weight_class"
+                                     << "\"H\"";
+        QTest::newRow("client version") << "rower" << true << "metadata/client_version"
+                                        << "\"7.14.0\"";
     }
 
     void values()
@@ -202,7 +245,8 @@ private slots:
         QuilletWorkout* w = fixture(fixtureName);
         const auto writer = upload ? WorkoutJson::Writer::Upload : WorkoutJson::Writer::Store;
         QSettings settings;
-        const QJsonObject object = WorkoutJson::workoutObject(w, writer, WorkoutJson::metadata(writer, &settings));
+        const QJsonObject object =
+            WorkoutJson::workoutObject(w, writer, WorkoutJson::metadata(writer, &settings));
         QCOMPARE(text(member(object, path)), expected);
         delete w;
     }
@@ -216,11 +260,13 @@ private slots:
 
         QTest::newRow("card") << 1u << "S1234" << true << "other=source_quillet";
         QTest::newRow("flash drive") << 0u << "S1234" << true << "other=source_usb";
-        QTest::newRow("monitor, no serial") << 2u << "0" << true
-                                            << "firmware_version=212 kelm_version=5 other=source_kelm";
-        QTest::newRow("monitor with serial") << 2u << "S1234" << true
-                                             << "firmware_version=212 kelm_version=5 other=source_kelm serial_number=S1234";
-        QTest::newRow("store, any source") << 1u << "0" << false << "firmware_version=212 kelm_version=5 serial_number=0";
+        QTest::newRow("monitor, no serial")
+            << 2u << "0" << true << "firmware_version=212 kelm_version=5 other=source_kelm";
+        QTest::newRow("monitor with serial")
+            << 2u << "S1234" << true
+            << "firmware_version=212 kelm_version=5 other=source_kelm serial_number=S1234";
+        QTest::newRow("store, any source")
+            << 1u << "0" << false << "firmware_version=212 kelm_version=5 serial_number=0";
     }
 
     void metadataBySource()
@@ -233,8 +279,8 @@ private slots:
         QSettings settings;
         settings.setValue(QStringLiteral("Upload source"), source);
         settings.setValue(QStringLiteral("Last Kelm serial number connected"), serial);
-        const QJsonObject m =
-            WorkoutJson::metadata(upload ? WorkoutJson::Writer::Upload : WorkoutJson::Writer::Store, &settings);
+        const QJsonObject m = WorkoutJson::metadata(
+            upload ? WorkoutJson::Writer::Upload : WorkoutJson::Writer::Store, &settings);
         QStringList shown;
         for (auto it = m.begin(); it != m.end(); ++it) {
             if (!it.key().startsWith(QLatin1String("device")) && it.key() != QLatin1String("client_version"))
@@ -249,10 +295,20 @@ private slots:
 
     void typeAndMachineNames()
     {
-        const QStringList names{"JustRow", "JustRow", "FixedDistanceNoSplits", "FixedDistanceSplits",
-                                "FixedTimeNoSplits", "FixedTimeSplits", "FixedTimeInterval", "FixedDistanceInterval",
-                                "VariableInterval", "VariableIntervalUndefinedRest", "FixedCalorie", "JustRow",
-                                "FixedCalorieInterval", "JustRow"};
+        const QStringList names{"JustRow",
+                                "JustRow",
+                                "FixedDistanceNoSplits",
+                                "FixedDistanceSplits",
+                                "FixedTimeNoSplits",
+                                "FixedTimeSplits",
+                                "FixedTimeInterval",
+                                "FixedDistanceInterval",
+                                "VariableInterval",
+                                "VariableIntervalUndefinedRest",
+                                "FixedCalorie",
+                                "JustRow",
+                                "FixedCalorieInterval",
+                                "JustRow"};
         for (int code = 0; code < names.size(); ++code)
             QCOMPARE(logbookStoreJSON::getWorkoutNameFromType(code), names.at(code));
         QCOMPARE(logbookStoreJSON::getMachineTypeStringFromType(0xE0), QStringLiteral("rower"));
