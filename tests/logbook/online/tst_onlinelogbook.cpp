@@ -205,6 +205,12 @@ private slots:
         QVERIFY(!client->connectToHostUsingRankingID(12345));
         QVERIFY(!client->isUserAuthenticated(kBob));
 
+        // Neither the secrets nor the profile reach the log.
+        QCOMPARE(LogbookFixture::messageWithSecret({QStringLiteral("secret'1"), QStringLiteral("secret%271"),
+                                                    QStringLiteral("AT-online-1111"),
+                                                    QStringLiteral("RT-online-2222"),
+                                                    QStringLiteral("someone@example.org")}),
+                 QString());
         QCOMPARE(LogbookFixture::fileWithSecret(
                      {qEnvironmentVariable("XDG_CONFIG_HOME"), qEnvironmentVariable("XDG_DATA_HOME")},
                      {QStringLiteral("secret%271"), QStringLiteral("secret'1"),
@@ -349,6 +355,10 @@ private slots:
         QTest::addColumn<QString>("expected");
 
         const QString server = QStringLiteral("error 401 Error in Logbook Server message response");
+        // Refused twice over (each time after a token refresh): the first page is asked for once more.
+        QTest::newRow("authentication refused")
+            << 401 << QString() << QByteArray("{}") << 6
+            << QStringLiteral("error 204 Error in Logbook Server message response");
         QTest::newRow("server error") << 500 << QString() << QByteArray("{}") << 1 << server;
         QTest::newRow("not an object") << 200 << QString() << QByteArray("[1,2]") << 1 << server;
         QTest::newRow("no data list") << 200 << QString() << QByteArray(R"({"data":3})") << 1 << server;
