@@ -444,50 +444,15 @@ void OnlineLogbookOAuth2JSON::onFetchWorkoutsReplyReceived(int id, QNetworkReply
         return;
     }
 
-    const QJsonDocument document = QJsonDocument::fromJson(data);
-    if (!document.isObject()) {
+    ResultsPage page;
+    if (!readResultsPage(data, fetchedWorkouts[rankingID], &page)) {
         failFetch(rankingID, QNetworkReply::InternalServerError);
         LOGBOOK_DEBUG() << "Error fetching workouts!";
         return;
     }
-    const QJsonObject page = document.object();
-    const QJsonValue entries = page.value(QStringLiteral("data"));
-    WorkoutList& list = fetchedWorkouts[rankingID];
-    if (entries.isArray()) {
-        const QJsonArray array = entries.toArray();
-        for (const QJsonValue& element : array) {
-            QJsonObject entry = element.toObject();
-            QuilletWorkout* workout =
-                createWorkout(getWorkoutTypeFromName(entry.value(QStringLiteral("workout_type")).toString()));
-            const QString type = entry.value(QStringLiteral("type")).toString();
-            getMachineTypeName(workout, type);
-            workout->multiMachine = type.compare(QLatin1String("multierg"), Qt::CaseInsensitive) == 0;
-            workout->lightweight = entry.value(QStringLiteral("weight_class"))
-                                       .toString()
-                                       .compare(QLatin1String("L"), Qt::CaseInsensitive) == 0;
-            workout->verified = entry.value(QStringLiteral("verified")).toBool(false);
-            workout->logbookId = WorkoutJson::toIdentifier(entry.value(QStringLiteral("id")));
-            if (workout->logbookId == 0)
-                LOGBOOK_DEBUG() << "Workout ID is 0!";
-            workout->dateTime = QDateTime::fromString(entry.value(QStringLiteral("date")).toString(),
-                                                      QStringLiteral("yyyy-MM-dd hh:mm:ss"));
-            getWorkoutData(workout, entry);
-            list.append(workout);
-        }
-    }
-
-    const QJsonObject pagination =
-        page.value(QStringLiteral("meta")).toObject().value(QStringLiteral("pagination")).toObject();
-    const quint16 current = quint16(pagination.value(QStringLiteral("current_page")).toInteger());
-    const quint16 total = quint16(pagination.value(QStringLiteral("total_pages")).toInteger());
-    const QString next =
-        pagination.value(QStringLiteral("links")).toObject().value(QStringLiteral("next")).toString();
-
-    if (!entries.isArray()) {
-        failFetch(rankingID, QNetworkReply::InternalServerError);
-        LOGBOOK_DEBUG() << "Error fetching workouts!";
-        return;
-    }
+    const quint16 current = page.current;
+    const quint16 total = page.total;
+    const QString next = page.next;
 
     if (total > current) {
         // The bearer token goes with the next request: only to the service itself, and only
@@ -512,6 +477,46 @@ void OnlineLogbookOAuth2JSON::onFetchWorkoutsReplyReceived(int id, QNetworkReply
     QString name = userName();
     emit receivedWorkouts(rankingID, name, fetchedWorkouts[rankingID]);
     handOverQueuedUpload(rankingID, false);
+}
+
+bool OnlineLogbookOAuth2JSON::readResultsPage(const QByteArray& data, WorkoutList& workouts, ResultsPage* page)
+{
+    const QJsonDocument document = QJsonDocument::fromJson(data);
+    if (!document.isObject())
+        return false;
+    const QJsonObject object = document.object();
+    const QJsonValue entries = object.value(QStringLiteral("data"));
+    if (!entries.isArray())
+        return false;
+    const QJsonArray array = entries.toArray();
+    for (const QJsonValue& element : array) {
+        QJsonObject entry = element.toObject();
+        QuilletWorkout* workout =
+            createWorkout(getWorkoutTypeFromName(entry.value(QStringLiteral("workout_type")).toString()));
+        const QString type = entry.value(QStringLiteral("type")).toString();
+        getMachineTypeName(workout, type);
+        workout->multiMachine = type.compare(QLatin1String("multierg"), Qt::CaseInsensitive) == 0;
+        workout->lightweight = entry.value(QStringLiteral("weight_class"))
+                                   .toString()
+                                   .compare(QLatin1String("L"), Qt::CaseInsensitive) == 0;
+        workout->verified = entry.value(QStringLiteral("verified")).toBool(false);
+        workout->logbookId = WorkoutJson::toIdentifier(entry.value(QStringLiteral("id")));
+        if (workout->logbookId == 0)
+            LOGBOOK_DEBUG() << "Workout ID is 0!";
+        workout->dateTime = QDateTime::fromString(entry.value(QStringLiteral("date")).toString(),
+                                                  QStringLiteral("yyyy-MM-dd hh:mm:ss"));
+        getWorkoutData(workout, entry);
+        workouts.append(workout);
+    }
+
+    const QJsonObject pagination =
+        object.value(QStringLiteral("meta")).toObject().value(QStringLiteral("pagination")).toObject();
+    if (page) {
+        page->current = quint16(pagination.value(QStringLiteral("current_page")).toInteger());
+        page->total = quint16(pagination.value(QStringLiteral("total_pages")).toInteger());
+        page->next = pagination.value(QStringLiteral("links")).toObject().value(QStringLiteral("next")).toString();
+    }
+    return true;
 }
 
 QuilletWorkout* OnlineLogbookOAuth2JSON::createWorkout(uchar workoutType)

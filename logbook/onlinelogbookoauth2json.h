@@ -54,6 +54,18 @@ public:
     bool sendFetchWorkoutsCommand(ulong rankingID, QUrl url);
     bool uploadWorkouts(ulong rankingID, WorkoutList& workouts);
 
+    // The pagination of one results page.
+    struct ResultsPage
+    {
+        quint16 current = 0;
+        quint16 total = 0;
+        QString next;
+    };
+    // Reads one results page: a workout for each entry of its "data", appended to workouts
+    // (the caller owns them), and its pagination. False, with nothing appended, when the page
+    // is not an object with a "data" list.
+    static bool readResultsPage(const QByteArray& data, WorkoutList& workouts, ResultsPage* page);
+
     static QuilletWorkout* createWorkout(uchar workoutType);
     static uchar getWorkoutTypeFromName(QString name);
     static void getMachineTypeName(QuilletWorkout* workout, QString type);
