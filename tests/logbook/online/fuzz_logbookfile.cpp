@@ -15,20 +15,20 @@ using namespace WorkoutFixtures;
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    static QTemporaryDir* home = [] {
-        auto* dir = new QTemporaryDir;
-        qputenv("XDG_DATA_HOME", dir->filePath(QStringLiteral("data")).toUtf8());
-        qputenv("XDG_CONFIG_HOME", dir->filePath(QStringLiteral("config")).toUtf8());
+    static QTemporaryDir home;
+    static const bool ready = [] {
+        qputenv("XDG_DATA_HOME", home.filePath(QStringLiteral("data")).toUtf8());
+        qputenv("XDG_CONFIG_HOME", home.filePath(QStringLiteral("config")).toUtf8());
         static int argc = 1;
         static char name[] = "fuzz_logbookfile";
         static char* argv[] = {name, nullptr};
-        new QCoreApplication(argc, argv);
+        static QCoreApplication app(argc, argv);
         QCoreApplication::setOrganizationName(QStringLiteral("Velmarix"));
         QCoreApplication::setApplicationName(QStringLiteral("Zurevid"));
         qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString&) {});
-        return dir;
+        return true;
     }();
-    Q_UNUSED(home);
+    Q_UNUSED(ready);
 
     logbookStoreJSON store(nullptr, QCoreApplication::organizationName(),
                            QCoreApplication::applicationName());
