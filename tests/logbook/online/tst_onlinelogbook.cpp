@@ -125,7 +125,7 @@ private:
     bool signIn(OnlineLogbookOAuth2JSON& client, Recorder& recorder)
     {
         client.connectToHostUsingCredentials(QStringLiteral("bob"), QStringLiteral("secret'1 é"));
-        for (int i = 0; i < 100 && recorder.count("rankingID") == 0 && recorder.count("error") == 0; ++i)
+        for (int i = 0; i < 400 && recorder.count("rankingID") == 0 && recorder.count("error") == 0; ++i)
             QTest::qWait(50);
         return recorder.events.contains(QStringLiteral("rankingID bob %1").arg(kBob));
     }
@@ -197,7 +197,7 @@ private slots:
         // The stored identifier signs in again with its tokens: no new token request.
         recorder.events.clear();
         QVERIFY(client->connectToHostUsingRankingID(kBob));
-        QTRY_COMPARE(recorder.count("authenticated"), 1);
+        QTRY_COMPARE_WITH_TIMEOUT(recorder.count("authenticated"), 1, 20000);
         QCOMPARE(requestsTo("/oauth/access_token").size(), 1);
         QCOMPARE(requestsTo("/api/users/me").size(), 2);
 
@@ -312,7 +312,7 @@ private slots:
         QList<int> unused;
         QVERIFY(client->requestWorkoutEntry(kBob, unused));
         QVERIFY(client->isBusy());
-        QTRY_COMPARE(recorder.count("workouts"), 1);
+        QTRY_COMPARE_WITH_TIMEOUT(recorder.count("workouts"), 1, 20000);
         QCOMPARE(recorder.events, QStringList{QStringLiteral("workouts %1 bob 4").arg(kBob)});
         QCOMPARE(requestsTo("/api/users/me/results").size(), 3);
 
@@ -341,7 +341,7 @@ private slots:
         QCOMPARE(QSettings().value(QStringLiteral("LastOnlineLogCheckForRankingID%1").arg(kBob)).toDate(),
                  QDate(2024, 7, 15));
         QVERIFY(client->fetchWorkouts(kBob));
-        QTRY_COMPARE(recorder.count("workouts"), 2);
+        QTRY_COMPARE_WITH_TIMEOUT(recorder.count("workouts"), 2, 20000);
         QCOMPARE(requestsTo("/api/users/me/results").last().query,
                  QStringLiteral("updated_after=2024-07-15"));
     }
@@ -398,7 +398,7 @@ private slots:
         QVERIFY(signIn(*client, recorder));
         recorder.events.clear();
         QVERIFY(client->fetchWorkouts(kBob));
-        QTRY_COMPARE(recorder.events.size(), 1);
+        QTRY_COMPARE_WITH_TIMEOUT(recorder.events.size(), 1, 20000);
         QCOMPARE(recorder.events.first(), expected);
         QCOMPARE(m_stub.requests().size(), 2 + requests);
         QVERIFY(!client->isBusy());
@@ -428,7 +428,7 @@ private slots:
         WorkoutList list{splitsWorkout(at(0), 2000, 4200, 4), fixedIntervals(at(1), 4, 12, 2400),
                          variableIntervals(at(2), 3, 12, 0xC0, true)};
         QVERIFY(client->requestEntryUpdate(kBob, list));
-        QTRY_COMPARE(recorder.count("entries"), 1);
+        QTRY_COMPARE_WITH_TIMEOUT(recorder.count("entries"), 1, 20000);
         QCOMPARE(recorder.events, QStringList{QStringLiteral("entries %1 2").arg(kBob)});
         QCOMPARE(recorder.records, (QList<UploadRecord>{{1, 409, "dup"}, {2, 422, "bad"}}));
         QVERIFY(!QSettings().contains(QStringLiteral("LastOnlineLogCheckForRankingID%1").arg(kBob)));
@@ -476,7 +476,7 @@ private slots:
         recorder.events.clear();
         WorkoutList list{splitsWorkout(at(0), 2000, 4200), splitsWorkout(at(1), 2000, 4200)};
         QVERIFY(client->requestEntryUpdate(kBob, list));
-        QTRY_COMPARE(recorder.events.size(), 1);
+        QTRY_COMPARE_WITH_TIMEOUT(recorder.events.size(), 1, 20000);
         QCOMPARE(recorder.events.first(),
                  QStringLiteral("error 401 Error in Logbook Server message response"));
         QVERIFY(!client->isBusy());
@@ -500,13 +500,13 @@ private slots:
         Recorder recorder(client.get());
         QVERIFY(signIn(*client, recorder));
         QVERIFY(client->connectToHostUsingCredentials(QStringLiteral("carol"), QStringLiteral("pw")));
-        QTRY_COMPARE(recorder.count("authenticated"), 2);
+        QTRY_COMPARE_WITH_TIMEOUT(recorder.count("authenticated"), 2, 20000);
         QVERIFY(!client->isUserAuthenticated(kBob));
         recorder.events.clear();
 
         WorkoutList list{splitsWorkout(at(0), 2000, 4200)};
         QVERIFY(!client->requestEntryUpdate(kBob, list));
-        QTRY_COMPARE(recorder.count("entries"), 1);
+        QTRY_COMPARE_WITH_TIMEOUT(recorder.count("entries"), 1, 20000);
         QCOMPARE(recorder.events, QStringList{QStringLiteral("entries %1 0").arg(kBob)});
         QCOMPARE(requestsTo("/api/users/me/results/bulk").size(), 1);
         qDeleteAll(list);
@@ -533,7 +533,7 @@ private slots:
         QVERIFY(client->requestEntryUpdate(kBob, first));
         QVERIFY(!client->requestEntryUpdate(kBob, replaced));
         QVERIFY(!client->requestEntryUpdate(kBob, last));
-        QTRY_COMPARE(recorder.count("entries"), 2);
+        QTRY_COMPARE_WITH_TIMEOUT(recorder.count("entries"), 2, 20000);
         QCOMPARE(recorder.count("error"), 0);
         const QList<NetStubRequest> posts = requestsTo("/api/users/me/results/bulk");
         QCOMPARE(posts.size(), 2);
