@@ -103,8 +103,20 @@ int main(int argc, char** argv)
 
     const int small = 10000;
     const int large = 20000;
-    const Times a = measure(small, 5);
-    const Times b = measure(large, 5);
+    // The sizes take turns, so that both see the same load of a shared machine; the best round counts.
+    Times a, b;
+    for (int round = 0; round < 7; ++round) {
+        const Times ra = measure(small, 1);
+        const Times rb = measure(large, 1);
+        if (ra.merge <= 0 || rb.merge <= 0) {
+            a.merge = -1;
+            break;
+        }
+        a.merge = std::min(a.merge, ra.merge);
+        a.sync = std::min(a.sync, ra.sync);
+        b.merge = std::min(b.merge, rb.merge);
+        b.sync = std::min(b.sync, rb.sync);
+    }
     if (a.merge <= 0 || b.merge <= 0) {
         std::printf("merge failed\n");
         return 2;
