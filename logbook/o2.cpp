@@ -1,5 +1,6 @@
 #include "o2.h"
 
+#include "QsLog.h"
 #include "o0abstractstore.h"
 
 #include <QDateTime>
@@ -114,6 +115,8 @@ void O2::link()
 {
     qDebug() << "O2::link";
     if (linked()) {
+        QLOG_DEBUG() << ",UI-DEBUG,"
+                     << "O2::link: Linked already";
         qDebug() << "O2::link: Linked already";
         emit linkingSucceeded();
         return;
@@ -127,7 +130,8 @@ void O2::link()
     setExpires(0);
 
     if (m_grantFlow == GrantFlowResourceOwnerPasswordCredentials) {
-        qDebug() << "O2::GrantFlowResourceOwnerPasswordCredentials sending token request";
+        QLOG_DEBUG() << ",UI-DEBUG,"
+                     << "O2::GrantFlowResourceOwnerPasswordCredentials sending token request";
         const QList<O0RequestParameter> parameters{
             {"client_id", m_clientId.toUtf8()}, {"client_secret", m_clientSecret.toUtf8()},
             {"username", m_username.toUtf8()},  {"password", m_password.toUtf8()},
@@ -141,6 +145,8 @@ void O2::link()
         connect(reply, &QNetworkReply::errorOccurred, this, &O2::onTokenReplyError, Qt::QueuedConnection);
         connect(reply, &QNetworkReply::finished, this, &O2::onTokenReplyFinished, Qt::QueuedConnection);
     } else if (m_grantFlow == GrantFlowAuthorizationCode) {
+        QLOG_DEBUG() << ",UI-DEBUG,"
+                     << "O2::GrantFlowAuthorizationCode";
         // That grant needs a listening redirect server; the program never uses it, so no
         // listener is ever opened.
         qWarning() << "O2::link: the authorization-code grant is not supported";
@@ -169,6 +175,8 @@ void O2::onTokenReplyFinished()
     if (!reply)
         return;
     qDebug() << "O2::onTokenReplyFinished";
+    QLOG_DEBUG() << ",UI-DEBUG,"
+                 << "O2::onTokenReplyFinished";
     // A reply that failed or ran out of time was dealt with by onTokenReplyError.
     if (reply->error() != QNetworkReply::NoError || !takeReply(reply)) {
         reply->deleteLater();
@@ -177,7 +185,10 @@ void O2::onTokenReplyFinished()
 
     QVariantMap tokens = parseTokenResponse(reply->readAll());
     if (!tokens.contains(QStringLiteral("access_token"))) {
-        // Only the member names: a reply may carry secrets under other names.
+        // Only the member names, never the body: a reply may carry secrets under other names.
+        QLOG_DEBUG() << ",UI-DEBUG,"
+                     << "O2::onTokenReplyFinished: oauth_token missing from response, members:"
+                     << tokens.keys();
         qWarning() << "O2::onTokenReplyFinished: oauth_token missing from response, members:"
                    << tokens.keys();
         emit linkingFailed();
@@ -189,6 +200,8 @@ void O2::onTokenReplyFinished()
     bool ok = false;
     const int expiresIn = tokens.take(QStringLiteral("expires_in")).toInt(&ok);
     if (ok) {
+        QLOG_DEBUG() << ",UI-DEBUG,"
+                     << "O2::onTokenReplyFinished: Token expires in" << expiresIn << "seconds";
         qDebug() << "O2::onTokenReplyFinished: Token expires in" << expiresIn << "seconds";
         setExpires(expiryFromNow(expiresIn));
     }
@@ -208,7 +221,11 @@ void O2::onTokenReplyError(QNetworkReply::NetworkError error)
     const QString description = reply->error() == QNetworkReply::NoError
                                     ? QStringLiteral("The online logbook did not answer in time")
                                     : reply->errorString();
+    QLOG_DEBUG() << ",UI-DEBUG,"
+                 << "O2::onTokenReplyError: " << error << ": " << description;
     qWarning() << "O2::onTokenReplyError:" << error << ":" << description;
+    // The body may hold personal data or echo the form: its size is enough.
+    qDebug() << "O2::onTokenReplyError: reply body of" << reply->bytesAvailable() << "bytes";
     m_store->setValue(kErrorKey, QString::number(static_cast<int>(error)));
     m_store->setValue(kErrorDescriptionKey, description);
     setToken(QString());
@@ -222,6 +239,8 @@ void O2::onTokenReplyError(QNetworkReply::NetworkError error)
 void O2::unlink()
 {
     qDebug() << "O2::unlink";
+    QLOG_DEBUG() << ",UI-DEBUG,"
+                 << "O2::unlink";
     setLinked(false);
     setToken(QString());
     setRefreshToken(QString());
@@ -232,7 +251,11 @@ void O2::unlink()
 void O2::refresh()
 {
     const QString currentRefreshToken = refreshToken();
-    qDebug() << "O2::refresh: refresh token" << (currentRefreshToken.isEmpty() ? "absent" : "present");
+    // Whether there is a refresh token, never any part of it.
+    const char* const held = currentRefreshToken.isEmpty() ? "(none)" : "(held, not shown)";
+    qDebug() << "O2::refresh: Token: ..." << held;
+    QLOG_DEBUG() << ",UI-DEBUG,"
+                 << "O2::refresh: Token: ..." << held;
     if (currentRefreshToken.isEmpty()) {
         qWarning() << "O2::refresh: No refresh token";
         refreshFailed(nullptr, QNetworkReply::AuthenticationRequiredError);
@@ -262,6 +285,11 @@ void O2::onRefreshFinished()
     if (!reply)
         return;
     qDebug() << "O2::onRefreshFinished: Error" << static_cast<int>(reply->error()) << reply->errorString();
+    if (reply->error() != QNetworkReply::NoError) {
+        QLOG_DEBUG() << ",UI-DEBUG,"
+                     << "O2::onRefreshFinished: Error" << static_cast<int>(reply->error())
+                     << reply->errorString();
+    }
     if (reply->error() != QNetworkReply::NoError || reply->property(kDoneProperty).toBool()) {
         reply->deleteLater();
         return;
@@ -301,6 +329,8 @@ void O2::refreshFailed(QNetworkReply* reply, QNetworkReply::NetworkError error)
         if (reply->error() == QNetworkReply::NoError && reply->isRunning())
             reply->abort();
     }
+    QLOG_DEBUG() << ",UI-DEBUG,"
+                 << "O2::onRefreshError: " << error;
     qWarning() << "O2::onRefreshError:" << error;
     unlink();
     emit refreshFinished(error);
@@ -319,10 +349,14 @@ QVariantMap O2::parseTokenResponse(const QByteArray& data)
     QJsonParseError err;
     const QJsonDocument doc = QJsonDocument::fromJson(data, &err);
     if (err.error != QJsonParseError::NoError) {
+        QLOG_DEBUG() << ",UI-DEBUG,"
+                     << "parseTokenResponse: Failed to parse token response due to err:" << err.errorString();
         qWarning() << "parseTokenResponse: Failed to parse token response due to err:" << err.errorString();
         return QVariantMap();
     }
     if (!doc.isObject()) {
+        QLOG_DEBUG() << ",UI-DEBUG,"
+                     << "parseTokenResponse: Token response is not an object";
         qWarning() << "parseTokenResponse: Token response is not an object";
         return QVariantMap();
     }

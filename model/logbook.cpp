@@ -233,6 +233,8 @@ bool LogBook::getData(LogBookFileStore* image)
         const unsigned short headerSum = byteSum(favorites.constData() + 2, 126);
         qToBigEndian<quint16>(headerSum, favorites.data());
 
+        // Developer output only: neither line of this writer goes to the program's log file.
+        qDebug() << "------- COMPRESS DATA INTO BINARY ARRAYS ----------";
         const QList<QuilletWorkout*>& list = userWorkouts[0].workouts;
         quint32 address = storageBase;
         for (int i = static_cast<int>(list.size()) - 1; i >= 0; --i) {

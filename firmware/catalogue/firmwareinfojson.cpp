@@ -11,8 +11,6 @@
 #include <QNetworkReply>
 #include <QNetworkRequest>
 
-Q_LOGGING_CATEGORY(lcFirmwareCatalogue, "zurevid.firmware.catalogue")
-
 FirmwareInfoJSON::FirmwareInfoJSON(QObject* parent, QNetworkAccessManager* manager)
     : QObject(parent), networkManager(manager ? manager : new QNetworkAccessManager(this))
 {
@@ -53,10 +51,11 @@ QNetworkReply* FirmwareInfoJSON::getOptionalFirmwareInfo()
 {
     qDebug() << "Sending request to get optional firmware";
     firmwareInfoReply = networkManager->get(request("firmware/latest/optional", true));
-    if (firmwareInfoReply->error() != QNetworkReply::NoError)
+    if (firmwareInfoReply->error() != QNetworkReply::NoError) {
         FW_DEBUG() << "Sending request to get optional firmware:"
                    << FirmwareAccounts::loggable(firmwareInfoReply->request().url())
-                   << firmwareInfoReply->errorString();
+                   << firmwareInfoReply->errorString().toLocal8Bit();
+    }
     return firmwareInfoReply;
 }
 
@@ -110,7 +109,7 @@ void FirmwareInfoJSON::handlePasswordCheck(QNetworkReply* reply)
 {
     const QString url = FirmwareAccounts::loggable(reply->url());
     if (reply->error() != QNetworkReply::NoError) {
-        FW_DEBUG() << "firmware/check password set failed:" << url << reply->errorString();
+        FW_DEBUG() << "firmware/check password set failed:" << url << reply->errorString().toLocal8Bit();
         emit firmwarePasswordCheckDone(reply, false, reply->errorString());
         return;
     }
@@ -138,7 +137,7 @@ void FirmwareInfoJSON::handleFirmwareList(QNetworkReply* reply)
 {
     const QString url = FirmwareAccounts::loggable(reply->url());
     if (reply->error() != QNetworkReply::NoError) {
-        FW_DEBUG() << "Request for firmware info failed:" << url << reply->errorString();
+        FW_DEBUG() << "Request for firmware info failed:" << url << reply->errorString().toLocal8Bit();
         emit firmwareInfoReqDone(reply, false, reply->errorString());
         return;
     }
@@ -221,7 +220,7 @@ void FirmwareInfoJSON::handleUtility(QNetworkReply* reply)
 {
     const QString url = FirmwareAccounts::loggable(reply->url());
     if (reply->error() != QNetworkReply::NoError) {
-        FW_DEBUG() << "Request for Zurevid version info failed:" << url << reply->errorString();
+        FW_DEBUG() << "Request for Zurevid version info failed:" << url << reply->errorString().toLocal8Bit();
         emit utilityInfoReqDone(reply, false, reply->errorString());
         emit qxuVersionDownloadDone(false);
         return;

@@ -1,10 +1,10 @@
 #pragma once
 
-#include <QLoggingCategory>
+#include "QsLog.h"
 
-// The catalogue's log lines; every line starts with its category item (",UI-DEBUG,",
-// ",UI-INFO,") as the application log expects.
-Q_DECLARE_LOGGING_CATEGORY(lcFirmwareCatalogue)
-
-#define FW_DEBUG() qCDebug(lcFirmwareCatalogue).noquote() << ",UI-DEBUG,"
-#define FW_INFO() qCInfo(lcFirmwareCatalogue).noquote() << ",UI-INFO,"
+// The catalogue's lines in the program log, at debug level: every line starts with its
+// category item, ",UI-DEBUG," for progress and findings, ",UI-INFO," for the report of a
+// completed monitor update. A URL is logged only in the form FirmwareAccounts::loggable()
+// gives it, and no password, account or Authorization header is ever an item.
+#define FW_DEBUG() QLOG_DEBUG() << ",UI-DEBUG,"
+#define FW_INFO() QLOG_DEBUG() << ",UI-INFO,"

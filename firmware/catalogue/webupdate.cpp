@@ -203,8 +203,7 @@ QNetworkReply* WebUpdate::sendFirmwareUpdateInfo(const QString& file, const QStr
     const QJsonObject body{
         {"file", file}, {"client", FirmwareAccounts::ClientName}, {"serial_number", serial}};
     reportReply = networkManager->post(req, QJsonDocument(body).toJson(QJsonDocument::Indented));
-    FW_INFO() << "Sending firmware update info: id=" << reportReply
-              << " Json: " << QString::fromUtf8(QJsonDocument(body).toJson(QJsonDocument::Compact));
+    FW_INFO() << "Sending firmware update info: id=" << reportReply << " Json: " << body;
     return reportReply;
 }
 
@@ -259,8 +258,9 @@ void WebUpdate::replyFinished(QNetworkReply* reply)
             QString error;
             // A download counts only once its bytes are safely on disk.
             const bool saved = saveToDisk(path, reply, &error);
-            if (saved)
+            if (saved) {
                 FW_DEBUG() << "Download succeeded:" << url << " saved to:" << path;
+            }
             downloadTable.remove(reply);
             emit downloadReqDone(reply, saved, saved ? reply->errorString() : error);
             break;

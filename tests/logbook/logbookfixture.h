@@ -1,50 +1,36 @@
 #pragma once
 
-// Shared by the online logbook tests: a capture of every Qt message (to show that no secret
-// is ever written to a log), the stand-in with the test authority trusted by default, and
-// settings pointing the logbook host at it.
+// Shared by the online logbook tests: a capture of the program log and of every Qt message
+// (to show that no secret is ever written to either), the stand-in with the test authority
+// trusted by default, and settings pointing the logbook host at it.
 
+#include "../sim/logcapture.h"
 #include "netstub.h"
 
 #include <QCoreApplication>
 #include <QDirIterator>
-#include <QMutex>
 #include <QSettings>
 #include <QSslConfiguration>
 #include <QStringList>
 
 namespace LogbookFixture {
 
-inline QStringList& messages()
+// The capture of the whole test run, from setUp() on.
+inline QSharedPointer<LogCapture>& capture()
 {
-    static QStringList list;
-    return list;
+    static QSharedPointer<LogCapture> c;
+    return c;
 }
 
-inline QtMessageHandler& previousHandler()
-{
-    static QtMessageHandler handler = nullptr;
-    return handler;
-}
-
-inline void captureMessage(QtMsgType type, const QMessageLogContext& context, const QString& text)
-{
-    static QMutex mutex;
-    {
-        QMutexLocker lock(&mutex);
-        messages().append(text);
-    }
-    if (previousHandler())
-        previousHandler()(type, context, text);
-}
-
-// Names the application as the program does, captures Qt messages, starts the stand-in and
-// trusts its authority for every request made without its own TLS configuration.
+// Names the application as the program does, captures the program log (with debug lines
+// admitted) and Qt messages, starts the stand-in and trusts its authority for every request
+// made without its own TLS configuration.
 inline bool setUp(NetStub& stub, QString* error)
 {
     QCoreApplication::setOrganizationName(QStringLiteral("Velmarix"));
     QCoreApplication::setApplicationName(QStringLiteral("Zurevid"));
-    previousHandler() = qInstallMessageHandler(captureMessage);
+    if (!capture())
+        capture() = LogCapture::start();
     if (!stub.start(error))
         return false;
     QSslConfiguration::setDefaultConfiguration(stub.sslConfiguration());
@@ -53,16 +39,23 @@ inline bool setUp(NetStub& stub, QString* error)
     return true;
 }
 
-// The first captured message that contains one of the secrets, or an empty text.
+// Every program-log line written so far (waiting for the log writer to catch up).
+inline QStringList logLines()
+{
+    if (!capture() || !capture()->catchUp())
+        return {};
+    return capture()->logLines();
+}
+
+// The first captured log line or Qt message that contains one of the secrets (as given or as
+// the log quotes it), or an empty text. A log writer that does not catch up is reported too.
 inline QString messageWithSecret(const QStringList& secrets)
 {
-    for (const QString& m : messages()) {
-        for (const QString& s : secrets) {
-            if (m.contains(s))
-                return m;
-        }
-    }
-    return QString();
+    if (!capture())
+        return QStringLiteral("no log capture");
+    if (!capture()->catchUp())
+        return QStringLiteral("the program log did not catch up");
+    return capture()->lineWithSecret(secrets);
 }
 
 // The first file under the folders that contains one of the secrets, or an empty text.

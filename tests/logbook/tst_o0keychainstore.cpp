@@ -112,6 +112,7 @@ void TestO0KeychainStore::nothingInTheClear()
     // The keyring daemon's own files live in the data folder; everything else must be clean.
     QCOMPARE(LogbookFixture::fileWithSecret({root + "/home", root + "/config", root + "/cache"}, secrets),
              QString());
+    QVERIFY(LogbookFixture::logLines().join('\n').contains(",UI-DEBUG, O2::onTokenReplyFinished"));
     QCOMPARE(LogbookFixture::messageWithSecret(secrets), QString());
 }
 

@@ -45,6 +45,7 @@ private slots:
     void signInTimesOut();
     void untrustedCertificateRefused();
     void authorizationCodeGrantOpensNoListener();
+    void statementsInTheProgramLog();
     void noSecretInLogsOrFiles();
 
 private:
@@ -338,6 +339,56 @@ void TestO2::authorizationCodeGrantOpensNoListener()
     QCOMPARE(failed.size(), 1);
     QCOMPARE(browser.size(), 0);
     QVERIFY(o2->findChildren<QTcpServer*>().isEmpty());
+}
+
+// The client's statements reach the program log at debug level, each starting with its
+// category item, in the order the sign-in, the refreshes and a refused sign-in make them.
+void TestO2::statementsInTheProgramLog()
+{
+    const qsizetype before = LogbookFixture::logLines().size();
+    auto o2 = makeClient("bob", "pw");
+    QVERIFY(signIn(*o2));
+    o2->link();
+    m_stub.setRoutes({NetStubRoute::json("POST", "/oauth/access_token", "not json")});
+    QSignalSpy refreshed(o2.get(), &O2::refreshFinished);
+    o2->refresh();
+    QVERIFY(refreshed.wait(5000));
+    o2->refresh(); // the failed refresh left no refresh token
+    m_stub.setRoutes(
+        {NetStubRoute::json("POST", "/oauth/access_token", R"({"error":"invalid_grant"})", 401)});
+    QSignalSpy failed(o2.get(), &O2::linkingFailed);
+    o2->unlink();
+    o2->link();
+    QVERIFY(failed.wait(5000));
+
+    // Each line: the level, the time, then the items, each followed by a blank.
+    const QStringList expected{
+        ",UI-DEBUG, O2::unlink ",
+        ",UI-DEBUG, O2::GrantFlowResourceOwnerPasswordCredentials sending token request ",
+        ",UI-DEBUG, O2::onTokenReplyFinished ",
+        ",UI-DEBUG, O2::onTokenReplyFinished: Token expires in 3600 seconds ",
+        ",UI-DEBUG, O2::link: Linked already ",
+        ",UI-DEBUG, O2::refresh: Token: ... (held, not shown) ",
+        ",UI-DEBUG, parseTokenResponse: Failed to parse token response due to err: \"",
+        ",UI-DEBUG, O2::onRefreshError:  QNetworkReply::AuthenticationRequiredError ",
+        ",UI-DEBUG, O2::unlink ",
+        ",UI-DEBUG, O2::refresh: Token: ... (none) ",
+        ",UI-DEBUG, O2::onRefreshError:  QNetworkReply::AuthenticationRequiredError ",
+        ",UI-DEBUG, O2::unlink ",
+        ",UI-DEBUG, O2::unlink ",
+        ",UI-DEBUG, O2::GrantFlowResourceOwnerPasswordCredentials sending token request ",
+        ",UI-DEBUG, O2::onTokenReplyError:  QNetworkReply::AuthenticationRequiredError :  \"",
+        ",UI-DEBUG, O2::onTokenReplyFinished ",
+    };
+    QTest::qWait(50);
+    const QStringList lines = LogbookFixture::logLines().mid(before);
+    QCOMPARE(lines.size(), expected.size());
+    static const QRegularExpression head(
+        QStringLiteral("^DEBUG \\d{4}-\\d\\d-\\d\\dT\\d\\d:\\d\\d:\\d\\d\\.\\d{3} "));
+    for (int i = 0; i < lines.size(); ++i) {
+        QVERIFY2(head.match(lines[i]).hasMatch(), qPrintable(lines[i]));
+        QVERIFY2(lines[i].mid(30).startsWith(expected[i]), qPrintable(lines[i]));
+    }
 }
 
 void TestO2::noSecretInLogsOrFiles()

@@ -285,6 +285,9 @@ void TestO2Requestor::untrustedCertificateRefused()
 
 void TestO2Requestor::noSecretInLogs()
 {
+    // The refreshes did reach the program log, so the check below looked at them.
+    const QString log = LogbookFixture::logLines().join('\n');
+    QVERIFY2(log.contains(",UI-DEBUG, O2::refresh: Token: ..."), qPrintable(log));
     QCOMPARE(LogbookFixture::messageWithSecret(
                  {"AT-old-8888", "RT-old-9999", "AT-new-5555", "RT-new-6666", "client-secret-7777"}),
              QString());

@@ -1,3 +1,4 @@
+#include "../../sim/logcapture.h"
 #include "firmwareaccounts.h"
 #include "firmwareinfojson.h"
 #include "firmwaresite.h"
@@ -6,7 +7,6 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QLoggingCategory>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QSettings>
@@ -503,21 +503,9 @@ void TestFirmwareInfoJSON::untrustedCertificateIsRefused()
     QCOMPARE(m_stub.requests().size(), 0);
 }
 
-namespace {
-QStringList* g_logLines = nullptr;
-void captureLog(QtMsgType, const QMessageLogContext&, const QString& text)
-{
-    if (g_logLines)
-        g_logLines->append(text);
-}
-} // namespace
-
 void TestFirmwareInfoJSON::secretsNeverReachTheLog()
 {
-    QLoggingCategory::setFilterRules("zurevid.firmware.*=true");
-    QStringList lines;
-    g_logLines = &lines;
-    const QtMessageHandler previous = qInstallMessageHandler(captureLog);
+    const QSharedPointer<LogCapture> capture = LogCapture::start();
 
     m_stub.setRoutes({NetStubRoute::json("", "", "{}", 500)});
     FirmwareInfoJSON client;
@@ -531,14 +519,15 @@ void TestFirmwareInfoJSON::secretsNeverReachTheLog()
     QVERIFY(waitFor(utility));
     QVERIFY(waitFor(check));
 
-    qInstallMessageHandler(previous);
-    g_logLines = nullptr;
-    QVERIFY(lines.join('\n').contains("Request for firmware info failed:"));
-    for (const QString& line : std::as_const(lines)) {
-        QVERIFY2(!line.contains(Password), qPrintable(line));
-        QVERIFY2(!line.contains(QString::fromLatin1(expectedBasic().mid(6))), qPrintable(line));
-        QVERIFY2(!line.contains("typed-secret"), qPrintable(line));
-    }
+    QVERIFY(capture->stop());
+    // The failures did reach the program log, so the check below looked at them.
+    const QString log = capture->logLines().join('\n');
+    QVERIFY2(log.contains(",UI-DEBUG, Request for firmware info failed:"), qPrintable(log));
+    QVERIFY2(log.contains(",UI-DEBUG, Request for Zurevid version info failed:"), qPrintable(log));
+    QVERIFY2(log.contains(",UI-DEBUG, firmware/check password set failed:"), qPrintable(log));
+    const QString leak =
+        capture->lineWithSecret({Password, QString::fromLatin1(expectedBasic().mid(6)), "typed-secret"});
+    QVERIFY2(leak.isEmpty(), qPrintable(leak));
 }
 
 QTEST_GUILESS_MAIN(TestFirmwareInfoJSON)

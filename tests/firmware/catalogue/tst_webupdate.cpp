@@ -1,3 +1,4 @@
+#include "../../sim/logcapture.h"
 #include "firmwareaccounts.h"
 #include "firmwaresite.h"
 #include "netstub.h"
@@ -9,7 +10,6 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLabel>
-#include <QLoggingCategory>
 #include <QMenu>
 #include <QProgressBar>
 #include <QSettings>
@@ -390,21 +390,9 @@ void TestWebUpdate::uploadRefusals()
         QVERIFY(url != "foreign" || !r.hasHeader("Authorization"));
 }
 
-namespace {
-QStringList* g_logLines = nullptr;
-void captureLog(QtMsgType, const QMessageLogContext&, const QString& text)
-{
-    if (g_logLines)
-        g_logLines->append(text);
-}
-} // namespace
-
 void TestWebUpdate::secretsNeverReachTheLog()
 {
-    QLoggingCategory::setFilterRules("zurevid.firmware.*=true");
-    QStringList lines;
-    g_logLines = &lines;
-    const QtMessageHandler previous = qInstallMessageHandler(captureLog);
+    const QSharedPointer<LogCapture> capture = LogCapture::start();
 
     NetStubRoute put;
     put.method = "PUT";
@@ -432,14 +420,15 @@ void TestWebUpdate::secretsNeverReachTheLog()
     QVERIFY(!uploaded.isEmpty() || uploaded.wait(10000));
     QVERIFY(!reported.isEmpty() || reported.wait(10000));
 
-    qInstallMessageHandler(previous);
-    g_logLines = nullptr;
-    QVERIFY(lines.join('\n').contains("Sending firmware update info"));
-    for (const QString& line : std::as_const(lines)) {
-        for (const QString& secret : {QString(Password), QString("diag-pw"), QString("url-secret"),
-                                      QString::fromLatin1(apiAccount().mid(6))})
-            QVERIFY2(!line.contains(secret), qPrintable(line));
-    }
+    QVERIFY(capture->stop());
+    // The statements did reach the program log, so the check below looked at them.
+    const QString log = capture->logLines().join('\n');
+    QVERIFY2(log.contains(",UI-INFO, Sending firmware update info: id="), qPrintable(log));
+    QVERIFY2(log.contains(",UI-DEBUG, Started downloading \"a.7z\""), qPrintable(log));
+    QVERIFY2(log.contains(",UI-DEBUG, Upload succeeded:"), qPrintable(log));
+    const QString leak = capture->lineWithSecret(
+        {Password, "diag-pw", "url-secret", QString::fromLatin1(apiAccount().mid(6))});
+    QVERIFY2(leak.isEmpty(), qPrintable(leak));
     for (const NetStubRequest& r : m_stub.requests())
         QVERIFY(!r.header("Authorization").contains(QByteArray("url-secret").toBase64()));
 }
