@@ -127,8 +127,9 @@ logbookStoreJSON::logbookStoreJSON(QWidget* boxParent, QString organisation, QSt
     const QString deleteKey = QStringLiteral("Delete JSON file");
     if (m_settings->contains(deleteKey) && m_settings->value(deleteKey, true).toBool() &&
         QFileInfo::exists(m_filePath)) {
-        if (setAside(QStringLiteral("bak")))
+        if (setAside(QStringLiteral("bak"))) {
             LOGBOOK_DEBUG() << "Logbook file set aside on request";
+        }
     }
     m_settings->setValue(deleteKey, 0);
 }
@@ -454,8 +455,9 @@ void logbookStoreJSON::replaceWorkouts(const QMap<int, QJsonObject>& updated, QJ
             ++count;
         }
     }
-    if (count != 0)
+    if (count != 0) {
         LOGBOOK_DEBUG() << "Set Logbook IDs for" << count << "workouts";
+    }
 }
 
 bool logbookStoreJSON::mergeWorkoutsWithJsonDoc(QJsonObject& insert)

@@ -501,8 +501,9 @@ bool OnlineLogbookOAuth2JSON::readResultsPage(const QByteArray& data, WorkoutLis
                                    .compare(QLatin1String("L"), Qt::CaseInsensitive) == 0;
         workout->verified = entry.value(QStringLiteral("verified")).toBool(false);
         workout->logbookId = WorkoutJson::toIdentifier(entry.value(QStringLiteral("id")));
-        if (workout->logbookId == 0)
+        if (workout->logbookId == 0) {
             LOGBOOK_DEBUG() << "Workout ID is 0!";
+        }
         workout->dateTime = QDateTime::fromString(entry.value(QStringLiteral("date")).toString(),
                                                   QStringLiteral("yyyy-MM-dd hh:mm:ss"));
         getWorkoutData(workout, entry);
