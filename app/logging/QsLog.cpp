@@ -1,0 +1,182 @@
+#include "QsLog.h"
+
+#include <QDateTime>
+#include <QList>
+
+#include <atomic>
+#include <condition_variable>
+#include <deque>
+#include <mutex>
+#include <thread>
+
+namespace QsLogging {
+
+namespace {
+const char* const kLevelTexts[] = {"TRACE", "DEBUG", "INFO ", "WARN ", "ERROR", "FATAL", ""};
+const QString kTimeFormat = QStringLiteral("yyyy-MM-ddThh:mm:ss.zzz");
+
+bool isValidLevel(int level)
+{
+    return level >= TraceLevel && level <= OffLevel;
+}
+
+struct QueuedLine
+{
+    QString line;
+    Level level;
+};
+} // namespace
+
+// The logger's state. The queue has its own small lock so that a statement never waits for a
+// write in progress; the logger mutex guards the destination list and every write to it.
+class LoggerImpl
+{
+public:
+    LoggerImpl() { destList.reserve(2); }
+
+    // Queue of formatted lines and the one writer thread that empties it, in order.
+    std::mutex queueMutex;
+    std::condition_variable queueReady;
+    std::deque<QueuedLine> queue;
+    std::thread writer;
+    bool stopping = false;
+
+    std::mutex logMutex;
+    std::atomic<int> level{InfoLevel};
+    QList<DestinationPtr> destList;
+};
+
+QString levelText(Level level)
+{
+    if (!isValidLevel(level))
+        qFatal("bad log level");
+    return QString::fromLatin1(kLevelTexts[level]);
+}
+
+Logger& Logger::instance()
+{
+    static Logger logger;
+    return logger;
+}
+
+Logger::Logger() : d(new LoggerImpl) {}
+
+Logger::~Logger()
+{
+    // Every line queued so far is written before the destinations are released.
+    {
+        std::lock_guard<std::mutex> lock(d->queueMutex);
+        d->stopping = true;
+    }
+    d->queueReady.notify_all();
+    if (d->writer.joinable())
+        d->writer.join();
+    delete d;
+    d = nullptr;
+}
+
+void Logger::setLoggingLevel(Level newLevel)
+{
+    d->level.store(newLevel, std::memory_order_relaxed);
+}
+
+Level Logger::loggingLevel() const
+{
+    return static_cast<Level>(d->level.load(std::memory_order_relaxed));
+}
+
+void Logger::addDestination(DestinationPtr destination)
+{
+    Q_ASSERT(destination.data());
+    if (!destination)
+        return;
+    std::lock_guard<std::mutex> lock(d->logMutex);
+    d->destList.append(destination);
+}
+
+void Logger::removeDestination(const DestinationPtr& destination)
+{
+    std::lock_guard<std::mutex> lock(d->logMutex);
+    for (qsizetype i = 0; i < d->destList.size(); ++i) {
+        if (d->destList.at(i).data() != destination.data())
+            continue;
+        if (d->destList.at(i)->isValid())
+            d->destList.at(i)->close();
+        d->destList.removeAt(i);
+        return;
+    }
+}
+
+bool Logger::hasDestinationOfType(const char* type) const
+{
+    const QString wanted = QString::fromLatin1(type);
+    std::lock_guard<std::mutex> lock(d->logMutex);
+    for (const DestinationPtr& dest : std::as_const(d->destList)) {
+        if (dest->type() == wanted)
+            return true;
+    }
+    return false;
+}
+
+Level Logger::levelFromLogMessage(const QString& logMessage, bool* conversionSucceeded)
+{
+    if (conversionSucceeded)
+        *conversionSucceeded = true;
+    for (int level = TraceLevel; level <= FatalLevel; ++level) {
+        if (logMessage.startsWith(QLatin1String(kLevelTexts[level])))
+            return static_cast<Level>(level);
+    }
+    if (conversionSucceeded)
+        *conversionSucceeded = false;
+    return OffLevel;
+}
+
+void Logger::write(const QString& message, Level level)
+{
+    std::lock_guard<std::mutex> lock(d->logMutex);
+    for (const DestinationPtr& dest : std::as_const(d->destList))
+        dest->write(message, level);
+}
+
+void Logger::enqueueWrite(const QString& message, Level level)
+{
+    std::unique_lock<std::mutex> lock(d->queueMutex);
+    if (!d->writer.joinable() && !d->stopping) {
+        // The writer starts with the first line and stays until the logger is destroyed.
+        d->writer = std::thread([this] {
+            std::unique_lock<std::mutex> guard(d->queueMutex);
+            std::deque<QueuedLine> batch;
+            for (;;) {
+                d->queueReady.wait(guard, [this] { return d->stopping || !d->queue.empty(); });
+                if (d->queue.empty())
+                    return; // stopping, and everything written
+                batch.swap(d->queue);
+                guard.unlock();
+                for (const QueuedLine& item : batch)
+                    write(item.line, item.level);
+                batch.clear();
+                guard.lock();
+            }
+        });
+    }
+    const bool wasEmpty = d->queue.empty();
+    d->queue.push_back(QueuedLine{message, level});
+    lock.unlock();
+    if (wasEmpty)
+        d->queueReady.notify_one();
+}
+
+Logger::Helper::~Helper()
+{
+    writeToLog();
+}
+
+void Logger::Helper::writeToLog()
+{
+    // Concatenated rather than filled with arg(), so that a "%1" in the message stays as it is.
+    const QString line = levelText(level) + QLatin1Char(' ')
+                         + QDateTime::currentDateTime().toString(kTimeFormat) + QLatin1Char(' ') + buffer;
+    Logger::instance().enqueueWrite(line, level);
+}
+
+} // namespace QsLogging

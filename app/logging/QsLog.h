@@ -1,0 +1,94 @@
+#pragma once
+
+// The program's log. Statements are written as stream macros:
+//
+//     QLOG_DEBUG() << ",UI-DEBUG," << "Card read:" << fileName;
+//
+// A statement below the logger's threshold costs one comparison: none of its items is
+// evaluated. A due statement is formatted on the caller's thread into the line
+// "<level text> <yyyy-MM-ddThh:mm:ss.zzz> <message>" and handed to the logger's one writer
+// thread, which passes the lines to every destination in the order they were made. Lines still
+// queued when the process exits are written before the destinations are released.
+//
+// Items follow QDebug's rules with spacing and quoting on: a C string is written as it is, a
+// QString in double quotes with escapes, and every item is followed by one blank.
+
+#include "QsLogDest.h"
+#include "QsLogLevel.h"
+
+#include <QDebug>
+#include <QString>
+
+namespace QsLogging {
+
+class LoggerImpl;
+
+class Logger
+{
+public:
+    // The one logger of the process, made on the first call and destroyed at process exit.
+    static Logger& instance();
+
+    void setLoggingLevel(Level newLevel);
+    Level loggingLevel() const;
+
+    // Appends a destination (not null); lines go to destinations in the order they were added.
+    void addDestination(DestinationPtr destination);
+    // Takes out the destination holding the same object, closing it first when it is valid.
+    // When this returns no write to it is running and none will start. Unknown ones are ignored.
+    void removeDestination(const DestinationPtr& destination);
+    // Whether a destination of that type() is installed.
+    bool hasDestinationOfType(const char* type) const;
+
+    // The level whose text starts the line; OffLevel (and *conversionSucceeded false) if none.
+    static Level levelFromLogMessage(const QString& logMessage, bool* conversionSucceeded = nullptr);
+
+    // Hands one formatted line to every destination, in order. Runs on the writer thread.
+    void write(const QString& message, Level level);
+
+    // One statement in progress: collects the items and queues the line when destroyed.
+    class Helper
+    {
+    public:
+        explicit Helper(Level logLevel) : level(logLevel), qtDebug(&buffer) {}
+        ~Helper();
+        QDebug& stream() { return qtDebug; }
+
+    private:
+        void writeToLog();
+
+        Level level;
+        QString buffer;
+        QDebug qtDebug;
+    };
+
+    ~Logger();
+    Logger(const Logger&) = delete;
+    Logger& operator=(const Logger&) = delete;
+
+private:
+    Logger();
+    void enqueueWrite(const QString& message, Level level);
+
+    LoggerImpl* d;
+};
+
+// The five-character text of a level ("INFO " and "WARN " end in a blank), empty for OffLevel.
+QString levelText(Level level);
+
+} // namespace QsLogging
+
+// The level test comes first and the stream only exists when the statement is due, so items
+// of a statement below the threshold are never evaluated. The if/else form keeps an enclosing
+// if/else intact.
+#define QLOG_AT_LEVEL(lvl)                                                                         \
+    if (QsLogging::Logger::instance().loggingLevel() > (lvl)) {                                    \
+    } else                                                                                         \
+        QsLogging::Logger::Helper(lvl).stream()
+
+#define QLOG_TRACE() QLOG_AT_LEVEL(QsLogging::TraceLevel)
+#define QLOG_DEBUG() QLOG_AT_LEVEL(QsLogging::DebugLevel)
+#define QLOG_INFO() QLOG_AT_LEVEL(QsLogging::InfoLevel)
+#define QLOG_WARN() QLOG_AT_LEVEL(QsLogging::WarnLevel)
+#define QLOG_ERROR() QLOG_AT_LEVEL(QsLogging::ErrorLevel)
+#define QLOG_FATAL() QLOG_AT_LEVEL(QsLogging::FatalLevel)

@@ -1,0 +1,578 @@
+// Reading a card image: the walks that check it, the choice of repair, and the model.
+
+#include "quilletbinary.h"
+
+#include "advancedrepairdialog.h"
+#include "cardbytes.h"
+#include "cardlog.h"
+#include "clock.h"
+#include "datetimerepairdialog.h"
+#include "layoutsums.h"
+#include "prompt.h"
+#include "quillet.h"
+#include "quilletworkout.h"
+#include "userinforepairdialog.h"
+
+#include <QDialog>
+
+using namespace CardBytes;
+
+namespace {
+
+const char* const kTitle = "Velmarix Zurevid";
+
+QString hex(UINT32_T v)
+{
+    return QString::number(v, 16);
+}
+
+} // namespace
+
+bool QuilletBinary::expandKelm3Data()
+{
+    deleteQuillet();
+    quillet = new Quillet();
+    quillet->dataLoaded = false;
+
+    // A second read of an image that is still in host order would swap it twice.
+    if (!inCardByteOrder && bigEndian)
+        MapQuilletDataPCToKelm3();
+
+    if (!validateAndRepairCard()) {
+        quillet->dataLoaded = false;
+        return false;
+    }
+    usedSize = UINT32_T(cardBytes.size());
+    const bool passed = mapQuilletDataKelm3ToPC();
+    if (usedSize < 3948 || inCardByteOrder) {
+        // Nothing was walked: there is no fixed area in host order to build a model from.
+        quillet->dataLoaded = false;
+        return false;
+    }
+
+    bool result = false;
+    // A repair that the user refused or that failed leaves the model for viewing only: writing it
+    // back would drop the records that the repair was meant to keep.
+    bool unrepaired = false;
+
+    auto autoRepair = [&]() {
+        if (fix_quillet_data()) {
+            rewriteNeeded = true;
+            result = true;
+        } else {
+            unrepaired = true;
+        }
+    };
+    auto manualRepair = [&]() {
+        advancedRepairDialogImpl dialog(nullptr, "Advanced Repair Dialog", true, Qt::WindowFlags(), this);
+        if (Prompt::instance().exec(&dialog) == QDialog::Accepted)
+            autoRepair();
+        else
+            unrepaired = true;
+    };
+    auto dateRepair = [&]() {
+        if (!invalidWorkoutDates)
+            return;
+        DateTimeRepairDialog dialog(nullptr, this);
+        if (Prompt::instance().exec(&dialog) == QDialog::Accepted)
+            autoRepair();
+        else
+            unrepaired = true;
+    };
+
+    if (passed) {
+        if (dateInFuture) {
+            Prompt::information(
+                nullptr, kTitle,
+                tr("<html><body>One or more workouts appear to be in the future.<br>If the clock in your "
+                   "computer is correct,<br>please check the Kelm3's or Kelm4's that you use to ensure their "
+                   "date and time is set correctly.<br>You cannot edit the date and time on any "
+                   "workouts<br>but you can use the Kelm3 or Kelm4 to delete the 'future' "
+                   "workouts.</body></html>"));
+            dateInFuture = false;
+        }
+        result = true;
+    } else if (tableOverflow) {
+        // More records than the table holds: no repair could keep them all.
+        unrepaired = true;
+    } else if (!orphanRecords && !namelessUserFound && !invalidWorkoutDates) {
+        autoRepair();
+    } else if (!orphanRecords && !namelessUserFound) {
+        dateRepair();
+    } else if (namelessUserFound) {
+        UserInfoRepairDialog dialog(nullptr, this);
+        if (Prompt::instance().exec(&dialog) == QDialog::Accepted) {
+            rewriteNeeded = true;
+            result = true;
+            setUserNames();
+        } else {
+            result = false;
+            unrepaired = true;
+        }
+        if (orphanRecords)
+            manualRepair();
+        dateRepair();
+    } else {
+        result = false;
+        manualRepair();
+        dateRepair();
+    }
+
+    if (!passed && corruptedRecordIdentifier && corruptedWorkout) {
+        Prompt::information(nullptr, kTitle,
+                            tr("This workout is corrupted and cannot be recovered.  It is being deleted.<br>%1 %2")
+                                .arg(corruptedWorkout->dateTime.toString("MM/dd/yyyy hh:mm "),
+                                     corruptedWorkout->getWorkoutType()));
+    }
+
+    quillet->setData(this);
+    quillet->dataLoaded = !unrepaired;
+    return result && !unrepaired;
+}
+
+bool QuilletBinary::tableFull(UINT16_T count)
+{
+    if (count < kRecordTableSize)
+        return false;
+    CardLog::line("** Too many workout records for the record table");
+    corruptedRecords = true;
+    tableOverflow = true;
+    return true;
+}
+
+void QuilletBinary::swapLogHeader(UINT8_T* r)
+{
+    if (!bigEndian)
+        return;
+    for (int o : {2, 4, 6})
+        set16(r + o, qbswap(get16(r + o)));
+    set32(r + 8, qbswap(get32(r + 8)));
+}
+
+bool QuilletBinary::mapQuilletDataKelm3ToPC()
+{
+    // A. Preparation.
+    if (usedSize < 3948 || UINT32_T(cardBytes.size()) < usedSize)
+        return false;
+    UINT8_T* img = reinterpret_cast<UINT8_T*>(cardBytes.data());
+    const UINT32_T used = usedSize;
+    bool result = true;
+    logDataEnd = 0;
+    if (bigEndian && inCardByteOrder)
+        endian_swap_logheader_record(img, 1);
+    inCardByteOrder = false;
+    totalWorkouts = deletedWorkoutCount = 0;
+    tableEntries = 0;
+    tableOverflow = false;
+    userCount = 0;
+    clearFindings();
+    recordTable.fill(LOGDATA_MAP_STRUCT{});
+    chainTails.fill(0);
+    chainTailCount = 0;
+    if (validateAndFixCustomWorkoutInfoData()) {
+        rewriteNeeded = true;
+        customWorkoutError = true;
+        result = false;
+    }
+
+    // B. Forward walk from the output record pointer.
+    UINT32_T start = get32(img + 12) & 0xFFFFFF;
+    const UINT32_T inputPointer = get32(img + 8) & 0xFFFFFF;
+    if (start > used)
+        start = 0;
+    CardLog::line("------ Log Data ------");
+    CardLog::line("Forward check of Log Data starting at 0x" + hex(start));
+    UINT16_T n = 0;
+    const QDateTime now = Clock::now();
+    if (start != 0) {
+        UINT32_T a = start;
+        while (a < used) {
+            if (a + 2 <= used && !isWorkoutRecord(img + a)) {
+                if (a < inputPointer)
+                    CardLog::line("** Expected a workout at 0x" + hex(a));
+                break;
+            }
+            if (a + 12 > used) {
+                corruptedRecords = true;
+                CardLog::line("Error - Workout log header past the end of memory");
+                result = false;
+                break;
+            }
+            if (tableFull(n)) {
+                result = false;
+                break;
+            }
+            UINT8_T* r = img + a;
+            const UINT8_T type = r[1] & 15;
+            const UINT16_T size = endianSwapLogdataRecord(r, type, a, true);
+            if (size == 0xFFFF) {
+                corruptedRecordIdentifier = true;
+                corruptedWorkout.reset(new QuilletWorkout(reinterpret_cast<LOGMAP_LOGHEADER_STRUCT_T*>(r)));
+                swapLogHeader(r);
+                result = false;
+                break;
+            }
+            if (size == 0) {
+                corruptedRecords = true;
+                swapLogHeader(r);
+                result = false;
+                break;
+            }
+            const UINT16_T date = get16(r + 2), time = get16(r + 4);
+            const QDateTime when = setWorkoutDateTime(date, time);
+            if (when.isValid() && now.date().year() >= 2008 && when > now.addDays(10)) {
+                CardLog::line("** Date not in sync with PC date at 0x" + hex(a) + ", Workout date is " +
+                              when.toString("MM/dd/yyyy hh:mm "));
+                CardLog::line("   PC date is " + now.toString("MM/dd/yyyy hh:mm "));
+                dateInFuture = true;
+            }
+            if (!when.isValid()) {
+                CardLog::line("** Invalid date at 0x" + hex(a));
+                invalidWorkoutDates = true;
+                result = false;
+            }
+            LOGDATA_MAP_STRUCT& e = recordTable[n];
+            e.deleted = (r[0] & 0x40) ? 1 : 0;
+            if (e.deleted)
+                ++deletedWorkoutCount;
+            e.statusClear = (r[0] & 0x80) ? 0 : 1;
+            e.type = type;
+            e.address = a;
+            e.size = size;
+            e.sortKey = get_workout_date_time(date, time);
+            UINT32_T link = get32(r + 8) & 0xFFFFFF;
+            if (link == a) {
+                CardLog::line("** Workout pointing to itself");
+                link = 0xFFFFFF;
+                set32(r + 8, link);
+                corruptedRecords = true;
+                rewriteNeeded = true;
+                result = false;
+            }
+            e.link = link;
+            ++n;
+            a += size;
+        }
+    }
+    const UINT16_T forwardCount = n;
+    CardLog::line(QString("On first pass found %1 workouts").arg(n));
+    if (deletedWorkoutCount)
+        CardLog::line(QString("%1 are deleted").arg(deletedWorkoutCount));
+    CardLog::line("Walk of the Log Data by user");
+
+    // C. Chain walk, user by user.
+    for (auto& name : userNames)
+        name.clear();
+    int defined = 0;
+    for (unsigned slot = 1; slot <= 5; ++slot) {
+        const UINT8_T* s = img + staticOffset(slot);
+        if ((s[0] & 0x0F) != 1) {
+            CardLog::line(QString("No user %1").arg(slot));
+            continue;
+        }
+        const char* rawName = reinterpret_cast<const char*>(s + 2);
+        const QString name = QString::fromLatin1(rawName, int(qstrnlen(rawName, 20)));
+        userNames[defined] = name;
+        if (int(slot) - 1 == defined && !name.isEmpty()) {
+            CardLog::line(name + " has ID " + QString::number(get32(s + 22)));
+        } else {
+            CardLog::line("** Detected a user with no name");
+            namelessUserFound = true;
+            result = false;
+        }
+        ++defined;
+        const UINT8_T user = UINT8_T(defined);
+        UINT8_T* dynamic = img + dynamicOffset(slot);
+        const UINT32_T chainStart = get32(dynamic + 70) & 0xFFFFFF;
+        if (chainStart == 0 || chainStart >= used)
+            continue;
+
+        UINT32_T a = chainStart;
+        UINT32_T previous = 0;
+        bool havePrevious = false;
+        UINT32_T lastKey = 0xFFFFFFFF;
+        auto sequenceCheck = [&](UINT32_T key) {
+            if (key > lastKey) {
+                CardLog::line("** Workout out of date sequence");
+                workoutsOutOfOrder = true;
+                result = false;
+            }
+            lastKey = key;
+        };
+        auto cutPrevious = [&]() {
+            if (havePrevious)
+                set32(img + previous + 8, 0xFFFFFF);
+        };
+        for (int steps = 0; steps < kRecordTableSize; ++steps) {
+            if (a + 2 > used) {
+                CardLog::line("Error - Workout log header past the end of memory");
+                corruptedRecords = true;
+                result = false;
+                break;
+            }
+            UINT8_T* r = img + a;
+            if (!isWorkoutRecord(r)) {
+                CardLog::line("** Invalid workout type at 0x" + hex(a));
+                // The link that led here is the one that is wrong.
+                if (havePrevious) {
+                    UINT16_T p;
+                    if (log_entry_found(previous, &p))
+                        recordTable[p].link = 0xFFFFFF;
+                }
+                break;
+            }
+            UINT16_T index;
+            if (!log_entry_found(a, &index)) {
+                corruptedRecords = true;
+                if (a + 12 > used) {
+                    CardLog::line("Error - Workout log header past the end of memory");
+                    result = false;
+                    break;
+                }
+                if (tableFull(n)) {
+                    result = false;
+                    break;
+                }
+                const UINT8_T type = r[1] & 15;
+                const UINT16_T size = endianSwapLogdataRecord(r, type, a, true);
+                LOGDATA_MAP_STRUCT& e = recordTable[n++];
+                e.address = a;
+                e.type = type;
+                e.owner = user;
+                e.statusClear = (r[0] & 0x80) ? 0 : 1;
+                e.link = get32(r + 8) & 0xFFFFFF;
+                e.sortKey = get_workout_date_time(get16(r + 2), get16(r + 4));
+                e.inChain = 1;
+                if (size == 0 || size == 0xFFFF) {
+                    e.size = 0;
+                    result = false;
+                    break;
+                }
+                e.size = size;
+                if (r[0] & 0x40) {
+                    CardLog::line("** Deleted workout not found in first pass");
+                    e.deleted = 1;
+                    ++deletedWorkoutCount;
+                } else {
+                    CardLog::line("** Workout not found in first pass");
+                }
+                sequenceCheck(e.sortKey);
+                result = false;
+            } else {
+                LOGDATA_MAP_STRUCT& e = recordTable[index];
+                if (e.claimedTwice) {
+                    CardLog::line("** Workout already claimed by another user");
+                    e.owner = 0;
+                    cutPrevious();
+                    rewriteNeeded = true;
+                    claimedByAnotherUser = true;
+                    result = false;
+                    // The link into the record was cut: this user's chain ends here.
+                    break;
+                }
+                if (e.owner != 0 && e.owner != user) {
+                    if (chainStart == a)
+                        set32(dynamic + 70, 0xFFFFFF);
+                    CardLog::line("** Workout already claimed by another user");
+                    e.owner = 0;
+                    e.claimedTwice = 1;
+                    cutPrevious();
+                    if (e.inChain) {
+                        e.inChain = 0;
+                        CardLog::line("** Workout pointing to workout in someone else's chain");
+                        set32(r + 8, 0xFFFFFF);
+                        corruptedRecords = true;
+                        UINT32_T next = e.link;
+                        UINT16_T x;
+                        for (int k = 0; k < kRecordTableSize && next < used && log_entry_found(next, &x); ++k) {
+                            recordTable[x].inChain = 0;
+                            recordTable[x].owner = 0;
+                            next = recordTable[x].link;
+                        }
+                    }
+                    rewriteNeeded = true;
+                    claimedByAnotherUser = true;
+                    result = false;
+                } else if (e.inChain) {
+                    CardLog::line("** Workout pointing to previous workout in same chain (recursive error)");
+                    set32(r + 8, 0xFFFFFF);
+                    rewriteNeeded = true;
+                    corruptedRecords = true;
+                    result = false;
+                } else {
+                    e.owner = user;
+                    e.inChain = 1;
+                }
+                sequenceCheck(e.sortKey);
+            }
+            const UINT32_T next = get32(r + 8) & 0xFFFFFF;
+            if (next == a) {
+                CardLog::line("** Workout is pointing to itself");
+                set32(r + 8, 0xFFFFFF);
+                rewriteNeeded = true;
+                corruptedRecords = true;
+                result = false;
+                break;
+            }
+            const UINT32_T start = get32(dynamic + 70) & 0xFFFFFF;
+            if (next == 0 || next >= used || start == 0xFFFFFF || start >= used)
+                break;
+            previous = a;
+            havePrevious = true;
+            a = next;
+        }
+    }
+
+    // D. Counts.
+    if (forwardCount != n) {
+        CardLog::line("** Corrupted record(s) found");
+        corruptedRecords = true;
+        lastForwardIndex = forwardCount ? UINT16_T(forwardCount - 1) : 0;
+        result = false;
+    } else {
+        corruptedRecords = false;
+    }
+    if (tableOverflow) {
+        corruptedRecords = true;
+        result = false;
+    }
+
+    // E. Links and orphans.
+    orphanRecords = false;
+    chainTailCount = 0;
+    if (n == 0) {
+        cardInfoError = false;
+    } else {
+        UINT16_T highest = 0;
+        auto tailLine = [&](const LOGDATA_MAP_STRUCT& e) {
+            return e.owner ? "  " + userNames[e.owner - 1] + "'s workouts" : QString("  UNASSIGNED");
+        };
+        for (UINT16_T i = 0; i < n; ++i) {
+            LOGDATA_MAP_STRUCT& e = recordTable[i];
+            if (e.owner == 0) {
+                CardLog::line("** Orphan record at 0x" + hex(e.address));
+                orphanRecords = true;
+                result = false;
+            }
+            UINT16_T j = 0;
+            const bool names = e.link != 0 && log_entry_found(e.link, &j) && j < n;
+            if (!names) {
+                if (chainTailCount < kChainTailCapacity) {
+                    chainTails[chainTailCount++] = i;
+                    CardLog::line(tailLine(e));
+                }
+            } else if (recordTable[j].owner == e.owner && j != i && recordTable[j].linkedFrom == 0) {
+                recordTable[j].linkedFrom = e.address;
+                e.inChain = 1;
+            } else {
+                corruptedRecords = true;
+                if (chainTailCount < kChainTailCapacity) {
+                    chainTails[chainTailCount++] = i;
+                    CardLog::line(tailLine(e));
+                }
+                e.link = 0;
+                result = false;
+            }
+            if (e.address > recordTable[highest].address)
+                highest = i;
+        }
+
+        // F. Chains of deleted workouts without owner are no loss: they are dropped.
+        const int visits = chainTailCount;
+        int pos = 0;
+        for (int v = 0; v < visits && pos < chainTailCount; ++v) {
+            const LOGDATA_MAP_STRUCT* x = &recordTable[chainTails[pos]];
+            if (x->address == 0 || x->address == 0xFFFFFF) {
+                ++pos;
+                continue;
+            }
+            bool allDeleted = true;
+            for (int steps = 0; steps <= 4097; ++steps) {
+                if (!x->deleted) {
+                    allDeleted = false;
+                    break;
+                }
+                UINT16_T k;
+                if (x->linkedFrom == 0 || x->linkedFrom == 0xFFFFFF || !log_entry_found(x->linkedFrom, &k))
+                    break;
+                x = &recordTable[k];
+            }
+            if (!allDeleted) {
+                ++pos;
+                continue;
+            }
+            for (int k = pos; k + 1 < chainTailCount; ++k)
+                chainTails[k] = chainTails[k + 1];
+            --chainTailCount;
+            bool unowned = false;
+            for (int k = 0; k < chainTailCount; ++k)
+                unowned = unowned || recordTable[chainTails[k]].owner == 0;
+            if (!unowned) {
+                orphanRecords = false;
+                CardLog::line("** Previous orphans eliminated - OK");
+            }
+        }
+
+        // G. Record pointers.
+        cardInfoError = false;
+        logDataEnd = recordTable[highest].address + recordTable[highest].size;
+        for (int c = 0; c < 3; ++c) {
+            const UINT32_T in = get32(img + 16 * c + 8) & 0xFFFFFF;
+            const UINT32_T out = get32(img + 16 * c + 12) & 0xFFFFFF;
+            if (in != logDataEnd) {
+                CardLog::line("** Card input record pointer incorrect.  Is: 0x " + hex(in) + " Should be: 0x " +
+                              hex(logDataEnd));
+                cardInfoError = true;
+                result = false;
+            }
+            if (out != recordTable[0].address) {
+                CardLog::line("** Card output record pointer incorrect.  Is: 0x " + hex(out) +
+                              " Should be: 0x " + hex(recordTable[0].address));
+                cardInfoError = true;
+                result = false;
+            }
+        }
+    }
+
+    // H. Dynamic user records.
+    if (!validate_dynamic_user_info(img, used)) {
+        CardLog::line("** Calculated data in dynamic user information structure doesn't match actual data.");
+        dynamicInfoError = true;
+        result = false;
+    }
+
+    // I. Totals.
+    totalWorkouts = n;
+    tableEntries = n;
+    userCount = UINT8_T(defined);
+    return result;
+}
+
+QString QuilletBinary::logDataStatusString() const
+{
+    QString s;
+    if (cardInfoError)
+        s += " Card information error\n";
+    if (dynamicInfoError)
+        s += " Rorudur information error\n";
+    if (customWorkoutError)
+        s += " Custom workout information error\n";
+    if (corruptedRecords)
+        s += " Corrupted record(s)\n";
+    if (orphanRecords)
+        s += " Orphan record(s)\n";
+    if (workoutsOutOfOrder)
+        s += " Record(s) out of sequence\n";
+    if (invalidWorkoutDates)
+        s += " Invalid date(s)\n";
+    if (dateInFuture)
+        s += " Date(s) not in sync with PC clock)\n";
+    if (corruptedRecordIdentifier)
+        s += " Corrupted record identifier\n";
+    s += QString("\nTotal workouts: %1\nDeleted workouts: %2\nUsers:").arg(totalWorkouts).arg(deletedWorkoutCount);
+    for (int i = 0; i < userCount && i < 5; ++i)
+        s += "\n" + userNames[i];
+    if (rewriteNeeded)
+        s += "\n\nBinary buffer was modified\n";
+    return s;
+}

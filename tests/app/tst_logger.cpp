@@ -1,0 +1,321 @@
+#include "QsLog.h"
+#include "QsLogDestFile.h"
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QThread>
+#include <QtTest>
+
+#include <atomic>
+#include <mutex>
+
+using namespace QsLogging;
+
+namespace {
+// Records every line it is handed.
+class CaptureDestination : public Destination
+{
+public:
+    void write(const QString& message, Level) override
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        captured << message;
+    }
+    bool isValid() override { return true; }
+    void close() override { ++closeCount; }
+    QString type() const override { return QStringLiteral("capture"); }
+
+    QStringList lines()
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        return captured;
+    }
+    qsizetype count() { return lines().size(); }
+
+    std::atomic<int> closeCount{0};
+
+private:
+    std::mutex mutex;
+    QStringList captured;
+};
+
+int evaluations = 0;
+QString counted()
+{
+    ++evaluations;
+    return QStringLiteral("item");
+}
+
+QStringList readLines(const QString& path)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        return {};
+    QStringList lines = QString::fromUtf8(f.readAll()).split(QLatin1Char('\n'));
+    if (!lines.isEmpty() && lines.last().isEmpty())
+        lines.removeLast();
+    return lines;
+}
+
+// Within each thread's lines ("t<thread> <n>") the numbers must rise by one from 0.
+void checkPerThreadOrder(const QStringList& lines, int threads, int perThread)
+{
+    QList<int> next(threads, 0);
+    static const QRegularExpression re(QStringLiteral(" t(\\d+) (\\d+) $"));
+    for (const QString& line : lines) {
+        const auto m = re.match(line);
+        if (!m.hasMatch())
+            continue;
+        const int t = m.captured(1).toInt();
+        QCOMPARE(m.captured(2).toInt(), next[t]);
+        ++next[t];
+    }
+    for (int t = 0; t < threads; ++t)
+        QCOMPARE(next[t], perThread);
+}
+
+void logNumbered(int thread, int count)
+{
+    for (int i = 0; i < count; ++i)
+        QLOG_DEBUG() << qPrintable(QStringLiteral("t%1").arg(thread)) << i;
+}
+
+// Child mode: logs from three threads to a file and returns from main at once.
+int flushChild(const QString& path, int perThread)
+{
+    Logger& logger = Logger::instance();
+    logger.setLoggingLevel(TraceLevel);
+    logger.addDestination(DestinationFactory::MakeFileDestination(path));
+    QThread* a = QThread::create([=] { logNumbered(1, perThread); });
+    QThread* b = QThread::create([=] { logNumbered(2, perThread); });
+    a->start();
+    b->start();
+    logNumbered(0, perThread);
+    a->wait();
+    b->wait();
+    delete a;
+    delete b;
+    return 0;
+}
+} // namespace
+
+class TestLogger : public QObject
+{
+    Q_OBJECT
+private:
+    QSharedPointer<CaptureDestination> capture;
+
+    bool waitFor(qsizetype lines)
+    {
+        QDeadlineTimer deadline(10000);
+        while (capture->count() < lines && !deadline.hasExpired())
+            QThread::msleep(2);
+        return capture->count() >= lines;
+    }
+
+private slots:
+    void init()
+    {
+        capture.reset(new CaptureDestination);
+        Logger::instance().addDestination(capture);
+        Logger::instance().setLoggingLevel(TraceLevel);
+        evaluations = 0;
+    }
+    void cleanup() { Logger::instance().removeDestination(capture); }
+
+    void lineFormat_data()
+    {
+        QTest::addColumn<int>("which");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("category and text") << 0 << "DEBUG %1 ,UI-MESSAGE, Transfer from Kelm5 memory pressed ";
+        QTest::newRow("info has two blanks") << 1 << "INFO  %1 ,SYSTEM, ***Program started: \"V7.14.0\" *** ";
+        QTest::newRow("QString is quoted and escaped") << 2 << "WARN  %1 a\"b \"a\\\"b\\\\c\" ";
+        QTest::newRow("percent sequences stay") << 3 << "ERROR %1 %1 \"%2\" 5 ";
+        QTest::newRow("literal ending in a blank") << 4 << "FATAL %1 Translation file path1:  \"/x\" ";
+        QTest::newRow("trace") << 5 << "TRACE %1 true ";
+    }
+    void lineFormat()
+    {
+        QFETCH(int, which);
+        QFETCH(QString, expected);
+        switch (which) {
+        case 0: QLOG_DEBUG() << ",UI-MESSAGE," << "Transfer from Kelm5 memory pressed"; break;
+        case 1: QLOG_INFO() << ",SYSTEM," << "***Program started:" << QStringLiteral("V7.14.0") << "***"; break;
+        case 2: QLOG_WARN() << "a\"b" << QStringLiteral("a\"b\\c"); break;
+        case 3: QLOG_ERROR() << "%1" << QStringLiteral("%2") << 5; break;
+        case 4: QLOG_FATAL() << "Translation file path1: " << QStringLiteral("/x"); break;
+        case 5: QLOG_TRACE() << true; break;
+        }
+        QVERIFY(waitFor(1));
+        const QString line = capture->lines().first();
+        const QString stamp = line.mid(6, 23);
+        QVERIFY2(QRegularExpression(QStringLiteral("^\\d{4}-\\d\\d-\\d\\dT\\d\\d:\\d\\d:\\d\\d\\.\\d{3}$"))
+                     .match(stamp)
+                     .hasMatch(),
+                 qPrintable(line));
+        expected.replace(expected.indexOf(QLatin1String("%1 ")), 2, stamp);
+        QCOMPARE(line, expected);
+    }
+
+    void levelsAndLaziness_data()
+    {
+        QTest::addColumn<int>("threshold");
+        QTest::addColumn<int>("statement");
+        QTest::addColumn<bool>("written");
+        QTest::newRow("info threshold skips debug") << 2 << 1 << false;
+        QTest::newRow("info threshold writes info") << 2 << 2 << true;
+        QTest::newRow("info threshold writes error") << 2 << 4 << true;
+        QTest::newRow("trace threshold writes trace") << 0 << 0 << true;
+        QTest::newRow("off skips fatal") << 6 << 5 << false;
+        QTest::newRow("off skips trace") << 6 << 0 << false;
+    }
+    void levelsAndLaziness()
+    {
+        QFETCH(int, threshold);
+        QFETCH(int, statement);
+        QFETCH(bool, written);
+        Logger::instance().setLoggingLevel(Level(threshold));
+        switch (statement) {
+        case 0: QLOG_TRACE() << counted(); break;
+        case 1: QLOG_DEBUG() << counted(); break;
+        case 2: QLOG_INFO() << counted(); break;
+        case 4: QLOG_ERROR() << counted(); break;
+        case 5: QLOG_FATAL() << counted(); break;
+        }
+        // A marker at the highest level shows the writer has passed the statement.
+        Logger::instance().setLoggingLevel(TraceLevel);
+        QLOG_FATAL() << "marker";
+        QVERIFY(waitFor(1));
+        QVERIFY(waitFor(written ? 2 : 1));
+        QTest::qWait(20);
+        QCOMPARE(evaluations, written ? 1 : 0);
+        QCOMPARE(capture->count(), written ? 2 : 1);
+    }
+
+    void levelFromLogMessage_data()
+    {
+        QTest::addColumn<QString>("line");
+        QTest::addColumn<int>("level");
+        QTest::addColumn<bool>("ok");
+        QTest::newRow("info") << "INFO  2026-01-01T00:00:00.000 x " << 2 << true;
+        QTest::newRow("fatal") << "FATAL x" << 5 << true;
+        QTest::newRow("none") << "info x" << 6 << false;
+    }
+    void levelFromLogMessage()
+    {
+        QFETCH(QString, line);
+        QFETCH(int, level);
+        QFETCH(bool, ok);
+        bool converted = !ok;
+        QCOMPARE(int(Logger::levelFromLogMessage(line, &converted)), level);
+        QCOMPARE(converted, ok);
+    }
+
+    // Lines from several threads keep each thread's order in the file and in every destination.
+    void orderingFromSeveralThreads()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("order.csv"));
+        DestinationPtr file = DestinationFactory::MakeFileDestination(path);
+        Logger::instance().addDestination(file);
+
+        // A statement completed on this thread before another thread's comes first.
+        QLOG_DEBUG() << "gui first";
+        QThread* later = QThread::create([] { QLOG_DEBUG() << "worker after"; });
+        later->start();
+        later->wait();
+        delete later;
+
+        const int threads = 4;
+        const int perThread = 2500;
+        QList<QThread*> workers;
+        for (int t = 0; t < threads; ++t)
+            workers << QThread::create([t] { logNumbered(t, perThread); });
+        for (QThread* w : workers)
+            w->start();
+        for (QThread* w : workers) {
+            w->wait();
+            delete w;
+        }
+        QVERIFY(waitFor(2 + threads * perThread));
+        Logger::instance().removeDestination(file);
+
+        const QStringList inCapture = capture->lines();
+        const QStringList inFile = readLines(path);
+        QVERIFY(inCapture.at(0).endsWith(QLatin1String(" gui first ")));
+        QVERIFY(inCapture.at(1).endsWith(QLatin1String(" worker after ")));
+        QCOMPARE(inFile, inCapture);
+        checkPerThreadOrder(inCapture, threads, perThread);
+    }
+
+    void removeNeverAddedDestination()
+    {
+        QSharedPointer<CaptureDestination> stranger(new CaptureDestination);
+        Logger::instance().removeDestination(stranger);
+        QCOMPARE(stranger->closeCount.load(), 0);
+        QVERIFY(!Logger::instance().hasDestinationOfType("none"));
+        QVERIFY(Logger::instance().hasDestinationOfType("capture"));
+        QLOG_DEBUG() << "still here";
+        QVERIFY(waitFor(1));
+    }
+
+    // Removing a destination while lines are queued: the lines still waiting reach only the
+    // remaining destinations, the removed file is closed, and nothing recreates it.
+    void removeDestinationWhileQueued()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("removed.csv"));
+        DestinationPtr file = DestinationFactory::MakeFileDestination(path);
+        Logger::instance().addDestination(file);
+
+        const int threads = 4;
+        const int perThread = 3000;
+        QList<QThread*> workers;
+        for (int t = 0; t < threads; ++t)
+            workers << QThread::create([t] { logNumbered(t, perThread); });
+        for (QThread* w : workers)
+            w->start();
+        QThread::msleep(2);
+        Logger::instance().removeDestination(file);
+        QVERIFY(!file->isValid());
+        QVERIFY(QFile::remove(path)); // the caller may now move or delete the log
+        for (QThread* w : workers) {
+            w->wait();
+            delete w;
+        }
+        QVERIFY(waitFor(threads * perThread));
+        QVERIFY(!QFile::exists(path));
+        checkPerThreadOrder(capture->lines(), threads, perThread);
+    }
+
+    // Every queued line is written before the process ends, even when main returns at once.
+    void allLinesFlushedAtExit()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("exit.csv"));
+        const int perThread = 5000;
+        QProcess child;
+        child.start(QCoreApplication::applicationFilePath(),
+                    {QStringLiteral("--flush-child"), path, QString::number(perThread)});
+        QVERIFY(child.waitForFinished(60000));
+        QCOMPARE(child.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(child.exitCode(), 0);
+        const QStringList lines = readLines(path);
+        QCOMPARE(lines.size(), 3 * perThread);
+        checkPerThreadOrder(lines, 3, perThread);
+    }
+};
+
+int main(int argc, char** argv)
+{
+    if (argc == 4 && qstrcmp(argv[1], "--flush-child") == 0)
+        return flushChild(QString::fromLocal8Bit(argv[2]), QByteArray(argv[3]).toInt());
+    QCoreApplication app(argc, argv);
+    TestLogger test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_logger.moc"
