@@ -132,7 +132,7 @@ class Workout:
             for i in range(n):
                 items += struct.pack(">HBBB7s6HI4s", 2000 + i + s, 160, 110, 26,
                                      bytes(self.b(60 + i + k) for k in range(7)),
-                                     *[(s * 50 + i * 5 + k) & 0xFFFF for k in range(6)], 0x02000000 + i,
+                                     *[(s * 50 + i * 5 + k) & 0xFFFF for k in range(6)], 1500 + 10 * i + s,
                                      bytes(self.b(80 + i + k) for k in range(4)))
             self.body = body + items
             # For type 7 the entry's value is the header's total (record offset 24).
@@ -504,6 +504,17 @@ def main():
     case("worktime_mismatch", d, result=True, modified=True, flags=["corrupted_records"], write="same_as",
          same_as="canonical", **counted)
 
+    # An entry of a workout type that does not exist, next to a workout deleted on the monitor: the
+    # rebuild leaves both out and repeats no other workout in their place.
+    t = bytearray(canon.files["LogDataAccessTbl.bin"])
+    unknown = bytearray(b"\x80\x0D" + b"\x00" * 14 + b"\xFF" * 4 + b"\x00" * 12)
+    gone = bytearray(b"\x00\x01" + b"\x00" * 14 + b"\xFF" * 4 + b"\x00" * 12)
+    t = t[:32 * (n - 1)] + unknown + gone + t[32 * (n - 1):]
+    d = dict(canon.files)
+    d["LogDataAccessTbl.bin"] = bytes(t)
+    case("unknown_type_entry", d, result=True, modified=True, write="same_as", same_as="canonical",
+         log="**invalid workout type**", entries=n + 3, deleted=1, workouts=n)
+
     # Favourites: erased file of a defined user, every slot becomes its default.
     d = dict(canon.files)
     d["Favorites.bin"] = b"\xFF" * 4096
@@ -571,7 +582,7 @@ def main():
     hostile("dynamic_offset_beyond_file", dict(canon.files), dynamic_offset=1000)
     d = dict(canon.files); d["Favorites.bin"] = b""
     hostile("empty_favorites_monitor", d, from_monitor=True, result=True, modified=False, flags=[], **counted)
-    d = dict(canon.files); b = bytearray(canon.files["LogStrokeInfo.bin"]); b[44] ^= 0xFF; d["LogStrokeInfo.bin"] = bytes(b)
+    d = dict(canon.files); b = bytearray(canon.files["LogStrokeInfo.bin"]); b[4] ^= 0x20; d["LogStrokeInfo.bin"] = bytes(b)
     hostile("bad_crc_stroke_info", d, result=True, modified=True, flags=["corrupted_records"], write="same_as",
             same_as="canonical", **counted)
     hostile("bad_crc_stroke_info_monitor", d, from_monitor=True, result=True, modified=False, flags=[], **counted)
