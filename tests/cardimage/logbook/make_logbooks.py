@@ -3,6 +3,7 @@
 program's own code, and writes what the program must make of each one into a manifest.
 
     make_logbooks.py OUTDIR
+    make_logbooks.py --corpus CORPUSDIR   (seeds for the fuzz target)
 
 OUTDIR/<case>/ holds the nine files of a case; OUTDIR/<case>/expect.../ holds files the program must
 produce; OUTDIR/manifest.json lists the cases and their expected outcomes.
@@ -392,7 +393,41 @@ def relink_storage(records):
     return storage, addrs
 
 
+IMAGE_ORDER = [
+    "DeviceLogInfo.bin", "Favorites.bin", "LogDataAccessTbl.bin", "LogDataStorage.bin", "LogStrokeInfo.bin",
+    "StrokeDataAccessTbl.bin", "StrokeDataStorage.bin", "UserDynamic.bin", "UserStatic.bin",
+]
+
+
+def write_corpus(cases_dir, manifest, corpus):
+    """One fuzz seed per case (files of at most 65535 bytes): a control byte, the u16 offset of the
+    dynamic record, then each file as a u16 length and its bytes, in the image's order."""
+    os.makedirs(corpus, exist_ok=True)
+    for c in manifest["cases"]:
+        control = (1 if c["from_monitor"] else 0) | (2 if c["divisor"] == 100 else 0)
+        blob = bytearray([control]) + struct.pack("<H", c["dynamic_offset"])
+        too_big = False
+        for name in IMAGE_ORDER:
+            with open(os.path.join(cases_dir, c["name"], name), "rb") as f:
+                data = f.read()
+            if len(data) > 0xFFFF:
+                too_big = True
+                break
+            blob += struct.pack("<H", len(data)) + data
+        if not too_big:
+            with open(os.path.join(corpus, "seed-" + c["name"]), "wb") as f:
+                f.write(blob)
+
+
 def main():
+    if sys.argv[1] == "--corpus":
+        import tempfile
+        with tempfile.TemporaryDirectory() as tmp:
+            sys.argv[1] = tmp
+            main()
+            with open(os.path.join(tmp, "manifest.json")) as f:
+                write_corpus(tmp, json.load(f), sys.argv[2])
+        return
     out = sys.argv[1]
     os.makedirs(out, exist_ok=True)
     cases = []
