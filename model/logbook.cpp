@@ -3,6 +3,7 @@
 #include "imagestore.h"
 #include "layoutsums.h"
 
+#include <QDebug>
 #include <QtEndian>
 #include <algorithm>
 #include <cstring>
@@ -21,9 +22,15 @@ template <typename T> static T* at(QByteArray& bytes, unsigned int offset)
     return reinterpret_cast<T*>(bytes.data() + offset);
 }
 
-static quint32 wordAt(const QByteArray& bytes, unsigned int index)
+// Little-endian word `index` of a file array, 0 when the array is shorter. Kept out of line: inlined
+// into callers that may see the shared empty array, it draws false array-bounds warnings.
+Q_NEVER_INLINE static quint32 wordAt(const QByteArray& bytes, unsigned int index)
 {
-    return qFromLittleEndian<quint32>(bytes.constData() + 4 * index);
+    if (bytes.size() < static_cast<qsizetype>(4 * (index + 1)))
+        return 0;
+    quint32 word = 0;
+    std::memcpy(&word, bytes.constData() + 4 * index, sizeof word);
+    return qFromLittleEndian(word);
 }
 
 static void setWordAt(QByteArray& bytes, unsigned int index, quint32 value)
@@ -35,7 +42,8 @@ static void setWordAt(QByteArray& bytes, unsigned int index, quint32 value)
 static void ensureSize(QByteArray& bytes, unsigned int size)
 {
     if (static_cast<unsigned int>(bytes.size()) < size)
-        bytes.append(QByteArray(static_cast<qsizetype>(size - static_cast<unsigned int>(bytes.size())), '\xFF'));
+        bytes.append(
+            QByteArray(static_cast<qsizetype>(size - static_cast<unsigned int>(bytes.size())), '\xFF'));
 }
 
 // Size of the record of `kind` at `record`, by its own count byte: 0 when it does not fit.
@@ -45,14 +53,18 @@ static unsigned int recordSizeOf(WorkoutKind kind, const unsigned char* record, 
         return 0;
     unsigned int size = 0;
     switch (kind) {
-    case FixedKind: size = kKelm5FixedRecordBase + kKelm5SplitSize * (record[29] & kKelm5IntervalCountMask); break;
+    case FixedKind:
+        size = kKelm5FixedRecordBase + kKelm5SplitSize * (record[29] & kKelm5IntervalCountMask);
+        break;
     case FixedIntervalKind:
-        size = kKelm5FixedIntervalRecordBase + kKelm5FixedIntervalSize * (record[19] & kKelm5IntervalCountMask);
+        size =
+            kKelm5FixedIntervalRecordBase + kKelm5FixedIntervalSize * (record[19] & kKelm5IntervalCountMask);
         break;
     case VariableIntervalKind:
         size = kKelm5VariableRecordBase + kKelm5VariableIntervalSize * (record[19] & kKelm5IntervalCountMask);
         break;
-    case NoKind: return 0;
+    case NoKind:
+        return 0;
     }
     return size <= available ? size : 0;
 }
@@ -73,15 +85,16 @@ void LogBook::setData(LogBookFileStore* image)
     staticInfo[0].setData(st);
     const quint64 dynamicEnd = static_cast<quint64>(image->userDynamicOffset) + kDynamicUserCopySize;
     if (dynamicEnd <= static_cast<quint64>(image->userDynamic.size()))
-        dynamicInfo[0].setData(at<LOGMAP_DYNAMICUSERINFO_STRUCT_T>(image->userDynamic, image->userDynamicOffset));
+        dynamicInfo[0].setData(
+            at<LOGMAP_DYNAMICUSERINFO_STRUCT_T>(image->userDynamic, image->userDynamicOffset));
 
     // Favourites: the interval records of the five definitions lie one after another from 1024 and
     // are read no further than the interval area and the file.
     QByteArray& favorites = image->favorites;
     const unsigned int favoritesSize = static_cast<unsigned int>(favorites.size());
     if (favoritesSize >= kFavoritesHeaderOffset + kFavoritesHeaderSize * kCustomWorkoutsPerUser) {
-        const unsigned int areaEnd =
-            std::min(favoritesSize, kFavoritesIntervalOffset + kFavoritesIntervalSize * kFavoritesMaxIntervals);
+        const unsigned int areaEnd = std::min(
+            favoritesSize, kFavoritesIntervalOffset + kFavoritesIntervalSize * kFavoritesMaxIntervals);
         unsigned int run = kFavoritesIntervalOffset;
         for (unsigned int j = 0; j < kCustomWorkoutsPerUser; ++j) {
             auto* header = at<LOGMAP_CUSTOMWORKOUTDATA_Kelm5_STRUCT_T>(
@@ -91,7 +104,8 @@ void LogBook::setData(LogBookFileStore* image)
             const unsigned int type = header->workoutType & 31;
             if (custom.intervalCount < 2 || type < 6 || type > 9)
                 continue;
-            for (unsigned int i = 0; i + 1 < custom.intervalCount && run + kFavoritesIntervalSize <= areaEnd; ++i) {
+            for (unsigned int i = 0; i + 1 < custom.intervalCount && run + kFavoritesIntervalSize <= areaEnd;
+                 ++i) {
                 custom.addInterval(at<LOGMAP_CUSTOMWORKOUTINTERVAL_Kelm5_STRUCT_T>(favorites, run));
                 run += kFavoritesIntervalSize;
             }
@@ -109,7 +123,8 @@ void LogBook::setData(LogBookFileStore* image)
     const int entries = static_cast<int>(table.size() / kAccessEntrySize);
     QuilletUserWorkouts& list = userWorkouts[0];
     for (int e = entries - 1; e >= 0; --e) {
-        auto* entry = at<LOGMAP_LOG_WORKDATAACCESSTBL_STRUCT_T>(table, static_cast<unsigned int>(e) * kAccessEntrySize);
+        auto* entry =
+            at<LOGMAP_LOG_WORKDATAACCESSTBL_STRUCT_T>(table, static_cast<unsigned int>(e) * kAccessEntrySize);
         if ((entry->status & 0x8F) != 0x80)
             continue;
         const quint64 address = entry->address;
@@ -126,20 +141,22 @@ void LogBook::setData(LogBookFileStore* image)
         auto* logHeader = reinterpret_cast<LOGMAP_LOGHEADER_Kelm5_STRUCT_T*>(record);
         switch (kind) {
         case FixedKind:
-            list.addFixedWorkout(logHeader, reinterpret_cast<LOGMAP_LOGFIXEDHEADERDATA_Kelm5_STRUCT_T*>(record + 18),
-                                 reinterpret_cast<LOGMAP_LOGSPLITDATA_Kelm5_STRUCT_T*>(record + kKelm5FixedRecordBase),
-                                 entry);
+            list.addFixedWorkout(
+                logHeader, reinterpret_cast<LOGMAP_LOGFIXEDHEADERDATA_Kelm5_STRUCT_T*>(record + 18),
+                reinterpret_cast<LOGMAP_LOGSPLITDATA_Kelm5_STRUCT_T*>(record + kKelm5FixedRecordBase), entry);
             break;
         case FixedIntervalKind:
             list.addFixedIntervalWorkout(
                 logHeader, reinterpret_cast<LOGMAP_LOGFIXEDINTERVALHEADER_Kelm5_STRUCT_T*>(record + 18),
-                reinterpret_cast<LOGMAP_LOGFIXEDINTERVALDATA_Kelm5_STRUCT_T*>(record + kKelm5FixedIntervalRecordBase),
+                reinterpret_cast<LOGMAP_LOGFIXEDINTERVALDATA_Kelm5_STRUCT_T*>(record +
+                                                                              kKelm5FixedIntervalRecordBase),
                 entry);
             break;
         case VariableIntervalKind:
             list.addVariableIntervalWorkout(
                 logHeader, reinterpret_cast<LOGMAP_LOGVARIABLEINTERVALHEADER_Kelm5_STRUCT_T*>(record + 18),
-                reinterpret_cast<LOGMAP_LOGVARIABLEINTERVALDATA_Kelm5_STRUCT_T*>(record + kKelm5VariableRecordBase),
+                reinterpret_cast<LOGMAP_LOGVARIABLEINTERVALDATA_Kelm5_STRUCT_T*>(record +
+                                                                                 kKelm5VariableRecordBase),
                 entry);
             break;
         case NoKind:
@@ -178,7 +195,8 @@ bool LogBook::getData(LogBookFileStore* image)
 
         QByteArray& favorites = image->favorites;
         ensureSize(favorites, kFavoritesSize);
-        const unsigned int areaEnd = kFavoritesIntervalOffset + kFavoritesIntervalSize * kFavoritesMaxIntervals;
+        const unsigned int areaEnd =
+            kFavoritesIntervalOffset + kFavoritesIntervalSize * kFavoritesMaxIntervals;
         unsigned int run = kFavoritesIntervalOffset;
         for (unsigned int j = 0; j < kCustomWorkoutsPerUser; ++j) {
             const unsigned int headerOffset = kFavoritesHeaderOffset + kFavoritesHeaderSize * j;
@@ -187,7 +205,8 @@ bool LogBook::getData(LogBookFileStore* image)
             const unsigned int type = custom.typeByte & 31;
             if (custom.intervalCount < 2 || type < 6 || type > 9)
                 continue;
-            const int count = std::min<int>(custom.intervalCount - 1, static_cast<int>(custom.intervals.size()));
+            const int count =
+                std::min<int>(custom.intervalCount - 1, static_cast<int>(custom.intervals.size()));
             int previousRecord = -1;
             for (int i = 0; i < count && run + kFavoritesIntervalSize <= areaEnd; ++i) {
                 auto* record = at<LOGMAP_CUSTOMWORKOUTINTERVAL_Kelm5_STRUCT_T>(favorites, run);
@@ -195,10 +214,12 @@ bool LogBook::getData(LogBookFileStore* image)
                 record->next = kNoRecord;
                 const quint32 address = run + kFavoritesAddress;
                 if (previousRecord >= 0)
-                    at<LOGMAP_CUSTOMWORKOUTINTERVAL_Kelm5_STRUCT_T>(favorites, static_cast<unsigned int>(previousRecord))
+                    at<LOGMAP_CUSTOMWORKOUTINTERVAL_Kelm5_STRUCT_T>(favorites,
+                                                                    static_cast<unsigned int>(previousRecord))
                         ->next = address;
                 else
-                    at<LOGMAP_CUSTOMWORKOUTDATA_Kelm5_STRUCT_T>(favorites, headerOffset)->intervalPointer = address;
+                    at<LOGMAP_CUSTOMWORKOUTDATA_Kelm5_STRUCT_T>(favorites, headerOffset)->intervalPointer =
+                        address;
                 previousRecord = static_cast<int>(run);
                 run += kFavoritesIntervalSize;
             }
@@ -236,9 +257,12 @@ bool LogBook::getData(LogBookFileStore* image)
             if (static_cast<unsigned int>(storage.size()) < recordOffset + kKelm5LogHeaderSize)
                 storage.resize(recordOffset + kKelm5LogHeaderSize);
             const unsigned int next = workout->getData(
-                reinterpret_cast<LOGMAP_LOGHEADER_Kelm5_STRUCT_T*>(storage.data() + recordOffset), image, recordOffset);
-            if (next - recordOffset != expected)
+                reinterpret_cast<LOGMAP_LOGHEADER_Kelm5_STRUCT_T*>(storage.data() + recordOffset), image,
+                recordOffset);
+            if (next - recordOffset != expected) {
+                qDebug() << "** Workout logsize mismatch with access table **";
                 return false;
+            }
             // The storage may have moved while the workout grew it.
             at<LOGMAP_LOGHEADER_Kelm5_STRUCT_T>(storage, recordOffset)->previous = previous;
             previous = address;

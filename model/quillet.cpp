@@ -103,8 +103,9 @@ void QuilletUserWorkouts::addFixedIntervalWorkout(LOGMAP_LOGHEADER_Kelm5_STRUCT_
     if (!logHeader)
         return;
     const bool bike = isBikeWorkout(logHeader);
-    QuilletKelm5FixedIntervalWorkout* workout = bike ? new QuilletBikeFixedIntervalWorkout(logHeader, header)
-                                                     : new QuilletKelm5FixedIntervalWorkout(logHeader, header);
+    QuilletKelm5FixedIntervalWorkout* workout = bike
+                                                    ? new QuilletBikeFixedIntervalWorkout(logHeader, header)
+                                                    : new QuilletKelm5FixedIntervalWorkout(logHeader, header);
     takeEntry(workout, entry);
     for (unsigned int i = 0; first && header && i < workout->intervalCount(); ++i) {
         if (bike)
@@ -182,7 +183,8 @@ void Quillet::setData(CardImageStore* image)
             continue;
         userValid[k] = true;
         staticInfo[k].setData(st);
-        auto* dyn = at<LOGMAP_DYNAMICUSERINFO_STRUCT_T>(data, kDynamicUserOffset + kDynamicUserRecordSize * s);
+        auto* dyn =
+            at<LOGMAP_DYNAMICUSERINFO_STRUCT_T>(data, kDynamicUserOffset + kDynamicUserRecordSize * s);
         dynamicInfo[k].setData(dyn);
 
         // Custom intervals are read only inside the user's own interval area.
@@ -210,7 +212,8 @@ void Quillet::setData(CardImageStore* image)
         QSet<unsigned int> visited;
         unsigned int offset = dyn->chainStart & kAddressMask;
         for (unsigned int links = 0; links < kMaxChainLinks; ++links) {
-            if (offset == 0 || offset >= size || offset + kCardLogHeaderSize > size || visited.contains(offset))
+            if (offset == 0 || offset >= size || offset + kCardLogHeaderSize > size ||
+                visited.contains(offset))
                 break;
             visited.insert(offset);
             unsigned char* record = data + offset;
@@ -277,7 +280,8 @@ bool Quillet::getData(CardImageStore* image)
     for (int u = 0; u < kUsers; ++u) {
         if (!userValid[u])
             continue;
-        staticInfo[u].getData(at<LOGMAP_STATICUSERINFO_STRUCT_T>(data, kStaticUserOffset + kStaticUserSize * s));
+        staticInfo[u].getData(
+            at<LOGMAP_STATICUSERINFO_STRUCT_T>(data, kStaticUserOffset + kStaticUserSize * s));
         unsigned char* dynRecord = data + kDynamicUserOffset + kDynamicUserRecordSize * s;
         auto* dyn = reinterpret_cast<LOGMAP_DYNAMICUSERINFO_STRUCT_T*>(dynRecord);
         dynamicInfo[u].getData(dyn);
@@ -292,7 +296,8 @@ bool Quillet::getData(CardImageStore* image)
             custom.getData(header);
             if (custom.intervalCount < 2)
                 continue;
-            const int count = std::min<int>(custom.intervalCount - 1, static_cast<int>(custom.intervals.size()));
+            const int count =
+                std::min<int>(custom.intervalCount - 1, static_cast<int>(custom.intervals.size()));
             LOGMAP_CUSTOMWORKOUTINTERVAL_STRUCT_T* previous = nullptr;
             for (int i = 0; i < count && run + kCustomIntervalSize <= areaEnd; ++i) {
                 auto* record = at<LOGMAP_CUSTOMWORKOUTINTERVAL_STRUCT_T>(data, run);
@@ -456,8 +461,8 @@ QString Quillet::getNumWorkoutsString() const
         if (staticInfo[u].name.isEmpty())
             continue;
         text += QStringLiteral("\nUser: ") + staticInfo[u].name;
-        text += QStringLiteral("\n  Number of workouts: ") + QString::number(userWorkouts[u].workouts.size()) +
-                QLatin1Char('\n');
+        text += QStringLiteral("\n  Number of workouts: ") +
+                QString::number(userWorkouts[u].workouts.size()) + QLatin1Char('\n');
     }
     return text;
 }

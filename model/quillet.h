@@ -21,14 +21,17 @@ public:
     // splits or intervals and appends it.
     void addFixedWorkout(LOGMAP_LOGHEADER_STRUCT_T* logHeader, LOGMAP_LOGFIXEDHEADERDATA_STRUCT_T* header,
                          LOGMAP_LOGSPLITDATA_STRUCT_T* firstSplit);
-    void addFixedIntervalWorkout(LOGMAP_LOGHEADER_STRUCT_T* logHeader, LOGMAP_LOGFIXEDINTERVALHEADER_STRUCT_T* header,
+    void addFixedIntervalWorkout(LOGMAP_LOGHEADER_STRUCT_T* logHeader,
+                                 LOGMAP_LOGFIXEDINTERVALHEADER_STRUCT_T* header,
                                  LOGMAP_LOGFIXEDINTERVALDATA_STRUCT_T* firstInterval);
     void addVariableIntervalWorkout(LOGMAP_LOGHEADER_STRUCT_T* logHeader,
                                     LOGMAP_LOGVARIABLEINTERVALHEADER_STRUCT_T* header,
                                     LOGMAP_LOGVARIABLEINTERVALDATA_STRUCT_T* firstInterval);
     // Kelm5 records with their access-table entry.
-    void addFixedWorkout(LOGMAP_LOGHEADER_Kelm5_STRUCT_T* logHeader, LOGMAP_LOGFIXEDHEADERDATA_Kelm5_STRUCT_T* header,
-                         LOGMAP_LOGSPLITDATA_Kelm5_STRUCT_T* firstSplit, LOGMAP_LOG_WORKDATAACCESSTBL_STRUCT_T* entry);
+    void addFixedWorkout(LOGMAP_LOGHEADER_Kelm5_STRUCT_T* logHeader,
+                         LOGMAP_LOGFIXEDHEADERDATA_Kelm5_STRUCT_T* header,
+                         LOGMAP_LOGSPLITDATA_Kelm5_STRUCT_T* firstSplit,
+                         LOGMAP_LOG_WORKDATAACCESSTBL_STRUCT_T* entry);
     void addFixedIntervalWorkout(LOGMAP_LOGHEADER_Kelm5_STRUCT_T* logHeader,
                                  LOGMAP_LOGFIXEDINTERVALHEADER_Kelm5_STRUCT_T* header,
                                  LOGMAP_LOGFIXEDINTERVALDATA_Kelm5_STRUCT_T* firstInterval,

@@ -31,10 +31,18 @@ QuilletCustomWorkoutInterval::QuilletCustomWorkoutInterval(LOGMAP_CUSTOMWORKOUTI
     byte11 = r->byte11;
     word12 = r->word12;
     switch (r->kind & 0xC0) {
-    case 0x40: kind = 2; break;
-    case 0x80: kind = 0; break;
-    case 0x00: kind = 1; break;
-    default: kind = 3; break;
+    case 0x40:
+        kind = 2;
+        break;
+    case 0x80:
+        kind = 0;
+        break;
+    case 0x00:
+        kind = 1;
+        break;
+    default:
+        kind = 3;
+        break;
     }
 }
 

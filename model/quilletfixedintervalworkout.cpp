@@ -21,22 +21,54 @@ static unsigned short saturate16(quint64 value)
 
 FixedIntervalData::FixedIntervalData()
     : heartRate(0), restHeartRate(0), strokeRate(0), time(0), distance(0), intervalType(0), byte5(0)
-{
-}
+{}
 
 FixedIntervalData::~FixedIntervalData() = default;
 
-unsigned int FixedIntervalData::getIntervalCalories() { return QuilletWorkout::caloriesFromTimeDistance(time, distance); }
-unsigned int FixedIntervalData::pace() { return QuilletWorkout::calc500mPace(time, distance); }
-unsigned int FixedIntervalData::cals() { return QuilletWorkout::calcCalsPerHr(time, distance); }
-unsigned int FixedIntervalData::watts() { return QuilletWorkout::calcWatts(time, distance); }
-QString FixedIntervalData::paceString() { return QuilletWorkout::calc500mPaceToString(time, distance); }
-QString FixedIntervalData::calsString() { return QuilletWorkout::calcCalsPerHrToString(time, distance); }
-QString FixedIntervalData::wattsString() { return QuilletWorkout::calcWattsToString(time, distance); }
-QString FixedIntervalData::timeString() { return QuilletWorkoutTime(time).getWorkTimeString(); }
-QString FixedIntervalData::distanceString() { return QString::number(distance); }
-QString FixedIntervalData::strokeRateString() { return QString::number(strokeRate); }
-QString FixedIntervalData::heartRateString() { return QString::number(heartRate); }
+unsigned int FixedIntervalData::getIntervalCalories()
+{
+    return QuilletWorkout::caloriesFromTimeDistance(time, distance);
+}
+unsigned int FixedIntervalData::pace()
+{
+    return QuilletWorkout::calc500mPace(time, distance);
+}
+unsigned int FixedIntervalData::cals()
+{
+    return QuilletWorkout::calcCalsPerHr(time, distance);
+}
+unsigned int FixedIntervalData::watts()
+{
+    return QuilletWorkout::calcWatts(time, distance);
+}
+QString FixedIntervalData::paceString()
+{
+    return QuilletWorkout::calc500mPaceToString(time, distance);
+}
+QString FixedIntervalData::calsString()
+{
+    return QuilletWorkout::calcCalsPerHrToString(time, distance);
+}
+QString FixedIntervalData::wattsString()
+{
+    return QuilletWorkout::calcWattsToString(time, distance);
+}
+QString FixedIntervalData::timeString()
+{
+    return QuilletWorkoutTime(time).getWorkTimeString();
+}
+QString FixedIntervalData::distanceString()
+{
+    return QString::number(distance);
+}
+QString FixedIntervalData::strokeRateString()
+{
+    return QString::number(strokeRate);
+}
+QString FixedIntervalData::heartRateString()
+{
+    return QString::number(heartRate);
+}
 
 Kelm5FixedIntervalData::Kelm5FixedIntervalData() : distance24(0)
 {
@@ -45,14 +77,35 @@ Kelm5FixedIntervalData::Kelm5FixedIntervalData() : distance24(0)
     std::memset(raw28, 0, sizeof raw28);
 }
 
-unsigned int Kelm5FixedIntervalData::getIntervalCalories() { return storedCalories(); }
+unsigned int Kelm5FixedIntervalData::getIntervalCalories()
+{
+    return storedCalories();
+}
 
-unsigned int BikeFixedIntervalData::pace() { return QuilletWorkout::calc1000mPace(time, distance); }
-unsigned int BikeFixedIntervalData::cals() { return QuilletWorkout::calcBikeCalsPerHr(time, distance); }
-unsigned int BikeFixedIntervalData::watts() { return QuilletWorkout::calcBikeWatts(time, distance); }
-QString BikeFixedIntervalData::paceString() { return QuilletWorkout::calc1000mPaceToString(time, distance); }
-QString BikeFixedIntervalData::calsString() { return QuilletWorkout::calcBikeCalsPerHrToString(time, distance); }
-QString BikeFixedIntervalData::wattsString() { return QuilletWorkout::calcBikeWattsToString(time, distance); }
+unsigned int BikeFixedIntervalData::pace()
+{
+    return QuilletWorkout::calc1000mPace(time, distance);
+}
+unsigned int BikeFixedIntervalData::cals()
+{
+    return QuilletWorkout::calcBikeCalsPerHr(time, distance);
+}
+unsigned int BikeFixedIntervalData::watts()
+{
+    return QuilletWorkout::calcBikeWatts(time, distance);
+}
+QString BikeFixedIntervalData::paceString()
+{
+    return QuilletWorkout::calc1000mPaceToString(time, distance);
+}
+QString BikeFixedIntervalData::calsString()
+{
+    return QuilletWorkout::calcBikeCalsPerHrToString(time, distance);
+}
+QString BikeFixedIntervalData::wattsString()
+{
+    return QuilletWorkout::calcBikeWattsToString(time, distance);
+}
 
 // ---------------------------------------------------------------------------------------------
 // Card form
@@ -171,7 +224,8 @@ unsigned int QuilletFixedIntervalWorkout::getData(LOGMAP_LOGHEADER_STRUCT_T* log
     unsigned int at = offset + kCardFixedIntervalRecordBase;
     for (FixedIntervalData* interval : intervals) {
         auto* r = reinterpret_cast<LOGMAP_LOGFIXEDINTERVALDATA_STRUCT_T*>(data + at);
-        r->value = static_cast<UINT16_T>((intervalKind == 0 || intervalKind == 2) ? interval->time : interval->distance);
+        r->value = static_cast<UINT16_T>((intervalKind == 0 || intervalKind == 2) ? interval->time
+                                                                                  : interval->distance);
         r->workHeartRate = interval->heartRate;
         r->restHeartRate = interval->restHeartRate;
         r->strokeRate = interval->strokeRate;
@@ -202,32 +256,93 @@ QString QuilletFixedIntervalWorkout::getWorkoutName()
     return name;
 }
 
-QString QuilletFixedIntervalWorkout::getWorkTime() { return QuilletWorkoutTime(totalWorkTime).getWorkTimeString(); }
-QString QuilletFixedIntervalWorkout::getWorkDistance() { return QString::number(totalWorkDistance); }
-unsigned int QuilletFixedIntervalWorkout::workTime() { return totalWorkTime; }
-unsigned int QuilletFixedIntervalWorkout::workDistance() { return totalWorkDistance; }
-unsigned int QuilletFixedIntervalWorkout::workRestDistance() { return totalWorkDistance + totalRestDistance; }
-unsigned int QuilletFixedIntervalWorkout::workRestTime() { return totalWorkTime + totalRestTime; }
-unsigned short QuilletFixedIntervalWorkout::restTime() { return saturate16(totalRestTime); }
-unsigned short QuilletFixedIntervalWorkout::restDistance() { return saturate16(totalRestDistance); }
-unsigned short QuilletFixedIntervalWorkout::intervalRestTime() { return saturate16(restPerInterval * 5ull); }
-void QuilletFixedIntervalWorkout::setWorkTime(unsigned int t) { totalWorkTime = t; }
-void QuilletFixedIntervalWorkout::setWorkDistance(unsigned int d) { totalWorkDistance = d; }
-void QuilletFixedIntervalWorkout::setRestDistance(unsigned int d) { totalRestDistance = saturate16(d); }
-void QuilletFixedIntervalWorkout::setRestTime(unsigned int t) { totalRestTime = saturate16(t); }
-unsigned char QuilletFixedIntervalWorkout::intervalCount() { return numIntervals; }
+QString QuilletFixedIntervalWorkout::getWorkTime()
+{
+    return QuilletWorkoutTime(totalWorkTime).getWorkTimeString();
+}
+QString QuilletFixedIntervalWorkout::getWorkDistance()
+{
+    return QString::number(totalWorkDistance);
+}
+unsigned int QuilletFixedIntervalWorkout::workTime()
+{
+    return totalWorkTime;
+}
+unsigned int QuilletFixedIntervalWorkout::workDistance()
+{
+    return totalWorkDistance;
+}
+unsigned int QuilletFixedIntervalWorkout::workRestDistance()
+{
+    return totalWorkDistance + totalRestDistance;
+}
+unsigned int QuilletFixedIntervalWorkout::workRestTime()
+{
+    return totalWorkTime + totalRestTime;
+}
+unsigned short QuilletFixedIntervalWorkout::restTime()
+{
+    return saturate16(totalRestTime);
+}
+unsigned short QuilletFixedIntervalWorkout::restDistance()
+{
+    return saturate16(totalRestDistance);
+}
+unsigned short QuilletFixedIntervalWorkout::intervalRestTime()
+{
+    return saturate16(restPerInterval * 5ull);
+}
+void QuilletFixedIntervalWorkout::setWorkTime(unsigned int t)
+{
+    totalWorkTime = t;
+}
+void QuilletFixedIntervalWorkout::setWorkDistance(unsigned int d)
+{
+    totalWorkDistance = d;
+}
+void QuilletFixedIntervalWorkout::setRestDistance(unsigned int d)
+{
+    totalRestDistance = saturate16(d);
+}
+void QuilletFixedIntervalWorkout::setRestTime(unsigned int t)
+{
+    totalRestTime = saturate16(t);
+}
+unsigned char QuilletFixedIntervalWorkout::intervalCount()
+{
+    return numIntervals;
+}
 
 unsigned int QuilletFixedIntervalWorkout::getWorkoutSize()
 {
-    return kCardFixedIntervalRecordBase + kCardFixedIntervalSize * static_cast<unsigned int>(intervals.size());
+    return kCardFixedIntervalRecordBase +
+           kCardFixedIntervalSize * static_cast<unsigned int>(intervals.size());
 }
 
-unsigned int QuilletFixedIntervalWorkout::pace() { return calc500mPace(totalWorkTime, totalWorkDistance); }
-unsigned int QuilletFixedIntervalWorkout::cals() { return calcCalsPerHr(totalWorkTime, totalWorkDistance); }
-unsigned int QuilletFixedIntervalWorkout::watts() { return calcWatts(totalWorkTime, totalWorkDistance); }
-QString QuilletFixedIntervalWorkout::paceString() { return QuilletWorkoutTime(pace()).getWorkTimeString(); }
-QString QuilletFixedIntervalWorkout::calsString() { return calcCalsPerHrToString(totalWorkTime, totalWorkDistance); }
-QString QuilletFixedIntervalWorkout::wattsString() { return calcWattsToString(totalWorkTime, totalWorkDistance); }
+unsigned int QuilletFixedIntervalWorkout::pace()
+{
+    return calc500mPace(totalWorkTime, totalWorkDistance);
+}
+unsigned int QuilletFixedIntervalWorkout::cals()
+{
+    return calcCalsPerHr(totalWorkTime, totalWorkDistance);
+}
+unsigned int QuilletFixedIntervalWorkout::watts()
+{
+    return calcWatts(totalWorkTime, totalWorkDistance);
+}
+QString QuilletFixedIntervalWorkout::paceString()
+{
+    return QuilletWorkoutTime(pace()).getWorkTimeString();
+}
+QString QuilletFixedIntervalWorkout::calsString()
+{
+    return calcCalsPerHrToString(totalWorkTime, totalWorkDistance);
+}
+QString QuilletFixedIntervalWorkout::wattsString()
+{
+    return calcWattsToString(totalWorkTime, totalWorkDistance);
+}
 
 unsigned int QuilletFixedIntervalWorkout::intervalCalories(FixedIntervalData* i)
 {
@@ -270,7 +385,8 @@ static unsigned char averageOfNonZero(const QList<unsigned char>& values)
     }
     if (!count)
         return 0;
-    return static_cast<unsigned char>(static_cast<unsigned int>(static_cast<float>(sum) / static_cast<float>(count)));
+    return static_cast<unsigned char>(
+        static_cast<unsigned int>(static_cast<float>(sum) / static_cast<float>(count)));
 }
 
 unsigned char QuilletFixedIntervalWorkout::workHeartRate()
@@ -306,10 +422,22 @@ unsigned char QuilletFixedIntervalWorkout::strokeRate()
     return static_cast<unsigned char>(static_cast<unsigned int>(sum));
 }
 
-unsigned char QuilletFixedIntervalWorkout::getWorkoutAvgHeartRate() { return workHeartRate(); }
-QString QuilletFixedIntervalWorkout::strokeRateString() { return QString::number(strokeRate()); }
-QString QuilletFixedIntervalWorkout::heartRateString() { return QString::number(workHeartRate()); }
-QString QuilletFixedIntervalWorkout::restDistanceString() { return QString::number(totalRestDistance); }
+unsigned char QuilletFixedIntervalWorkout::getWorkoutAvgHeartRate()
+{
+    return workHeartRate();
+}
+QString QuilletFixedIntervalWorkout::strokeRateString()
+{
+    return QString::number(strokeRate());
+}
+QString QuilletFixedIntervalWorkout::heartRateString()
+{
+    return QString::number(workHeartRate());
+}
+QString QuilletFixedIntervalWorkout::restDistanceString()
+{
+    return QString::number(totalRestDistance);
+}
 
 QString QuilletFixedIntervalWorkout::getWorkoutSummary(const QString& separator)
 {
@@ -323,8 +451,8 @@ QString QuilletFixedIntervalWorkout::getInterval(FixedIntervalData* interval, co
 {
     if (!interval)
         return QString();
-    return separator + joinFields({dateText(), timeOfDayText(), getWorkoutName(), QString(), QString(), QString(),
-                                   QString(), interval->timeString(), interval->distanceString(),
+    return separator + joinFields({dateText(), timeOfDayText(), getWorkoutName(), QString(), QString(),
+                                   QString(), QString(), interval->timeString(), interval->distanceString(),
                                    interval->strokeRateString(), interval->heartRateString(),
                                    interval->paceString(), interval->calsString(), interval->wattsString()},
                                   separator);
@@ -350,8 +478,8 @@ QString QuilletFixedIntervalWorkout::getWorkoutData(const QString& lead, const Q
 // Kelm5 and bike forms
 // ---------------------------------------------------------------------------------------------
 
-QuilletKelm5FixedIntervalWorkout::QuilletKelm5FixedIntervalWorkout(LOGMAP_LOGHEADER_Kelm5_STRUCT_T* logHeader,
-                                                                   LOGMAP_LOGFIXEDINTERVALHEADER_Kelm5_STRUCT_T* header)
+QuilletKelm5FixedIntervalWorkout::QuilletKelm5FixedIntervalWorkout(
+    LOGMAP_LOGHEADER_Kelm5_STRUCT_T* logHeader, LOGMAP_LOGFIXEDINTERVALHEADER_Kelm5_STRUCT_T* header)
     : QuilletFixedIntervalWorkout(logHeader), intervalTypeByte(0), byte15(0), word16(0), dword24(0)
 {
     std::memset(raw28, 0, sizeof raw28);
@@ -498,14 +626,19 @@ unsigned int QuilletKelm5FixedIntervalWorkout::getWorkoutAvgDragFactor()
     return count ? sum / count : 0;
 }
 
-unsigned char QuilletKelm5FixedIntervalWorkout::workHeartRate() { return avgWorkHeartRate; }
-unsigned char QuilletKelm5FixedIntervalWorkout::restHeartRate() { return avgRestHeartRate; }
-
-QuilletBikeFixedIntervalWorkout::QuilletBikeFixedIntervalWorkout(LOGMAP_LOGHEADER_Kelm5_STRUCT_T* logHeader,
-                                                                 LOGMAP_LOGFIXEDINTERVALHEADER_Kelm5_STRUCT_T* header)
-    : QuilletKelm5FixedIntervalWorkout(logHeader, header)
+unsigned char QuilletKelm5FixedIntervalWorkout::workHeartRate()
 {
+    return avgWorkHeartRate;
 }
+unsigned char QuilletKelm5FixedIntervalWorkout::restHeartRate()
+{
+    return avgRestHeartRate;
+}
+
+QuilletBikeFixedIntervalWorkout::QuilletBikeFixedIntervalWorkout(
+    LOGMAP_LOGHEADER_Kelm5_STRUCT_T* logHeader, LOGMAP_LOGFIXEDINTERVALHEADER_Kelm5_STRUCT_T* header)
+    : QuilletKelm5FixedIntervalWorkout(logHeader, header)
+{}
 
 void QuilletBikeFixedIntervalWorkout::addBikeInterval(LOGMAP_LOGFIXEDINTERVALHEADER_Kelm5_STRUCT_T*,
                                                       LOGMAP_LOGFIXEDINTERVALDATA_Kelm5_STRUCT_T* record)
@@ -515,10 +648,22 @@ void QuilletBikeFixedIntervalWorkout::addBikeInterval(LOGMAP_LOGFIXEDINTERVALHEA
     fillInterval(new BikeFixedIntervalData, record);
 }
 
-unsigned int QuilletBikeFixedIntervalWorkout::pace() { return calc1000mPace(totalWorkTime, totalWorkDistance); }
-unsigned int QuilletBikeFixedIntervalWorkout::cals() { return calcBikeCalsPerHr(totalWorkTime, totalWorkDistance); }
-unsigned int QuilletBikeFixedIntervalWorkout::watts() { return calcBikeWatts(totalWorkTime, totalWorkDistance); }
-QString QuilletBikeFixedIntervalWorkout::paceString() { return QuilletWorkoutTime(pace()).getWorkTimeString(); }
+unsigned int QuilletBikeFixedIntervalWorkout::pace()
+{
+    return calc1000mPace(totalWorkTime, totalWorkDistance);
+}
+unsigned int QuilletBikeFixedIntervalWorkout::cals()
+{
+    return calcBikeCalsPerHr(totalWorkTime, totalWorkDistance);
+}
+unsigned int QuilletBikeFixedIntervalWorkout::watts()
+{
+    return calcBikeWatts(totalWorkTime, totalWorkDistance);
+}
+QString QuilletBikeFixedIntervalWorkout::paceString()
+{
+    return QuilletWorkoutTime(pace()).getWorkTimeString();
+}
 QString QuilletBikeFixedIntervalWorkout::calsString()
 {
     return calcBikeCalsPerHrToString(totalWorkTime, totalWorkDistance);

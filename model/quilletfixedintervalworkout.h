@@ -22,13 +22,13 @@ public:
     QString strokeRateString();
     QString heartRateString();
 
-    unsigned char heartRate;     // work heart rate
+    unsigned char heartRate; // work heart rate
     unsigned char restHeartRate;
     unsigned char strokeRate;
-    unsigned int time;           // tenths of a second
-    unsigned short distance;     // metres
-    unsigned char intervalType;  // the workout's interval kind
-    unsigned char byte5;         // record byte 5, kept
+    unsigned int time;          // tenths of a second
+    unsigned short distance;    // metres
+    unsigned char intervalType; // the workout's interval kind
+    unsigned char byte5;        // record byte 5, kept
 };
 
 // An interval of a Kelm5 record: keeps the rest of the 32-byte record.
@@ -66,13 +66,15 @@ class QuilletFixedIntervalWorkout : public QuilletWorkout
 public:
     QuilletFixedIntervalWorkout();
     explicit QuilletFixedIntervalWorkout(unsigned char workoutType);
-    QuilletFixedIntervalWorkout(LOGMAP_LOGHEADER_STRUCT_T* logHeader, LOGMAP_LOGFIXEDINTERVALHEADER_STRUCT_T* header);
+    QuilletFixedIntervalWorkout(LOGMAP_LOGHEADER_STRUCT_T* logHeader,
+                                LOGMAP_LOGFIXEDINTERVALHEADER_STRUCT_T* header);
     ~QuilletFixedIntervalWorkout() override;
 
     using QuilletWorkout::addInterval;
     using QuilletWorkout::getData;
     using QuilletWorkout::getInterval;
-    unsigned int getData(LOGMAP_LOGHEADER_STRUCT_T* header, CardImageStore* image, unsigned int offset) override;
+    unsigned int getData(LOGMAP_LOGHEADER_STRUCT_T* header, CardImageStore* image,
+                         unsigned int offset) override;
     void addInterval(LOGMAP_LOGFIXEDINTERVALHEADER_STRUCT_T* header,
                      LOGMAP_LOGFIXEDINTERVALDATA_STRUCT_T* interval) override;
 
@@ -112,16 +114,16 @@ public:
 
     QString restDistanceString();
 
-    unsigned char fixedIntervalId;    // workout-header byte 0
-    unsigned char intervalCountByte;  // workout-header byte 1 as read
-    unsigned int totalWorkTime;       // tenths of a second
-    unsigned int totalWorkDistance;   // metres
-    unsigned int totalRestDistance;   // metres
-    unsigned int totalRestTime;       // tenths of a second
-    unsigned short intervalSize;      // tenths, metres or calories by the kind
-    unsigned short restPerInterval;   // card: units of 5 seconds; Kelm5: seconds
-    unsigned char intervalKind;       // 0 distance, 1 time, 2 calories, 3 the fourth kind
-    unsigned char numIntervals;       // the interval count
+    unsigned char fixedIntervalId;   // workout-header byte 0
+    unsigned char intervalCountByte; // workout-header byte 1 as read
+    unsigned int totalWorkTime;      // tenths of a second
+    unsigned int totalWorkDistance;  // metres
+    unsigned int totalRestDistance;  // metres
+    unsigned int totalRestTime;      // tenths of a second
+    unsigned short intervalSize;     // tenths, metres or calories by the kind
+    unsigned short restPerInterval;  // card: units of 5 seconds; Kelm5: seconds
+    unsigned char intervalKind;      // 0 distance, 1 time, 2 calories, 3 the fourth kind
+    unsigned char numIntervals;      // the interval count
     unsigned char avgStrokeRate;
     unsigned char avgWorkHeartRate;
     unsigned char avgRestHeartRate;
@@ -164,8 +166,8 @@ public:
     unsigned char intervalTypeByte; // workout-header byte 12
     unsigned char byte15;
     unsigned short word16;
-    unsigned int dword24;           // workout-header u32 at 24 (calorie intervals: their distance)
-    unsigned char raw28[6];         // workout-header bytes 28 to 33, stored as is
+    unsigned int dword24;   // workout-header u32 at 24 (calorie intervals: their distance)
+    unsigned char raw28[6]; // workout-header bytes 28 to 33, stored as is
 
 protected:
     unsigned int restTenthsPerInterval() override;

@@ -14,19 +14,40 @@ using CardLayouts::kKelm5SplitSize;
 // ---------------------------------------------------------------------------------------------
 
 Split::Split()
-    : time(0), cumulativeTime(0), distance(0), cumulativeDistance(0), heartRate(0), strokeRate(0), splitType(0)
-{
-}
+    : time(0), cumulativeTime(0), distance(0), cumulativeDistance(0), heartRate(0), strokeRate(0),
+      splitType(0)
+{}
 
 Split::~Split() = default;
 
-QString Split::paceString() { return QuilletWorkout::calc500mPaceToString(time, distance); }
-unsigned int Split::cals() { return QuilletWorkout::calcCalsPerHr(time, distance); }
-QString Split::calsString() { return QuilletWorkout::calcCalsPerHrToString(time, distance); }
-QString Split::caloriesString() { return QuilletWorkout::calcCalsPerHrToString(time, distance); }
-unsigned int Split::watts() { return QuilletWorkout::calcWatts(time, distance); }
-QString Split::wattsString() { return QuilletWorkout::calcWattsToString(time, distance); }
-unsigned int Split::getSplitCalories() { return QuilletWorkout::caloriesFromTimeDistance(time, distance); }
+QString Split::paceString()
+{
+    return QuilletWorkout::calc500mPaceToString(time, distance);
+}
+unsigned int Split::cals()
+{
+    return QuilletWorkout::calcCalsPerHr(time, distance);
+}
+QString Split::calsString()
+{
+    return QuilletWorkout::calcCalsPerHrToString(time, distance);
+}
+QString Split::caloriesString()
+{
+    return QuilletWorkout::calcCalsPerHrToString(time, distance);
+}
+unsigned int Split::watts()
+{
+    return QuilletWorkout::calcWatts(time, distance);
+}
+QString Split::wattsString()
+{
+    return QuilletWorkout::calcWattsToString(time, distance);
+}
+unsigned int Split::getSplitCalories()
+{
+    return QuilletWorkout::caloriesFromTimeDistance(time, distance);
+}
 
 QString Split::timeString()
 {
@@ -39,8 +60,14 @@ QString Split::distanceString()
     return QString::number(splitType == 1 ? cumulativeDistance : distance);
 }
 
-QString Split::strokeRateString() { return QString::number(strokeRate); }
-QString Split::heartRateString() { return QString::number(heartRate); }
+QString Split::strokeRateString()
+{
+    return QString::number(strokeRate);
+}
+QString Split::heartRateString()
+{
+    return QString::number(heartRate);
+}
 
 SplitKelm5::SplitKelm5() : dragFactor(0), distance22(0)
 {
@@ -49,16 +76,43 @@ SplitKelm5::SplitKelm5() : dragFactor(0), distance22(0)
     std::memset(raw26, 0, sizeof raw26);
 }
 
-unsigned int SplitKelm5::cals() { return storedCalories(); }
-QString SplitKelm5::caloriesString() { return QString::number(storedCalories()); }
-unsigned int SplitKelm5::getSplitCalories() { return storedCalories(); }
+unsigned int SplitKelm5::cals()
+{
+    return storedCalories();
+}
+QString SplitKelm5::caloriesString()
+{
+    return QString::number(storedCalories());
+}
+unsigned int SplitKelm5::getSplitCalories()
+{
+    return storedCalories();
+}
 
-QString SplitBike::paceString() { return QuilletWorkout::calc1000mPaceToString(time, distance); }
-unsigned int SplitBike::cals() { return QuilletWorkout::calcBikeCalsPerHr(time, distance); }
-QString SplitBike::calsString() { return QuilletWorkout::calcBikeCalsPerHrToString(time, distance); }
-QString SplitBike::caloriesString() { return QuilletWorkout::calcBikeCalsPerHrToString(time, distance); }
-unsigned int SplitBike::watts() { return QuilletWorkout::calcBikeWatts(time, distance); }
-QString SplitBike::wattsString() { return QuilletWorkout::calcBikeWattsToString(time, distance); }
+QString SplitBike::paceString()
+{
+    return QuilletWorkout::calc1000mPaceToString(time, distance);
+}
+unsigned int SplitBike::cals()
+{
+    return QuilletWorkout::calcBikeCalsPerHr(time, distance);
+}
+QString SplitBike::calsString()
+{
+    return QuilletWorkout::calcBikeCalsPerHrToString(time, distance);
+}
+QString SplitBike::caloriesString()
+{
+    return QuilletWorkout::calcBikeCalsPerHrToString(time, distance);
+}
+unsigned int SplitBike::watts()
+{
+    return QuilletWorkout::calcBikeWatts(time, distance);
+}
+QString SplitBike::wattsString()
+{
+    return QuilletWorkout::calcBikeWattsToString(time, distance);
+}
 
 // ---------------------------------------------------------------------------------------------
 // Card form
@@ -92,7 +146,8 @@ QuilletFixedWorkout::QuilletFixedWorkout(unsigned char type) : QuilletWorkout(ty
     init();
 }
 
-QuilletFixedWorkout::QuilletFixedWorkout(LOGMAP_LOGHEADER_STRUCT_T* logHeader, LOGMAP_LOGFIXEDHEADERDATA_STRUCT_T* header)
+QuilletFixedWorkout::QuilletFixedWorkout(LOGMAP_LOGHEADER_STRUCT_T* logHeader,
+                                         LOGMAP_LOGFIXEDHEADERDATA_STRUCT_T* header)
     : QuilletWorkout(logHeader)
 {
     init();
@@ -119,9 +174,15 @@ void QuilletFixedWorkout::readCountByte(unsigned char countByte, unsigned char m
     splitCountByte = countByte;
     numSplits = countByte & mask;
     switch (countByte & 0xC0) {
-    case 0x80: splitKind = 1; break;
-    case 0xC0: splitKind = 6; break;
-    default: splitKind = 0; break;
+    case 0x80:
+        splitKind = 1;
+        break;
+    case 0xC0:
+        splitKind = 6;
+        break;
+    default:
+        splitKind = 0;
+        break;
     }
 }
 
@@ -166,7 +227,8 @@ void QuilletFixedWorkout::appendSplit(Split* split, unsigned int value, unsigned
     splits.append(split);
 }
 
-void QuilletFixedWorkout::addSplit(LOGMAP_LOGFIXEDHEADERDATA_STRUCT_T* header, LOGMAP_LOGSPLITDATA_STRUCT_T* record)
+void QuilletFixedWorkout::addSplit(LOGMAP_LOGFIXEDHEADERDATA_STRUCT_T* header,
+                                   LOGMAP_LOGSPLITDATA_STRUCT_T* record)
 {
     if (!record)
         return;
@@ -226,27 +288,72 @@ QString QuilletFixedWorkout::getWorkoutName()
     return name;
 }
 
-QString QuilletFixedWorkout::getWorkTime() { return QuilletWorkoutTime(totalWorkTime).getWorkTimeString(); }
-QString QuilletFixedWorkout::getWorkDistance() { return QString::number(totalWorkDistance); }
-unsigned int QuilletFixedWorkout::workTime() { return totalWorkTime; }
-unsigned int QuilletFixedWorkout::workDistance() { return totalWorkDistance; }
-unsigned int QuilletFixedWorkout::workRestDistance() { return totalWorkDistance; }
-unsigned int QuilletFixedWorkout::workRestTime() { return totalWorkTime; }
-void QuilletFixedWorkout::setWorkTime(unsigned int t) { totalWorkTime = t; }
-void QuilletFixedWorkout::setWorkDistance(unsigned int d) { totalWorkDistance = d; }
-unsigned char QuilletFixedWorkout::splitCount() { return numSplits; }
+QString QuilletFixedWorkout::getWorkTime()
+{
+    return QuilletWorkoutTime(totalWorkTime).getWorkTimeString();
+}
+QString QuilletFixedWorkout::getWorkDistance()
+{
+    return QString::number(totalWorkDistance);
+}
+unsigned int QuilletFixedWorkout::workTime()
+{
+    return totalWorkTime;
+}
+unsigned int QuilletFixedWorkout::workDistance()
+{
+    return totalWorkDistance;
+}
+unsigned int QuilletFixedWorkout::workRestDistance()
+{
+    return totalWorkDistance;
+}
+unsigned int QuilletFixedWorkout::workRestTime()
+{
+    return totalWorkTime;
+}
+void QuilletFixedWorkout::setWorkTime(unsigned int t)
+{
+    totalWorkTime = t;
+}
+void QuilletFixedWorkout::setWorkDistance(unsigned int d)
+{
+    totalWorkDistance = d;
+}
+unsigned char QuilletFixedWorkout::splitCount()
+{
+    return numSplits;
+}
 
 unsigned int QuilletFixedWorkout::getWorkoutSize()
 {
     return kCardFixedRecordBase + kCardSplitSize * static_cast<unsigned int>(splits.size());
 }
 
-unsigned int QuilletFixedWorkout::pace() { return calc500mPace(totalWorkTime, totalWorkDistance); }
-unsigned int QuilletFixedWorkout::cals() { return calcCalsPerHr(totalWorkTime, totalWorkDistance); }
-unsigned int QuilletFixedWorkout::watts() { return calcWatts(totalWorkTime, totalWorkDistance); }
-QString QuilletFixedWorkout::paceString() { return QuilletWorkoutTime(pace()).getWorkTimeString(); }
-QString QuilletFixedWorkout::calsString() { return calcCalsPerHrToString(totalWorkTime, totalWorkDistance); }
-QString QuilletFixedWorkout::wattsString() { return calcWattsToString(totalWorkTime, totalWorkDistance); }
+unsigned int QuilletFixedWorkout::pace()
+{
+    return calc500mPace(totalWorkTime, totalWorkDistance);
+}
+unsigned int QuilletFixedWorkout::cals()
+{
+    return calcCalsPerHr(totalWorkTime, totalWorkDistance);
+}
+unsigned int QuilletFixedWorkout::watts()
+{
+    return calcWatts(totalWorkTime, totalWorkDistance);
+}
+QString QuilletFixedWorkout::paceString()
+{
+    return QuilletWorkoutTime(pace()).getWorkTimeString();
+}
+QString QuilletFixedWorkout::calsString()
+{
+    return calcCalsPerHrToString(totalWorkTime, totalWorkDistance);
+}
+QString QuilletFixedWorkout::wattsString()
+{
+    return calcWattsToString(totalWorkTime, totalWorkDistance);
+}
 
 unsigned int QuilletFixedWorkout::splitCalories(Split* split)
 {
@@ -291,7 +398,8 @@ unsigned char QuilletFixedWorkout::heartRate()
     }
     if (!count)
         return 0;
-    return static_cast<unsigned char>(static_cast<unsigned int>(static_cast<float>(sum) / static_cast<float>(count)));
+    return static_cast<unsigned char>(
+        static_cast<unsigned int>(static_cast<float>(sum) / static_cast<float>(count)));
 }
 
 unsigned char QuilletFixedWorkout::strokeRate()
@@ -314,15 +422,24 @@ unsigned char QuilletFixedWorkout::strokeRate()
     return static_cast<unsigned char>(static_cast<unsigned int>(sum));
 }
 
-unsigned char QuilletFixedWorkout::getWorkoutAvgHeartRate() { return heartRate(); }
-QString QuilletFixedWorkout::strokeRateString() { return QString::number(strokeRate()); }
-QString QuilletFixedWorkout::heartRateString() { return QString::number(heartRate()); }
+unsigned char QuilletFixedWorkout::getWorkoutAvgHeartRate()
+{
+    return heartRate();
+}
+QString QuilletFixedWorkout::strokeRateString()
+{
+    return QString::number(strokeRate());
+}
+QString QuilletFixedWorkout::heartRateString()
+{
+    return QString::number(heartRate());
+}
 
 QString QuilletFixedWorkout::getWorkoutSummary(const QString& separator)
 {
     return joinFields({dateText(), timeOfDayText(), getWorkoutName(), getWorkTime(), getWorkDistance(),
-                       QString::number(strokeRate()), QString::number(heartRate()), QString(), QString(), QString(),
-                       QString(), paceString(), calsString(), wattsString()},
+                       QString::number(strokeRate()), QString::number(heartRate()), QString(), QString(),
+                       QString(), QString(), paceString(), calsString(), wattsString()},
                       separator);
 }
 
@@ -330,8 +447,8 @@ QString QuilletFixedWorkout::getSplit(Split* split, const QString& separator)
 {
     if (!split)
         return QString();
-    return separator + joinFields({dateText(), timeOfDayText(), getWorkoutName(), QString(), QString(), QString(),
-                                   QString(), split->timeString(), split->distanceString(),
+    return separator + joinFields({dateText(), timeOfDayText(), getWorkoutName(), QString(), QString(),
+                                   QString(), QString(), split->timeString(), split->distanceString(),
                                    split->strokeRateString(), split->heartRateString(), split->paceString(),
                                    split->calsString(), split->wattsString()},
                                   separator);
@@ -361,7 +478,8 @@ bool operator<(QuilletFixedWorkout& a, QuilletFixedWorkout& b)
 // Kelm5 and bike forms
 // ---------------------------------------------------------------------------------------------
 
-QuilletFixedWorkout::QuilletFixedWorkout(LOGMAP_LOGHEADER_Kelm5_STRUCT_T* logHeader) : QuilletWorkout(logHeader)
+QuilletFixedWorkout::QuilletFixedWorkout(LOGMAP_LOGHEADER_Kelm5_STRUCT_T* logHeader)
+    : QuilletWorkout(logHeader)
 {
     init();
 }
@@ -421,8 +539,8 @@ void QuilletKelm5FixedWorkout::addSplit(LOGMAP_LOGFIXEDHEADERDATA_Kelm5_STRUCT_T
     fillSplit(new SplitKelm5, header, record);
 }
 
-unsigned int QuilletKelm5FixedWorkout::getData(LOGMAP_LOGHEADER_Kelm5_STRUCT_T* logHeader, LogBookFileStore* image,
-                                               unsigned int offset)
+unsigned int QuilletKelm5FixedWorkout::getData(LOGMAP_LOGHEADER_Kelm5_STRUCT_T* logHeader,
+                                               LogBookFileStore* image, unsigned int offset)
 {
     if (!logHeader || !image)
         return offset;
@@ -484,8 +602,7 @@ unsigned int QuilletKelm5FixedWorkout::nameCalories()
 QuilletBikeFixedWorkout::QuilletBikeFixedWorkout(LOGMAP_LOGHEADER_Kelm5_STRUCT_T* logHeader,
                                                  LOGMAP_LOGFIXEDHEADERDATA_Kelm5_STRUCT_T* header)
     : QuilletKelm5FixedWorkout(logHeader, header)
-{
-}
+{}
 
 void QuilletBikeFixedWorkout::addBikeSplit(LOGMAP_LOGFIXEDHEADERDATA_Kelm5_STRUCT_T* header,
                                            LOGMAP_LOGSPLITDATA_Kelm5_STRUCT_T* record)
@@ -495,12 +612,30 @@ void QuilletBikeFixedWorkout::addBikeSplit(LOGMAP_LOGFIXEDHEADERDATA_Kelm5_STRUC
     fillSplit(new SplitBike, header, record);
 }
 
-unsigned int QuilletBikeFixedWorkout::pace() { return calc1000mPace(totalWorkTime, totalWorkDistance); }
-unsigned int QuilletBikeFixedWorkout::cals() { return calcBikeCalsPerHr(totalWorkTime, totalWorkDistance); }
-unsigned int QuilletBikeFixedWorkout::watts() { return calcBikeWatts(totalWorkTime, totalWorkDistance); }
-QString QuilletBikeFixedWorkout::paceString() { return QuilletWorkoutTime(pace()).getWorkTimeString(); }
-QString QuilletBikeFixedWorkout::calsString() { return calcBikeCalsPerHrToString(totalWorkTime, totalWorkDistance); }
-QString QuilletBikeFixedWorkout::wattsString() { return calcBikeWattsToString(totalWorkTime, totalWorkDistance); }
+unsigned int QuilletBikeFixedWorkout::pace()
+{
+    return calc1000mPace(totalWorkTime, totalWorkDistance);
+}
+unsigned int QuilletBikeFixedWorkout::cals()
+{
+    return calcBikeCalsPerHr(totalWorkTime, totalWorkDistance);
+}
+unsigned int QuilletBikeFixedWorkout::watts()
+{
+    return calcBikeWatts(totalWorkTime, totalWorkDistance);
+}
+QString QuilletBikeFixedWorkout::paceString()
+{
+    return QuilletWorkoutTime(pace()).getWorkTimeString();
+}
+QString QuilletBikeFixedWorkout::calsString()
+{
+    return calcBikeCalsPerHrToString(totalWorkTime, totalWorkDistance);
+}
+QString QuilletBikeFixedWorkout::wattsString()
+{
+    return calcBikeWattsToString(totalWorkTime, totalWorkDistance);
+}
 
 unsigned int QuilletBikeFixedWorkout::splitCalories(Split* split)
 {

@@ -30,7 +30,7 @@ public:
     unsigned int cumulativeDistance; // distance splits only
     unsigned char heartRate;
     unsigned char strokeRate;
-    unsigned char splitType;         // 0 time splits, 1 distance splits, 6 the third kind
+    unsigned char splitType; // 0 time splits, 1 distance splits, 6 the third kind
 };
 
 // A split of a Kelm5 record: keeps the rest of the 32-byte record.
@@ -76,7 +76,8 @@ public:
 
     using QuilletWorkout::addSplit;
     using QuilletWorkout::getData;
-    unsigned int getData(LOGMAP_LOGHEADER_STRUCT_T* header, CardImageStore* image, unsigned int offset) override;
+    unsigned int getData(LOGMAP_LOGHEADER_STRUCT_T* header, CardImageStore* image,
+                         unsigned int offset) override;
     void addSplit(LOGMAP_LOGFIXEDHEADERDATA_STRUCT_T* header, LOGMAP_LOGSPLITDATA_STRUCT_T* split) override;
 
     QString getWorkoutName() override;
@@ -109,17 +110,17 @@ public:
     void setWorkTime(unsigned int tenths) override;
     void setWorkDistance(unsigned int metres) override;
 
-    unsigned char fixedId;           // workout-header byte 0
-    unsigned char byte1;             // workout-header byte 1, kept
-    unsigned char cardByte13;        // card workout-header byte 13, kept
-    unsigned int totalWorkTime;      // tenths of a second
-    unsigned int totalWorkDistance;  // metres
-    unsigned char avgStrokeRate;     // as read from the header
-    unsigned char splitCountByte;    // count in the low bits, kind in bits 6-7
+    unsigned char fixedId;          // workout-header byte 0
+    unsigned char byte1;            // workout-header byte 1, kept
+    unsigned char cardByte13;       // card workout-header byte 13, kept
+    unsigned int totalWorkTime;     // tenths of a second
+    unsigned int totalWorkDistance; // metres
+    unsigned char avgStrokeRate;    // as read from the header
+    unsigned char splitCountByte;   // count in the low bits, kind in bits 6-7
     unsigned short splitSize;
-    unsigned char avgHeartRate;      // as read from the header
-    unsigned char numSplits;         // the split count
-    unsigned char splitKind;         // 0 time, 1 distance, 6 the third kind
+    unsigned char avgHeartRate; // as read from the header
+    unsigned char numSplits;    // the split count
+    unsigned char splitKind;    // 0 time, 1 distance, 6 the third kind
     QList<Split*> splits;
     unsigned int runningDistance;
     unsigned int runningTime;
@@ -155,12 +156,13 @@ public:
     unsigned char userFromWord(unsigned short word) override;
     unsigned int getData(LOGMAP_LOGHEADER_Kelm5_STRUCT_T* header, LogBookFileStore* image,
                          unsigned int offset) override;
-    void addSplit(LOGMAP_LOGFIXEDHEADERDATA_Kelm5_STRUCT_T* header, LOGMAP_LOGSPLITDATA_Kelm5_STRUCT_T* split) override;
+    void addSplit(LOGMAP_LOGFIXEDHEADERDATA_Kelm5_STRUCT_T* header,
+                  LOGMAP_LOGSPLITDATA_Kelm5_STRUCT_T* split) override;
     unsigned int getWorkoutAvgDragFactor() override;
 
-    unsigned short word14;   // workout-header u16 at 14
-    unsigned char byte17;    // workout-header byte 17
-    unsigned char raw24[8];  // workout-header bytes 24 to 31
+    unsigned short word14;  // workout-header u16 at 14
+    unsigned char byte17;   // workout-header byte 17
+    unsigned char raw24[8]; // workout-header bytes 24 to 31
 
 protected:
     void fillSplit(SplitKelm5* split, LOGMAP_LOGFIXEDHEADERDATA_Kelm5_STRUCT_T* header,

@@ -46,12 +46,18 @@ unsigned int QuilletInformation::size() const
 QString QuilletInformation::CardSizeText() const
 {
     switch (sizeCode & 7) {
-    case 0: return QCoreApplication::translate("QObject", "16KB Memory");
-    case 1: return QCoreApplication::translate("QObject", "32KB Memory");
-    case 2: return QCoreApplication::translate("QObject", "64KB Memory");
-    case 3: return QCoreApplication::translate("QObject", "128KB Memory");
-    case 4: return QCoreApplication::translate("QObject", "256KB Memory");
-    default: return QCoreApplication::translate("QObject", "Unknown Memory Size");
+    case 0:
+        return QCoreApplication::translate("QObject", "16KB Memory");
+    case 1:
+        return QCoreApplication::translate("QObject", "32KB Memory");
+    case 2:
+        return QCoreApplication::translate("QObject", "64KB Memory");
+    case 3:
+        return QCoreApplication::translate("QObject", "128KB Memory");
+    case 4:
+        return QCoreApplication::translate("QObject", "256KB Memory");
+    default:
+        return QCoreApplication::translate("QObject", "Unknown Memory Size");
     }
 }
 
@@ -70,9 +76,7 @@ bool QuilletInformation::isSkiCard() const
 // Static user information
 // ---------------------------------------------------------------------------------------------
 
-QuilletStaticUserInformation::QuilletStaticUserInformation() : name(QLatin1String(""))
-{
-}
+QuilletStaticUserInformation::QuilletStaticUserInformation() : name(QLatin1String("")) {}
 
 // The name area holds Latin-1 text up to the first NUL or to its end.
 static QString readName(const char* area)

@@ -48,20 +48,20 @@ public:
 
     unsigned char status = 0;
     unsigned char status2 = 0;
-    QString name;                  // at most 20 Latin-1 characters
-    unsigned int rankingID = 0;    // 0 and 0xFFFFFFFF mean none
+    QString name;               // at most 20 Latin-1 characters
+    unsigned int rankingID = 0; // 0 and 0xFFFFFFFF mean none
     unsigned int deletedMeters = 0;
     unsigned char byte30 = 0;
     unsigned char byte31 = 0;
-    unsigned int value32 = 0;      // card: 16 bits at 32; Kelm5: 32 bits at 32
-    unsigned char bytes34[2] = {}; // card 34, 35; Kelm5 36, 37
-    unsigned char bytes36[4] = {}; // card 36-39; Kelm5 38-41
-    unsigned short value40 = 0;    // card u16 at 40; Kelm5 u16 at 42
-    unsigned int value42 = 0;      // card u32 at 42; Kelm5 u32 at 44
-    unsigned char byte46 = 0;      // card 46; Kelm5 48
-    unsigned char byte47 = 0;      // card 47; Kelm5 49
-    unsigned int value50 = 0;      // Kelm5 only: u32 at 50
-    unsigned char bytes54[2] = {}; // Kelm5 only: 54, 55
+    unsigned int value32 = 0;       // card: 16 bits at 32; Kelm5: 32 bits at 32
+    unsigned char bytes34[2] = {};  // card 34, 35; Kelm5 36, 37
+    unsigned char bytes36[4] = {};  // card 36-39; Kelm5 38-41
+    unsigned short value40 = 0;     // card u16 at 40; Kelm5 u16 at 42
+    unsigned int value42 = 0;       // card u32 at 42; Kelm5 u32 at 44
+    unsigned char byte46 = 0;       // card 46; Kelm5 48
+    unsigned char byte47 = 0;       // card 47; Kelm5 49
+    unsigned int value50 = 0;       // Kelm5 only: u32 at 50
+    unsigned char bytes54[2] = {};  // Kelm5 only: 54, 55
     unsigned char bytes48[10] = {}; // card 48-57; Kelm5 the first two at 56, 57
 
     static constexpr int kMaxNameLength = 20;
@@ -86,7 +86,7 @@ public:
     unsigned char byte3 = 0;
     unsigned int meters = 0;
     unsigned int extraMeters = 0;
-    unsigned int time = 0;        // tenths of a second
+    unsigned int time = 0; // tenths of a second
     unsigned short workoutCount = 0;
     QDate firstDate;
     QDate secondDate;

@@ -22,28 +22,66 @@ static unsigned short saturate16(quint64 value)
 VariableIntervalData::VariableIntervalData()
     : kindByte(0), strokeRate(0), time(0), distance(0), heartRate(0), restHeartRate(0), restTimeValue(0),
       restDistance(0), intervalType(0), machineType(0)
-{
-}
+{}
 
 VariableIntervalData::~VariableIntervalData() = default;
 
-unsigned int VariableIntervalData::pace() { return QuilletWorkout::calc500mPace(time, distance); }
-unsigned int VariableIntervalData::cals() { return QuilletWorkout::calcCalsPerHr(time, distance); }
-unsigned int VariableIntervalData::watts() { return QuilletWorkout::calcWatts(time, distance); }
-QString VariableIntervalData::paceString() { return QuilletWorkoutTime(pace()).getWorkTimeString(); }
-QString VariableIntervalData::calsString() { return QuilletWorkout::calcCalsPerHrToString(time, distance); }
-QString VariableIntervalData::wattsString() { return QuilletWorkout::calcWattsToString(time, distance); }
-QString VariableIntervalData::restTimeString() { return QuilletWorkoutTime(restTimeValue * 50u).getWorkTimeString(); }
+unsigned int VariableIntervalData::pace()
+{
+    return QuilletWorkout::calc500mPace(time, distance);
+}
+unsigned int VariableIntervalData::cals()
+{
+    return QuilletWorkout::calcCalsPerHr(time, distance);
+}
+unsigned int VariableIntervalData::watts()
+{
+    return QuilletWorkout::calcWatts(time, distance);
+}
+QString VariableIntervalData::paceString()
+{
+    return QuilletWorkoutTime(pace()).getWorkTimeString();
+}
+QString VariableIntervalData::calsString()
+{
+    return QuilletWorkout::calcCalsPerHrToString(time, distance);
+}
+QString VariableIntervalData::wattsString()
+{
+    return QuilletWorkout::calcWattsToString(time, distance);
+}
+QString VariableIntervalData::restTimeString()
+{
+    return QuilletWorkoutTime(restTimeValue * 50u).getWorkTimeString();
+}
 unsigned int VariableIntervalData::getIntervalCalories()
 {
     return QuilletWorkout::caloriesFromTimeDistance(time, distance);
 }
-unsigned short VariableIntervalData::restTime() { return saturate16(restTimeValue * 5ull); }
-QString VariableIntervalData::distanceString() { return QString::number(distance); }
-QString VariableIntervalData::strokeRateString() { return QString::number(strokeRate); }
-QString VariableIntervalData::heartRateString() { return QString::number(heartRate); }
-QString VariableIntervalData::restDistanceString() { return QString::number(restDistance); }
-QString VariableIntervalData::restHeartRateString() { return QString::number(restHeartRate); }
+unsigned short VariableIntervalData::restTime()
+{
+    return saturate16(restTimeValue * 5ull);
+}
+QString VariableIntervalData::distanceString()
+{
+    return QString::number(distance);
+}
+QString VariableIntervalData::strokeRateString()
+{
+    return QString::number(strokeRate);
+}
+QString VariableIntervalData::heartRateString()
+{
+    return QString::number(heartRate);
+}
+QString VariableIntervalData::restDistanceString()
+{
+    return QString::number(restDistance);
+}
+QString VariableIntervalData::restHeartRateString()
+{
+    return QString::number(restHeartRate);
+}
 
 Kelm5VariableIntervalData::Kelm5VariableIntervalData() : typeByte(0)
 {
@@ -56,15 +94,39 @@ QString Kelm5VariableIntervalData::restTimeString()
 {
     return QuilletWorkoutTime(restTimeValue * 10u).getWorkTimeString();
 }
-unsigned int Kelm5VariableIntervalData::getIntervalCalories() { return storedCalories(); }
-unsigned short Kelm5VariableIntervalData::restTime() { return restTimeValue; }
+unsigned int Kelm5VariableIntervalData::getIntervalCalories()
+{
+    return storedCalories();
+}
+unsigned short Kelm5VariableIntervalData::restTime()
+{
+    return restTimeValue;
+}
 
-unsigned int BikeVariableIntervalData::pace() { return QuilletWorkout::calc1000mPace(time, distance); }
-unsigned int BikeVariableIntervalData::cals() { return QuilletWorkout::calcBikeCalsPerHr(time, distance); }
-unsigned int BikeVariableIntervalData::watts() { return QuilletWorkout::calcBikeWatts(time, distance); }
-QString BikeVariableIntervalData::paceString() { return QuilletWorkoutTime(pace()).getWorkTimeString(); }
-QString BikeVariableIntervalData::calsString() { return QuilletWorkout::calcBikeCalsPerHrToString(time, distance); }
-QString BikeVariableIntervalData::wattsString() { return QuilletWorkout::calcBikeWattsToString(time, distance); }
+unsigned int BikeVariableIntervalData::pace()
+{
+    return QuilletWorkout::calc1000mPace(time, distance);
+}
+unsigned int BikeVariableIntervalData::cals()
+{
+    return QuilletWorkout::calcBikeCalsPerHr(time, distance);
+}
+unsigned int BikeVariableIntervalData::watts()
+{
+    return QuilletWorkout::calcBikeWatts(time, distance);
+}
+QString BikeVariableIntervalData::paceString()
+{
+    return QuilletWorkoutTime(pace()).getWorkTimeString();
+}
+QString BikeVariableIntervalData::calsString()
+{
+    return QuilletWorkout::calcBikeCalsPerHrToString(time, distance);
+}
+QString BikeVariableIntervalData::wattsString()
+{
+    return QuilletWorkout::calcBikeWattsToString(time, distance);
+}
 
 // ---------------------------------------------------------------------------------------------
 // Card form
@@ -97,8 +159,8 @@ QuilletVariableIntervalWorkout::QuilletVariableIntervalWorkout(LOGMAP_LOGHEADER_
     init();
 }
 
-QuilletVariableIntervalWorkout::QuilletVariableIntervalWorkout(LOGMAP_LOGHEADER_STRUCT_T* logHeader,
-                                                               LOGMAP_LOGVARIABLEINTERVALHEADER_STRUCT_T* header)
+QuilletVariableIntervalWorkout::QuilletVariableIntervalWorkout(
+    LOGMAP_LOGHEADER_STRUCT_T* logHeader, LOGMAP_LOGVARIABLEINTERVALHEADER_STRUCT_T* header)
     : QuilletWorkout(logHeader)
 {
     init();
@@ -146,8 +208,8 @@ void QuilletVariableIntervalWorkout::addInterval(LOGMAP_LOGVARIABLEINTERVALHEADE
     appendInterval(interval);
 }
 
-unsigned int QuilletVariableIntervalWorkout::getData(LOGMAP_LOGHEADER_STRUCT_T* logHeader, CardImageStore* image,
-                                                     unsigned int offset)
+unsigned int QuilletVariableIntervalWorkout::getData(LOGMAP_LOGHEADER_STRUCT_T* logHeader,
+                                                     CardImageStore* image, unsigned int offset)
 {
     const unsigned int n = static_cast<unsigned int>(intervals.size());
     const unsigned int size = kCardVariableRecordBase + kCardVariableIntervalSize * n;
@@ -205,31 +267,88 @@ QString QuilletVariableIntervalWorkout::getWorkoutName()
     return namePrefix() + name;
 }
 
-QString QuilletVariableIntervalWorkout::getWorkTime() { return QuilletWorkoutTime(totalWorkTime).getWorkTimeString(); }
-QString QuilletVariableIntervalWorkout::getWorkDistance() { return QString::number(totalWorkDistance); }
-unsigned int QuilletVariableIntervalWorkout::workTime() { return totalWorkTime; }
-unsigned int QuilletVariableIntervalWorkout::workDistance() { return totalWorkDistance; }
-unsigned int QuilletVariableIntervalWorkout::workRestDistance() { return totalWorkDistance + totalRestDistance; }
-unsigned int QuilletVariableIntervalWorkout::workRestTime() { return totalWorkTime + totalRestTime; }
-unsigned short QuilletVariableIntervalWorkout::restTime() { return saturate16(totalRestTime); }
-unsigned short QuilletVariableIntervalWorkout::restDistance() { return saturate16(totalRestDistance); }
-void QuilletVariableIntervalWorkout::setWorkTime(unsigned int t) { totalWorkTime = t; }
-void QuilletVariableIntervalWorkout::setWorkDistance(unsigned int d) { totalWorkDistance = d; }
-void QuilletVariableIntervalWorkout::setRestDistance(unsigned int d) { totalRestDistance = d; }
-void QuilletVariableIntervalWorkout::setRestTime(unsigned int t) { totalRestTime = t; }
-unsigned char QuilletVariableIntervalWorkout::intervalCount() { return numIntervals; }
+QString QuilletVariableIntervalWorkout::getWorkTime()
+{
+    return QuilletWorkoutTime(totalWorkTime).getWorkTimeString();
+}
+QString QuilletVariableIntervalWorkout::getWorkDistance()
+{
+    return QString::number(totalWorkDistance);
+}
+unsigned int QuilletVariableIntervalWorkout::workTime()
+{
+    return totalWorkTime;
+}
+unsigned int QuilletVariableIntervalWorkout::workDistance()
+{
+    return totalWorkDistance;
+}
+unsigned int QuilletVariableIntervalWorkout::workRestDistance()
+{
+    return totalWorkDistance + totalRestDistance;
+}
+unsigned int QuilletVariableIntervalWorkout::workRestTime()
+{
+    return totalWorkTime + totalRestTime;
+}
+unsigned short QuilletVariableIntervalWorkout::restTime()
+{
+    return saturate16(totalRestTime);
+}
+unsigned short QuilletVariableIntervalWorkout::restDistance()
+{
+    return saturate16(totalRestDistance);
+}
+void QuilletVariableIntervalWorkout::setWorkTime(unsigned int t)
+{
+    totalWorkTime = t;
+}
+void QuilletVariableIntervalWorkout::setWorkDistance(unsigned int d)
+{
+    totalWorkDistance = d;
+}
+void QuilletVariableIntervalWorkout::setRestDistance(unsigned int d)
+{
+    totalRestDistance = d;
+}
+void QuilletVariableIntervalWorkout::setRestTime(unsigned int t)
+{
+    totalRestTime = t;
+}
+unsigned char QuilletVariableIntervalWorkout::intervalCount()
+{
+    return numIntervals;
+}
 
 unsigned int QuilletVariableIntervalWorkout::getWorkoutSize()
 {
     return kCardVariableRecordBase + kCardVariableIntervalSize * static_cast<unsigned int>(intervals.size());
 }
 
-unsigned int QuilletVariableIntervalWorkout::pace() { return calc500mPace(totalWorkTime, totalWorkDistance); }
-unsigned int QuilletVariableIntervalWorkout::cals() { return calcCalsPerHr(totalWorkTime, totalWorkDistance); }
-unsigned int QuilletVariableIntervalWorkout::watts() { return calcWatts(totalWorkTime, totalWorkDistance); }
-QString QuilletVariableIntervalWorkout::paceString() { return QuilletWorkoutTime(pace()).getWorkTimeString(); }
-QString QuilletVariableIntervalWorkout::calsString() { return calcCalsPerHrToString(totalWorkTime, totalWorkDistance); }
-QString QuilletVariableIntervalWorkout::wattsString() { return calcWattsToString(totalWorkTime, totalWorkDistance); }
+unsigned int QuilletVariableIntervalWorkout::pace()
+{
+    return calc500mPace(totalWorkTime, totalWorkDistance);
+}
+unsigned int QuilletVariableIntervalWorkout::cals()
+{
+    return calcCalsPerHr(totalWorkTime, totalWorkDistance);
+}
+unsigned int QuilletVariableIntervalWorkout::watts()
+{
+    return calcWatts(totalWorkTime, totalWorkDistance);
+}
+QString QuilletVariableIntervalWorkout::paceString()
+{
+    return QuilletWorkoutTime(pace()).getWorkTimeString();
+}
+QString QuilletVariableIntervalWorkout::calsString()
+{
+    return calcCalsPerHrToString(totalWorkTime, totalWorkDistance);
+}
+QString QuilletVariableIntervalWorkout::wattsString()
+{
+    return calcWattsToString(totalWorkTime, totalWorkDistance);
+}
 
 unsigned int QuilletVariableIntervalWorkout::intervalCalories(VariableIntervalData* i)
 {
@@ -290,14 +409,30 @@ static unsigned char nonZeroAverage(const QList<VariableIntervalData*>& interval
     }
     if (!count)
         return 0;
-    return static_cast<unsigned char>(static_cast<unsigned int>(static_cast<float>(sum) / static_cast<float>(count)));
+    return static_cast<unsigned char>(
+        static_cast<unsigned int>(static_cast<float>(sum) / static_cast<float>(count)));
 }
 
-unsigned char QuilletVariableIntervalWorkout::workHeartRate() { return nonZeroAverage(intervals, false); }
-unsigned char QuilletVariableIntervalWorkout::restHeartRate() { return nonZeroAverage(intervals, true); }
-unsigned char QuilletVariableIntervalWorkout::getWorkoutAvgHeartRate() { return workHeartRate(); }
-QString QuilletVariableIntervalWorkout::strokeRateString() { return QString::number(strokeRate()); }
-QString QuilletVariableIntervalWorkout::heartRateString() { return QString::number(workHeartRate()); }
+unsigned char QuilletVariableIntervalWorkout::workHeartRate()
+{
+    return nonZeroAverage(intervals, false);
+}
+unsigned char QuilletVariableIntervalWorkout::restHeartRate()
+{
+    return nonZeroAverage(intervals, true);
+}
+unsigned char QuilletVariableIntervalWorkout::getWorkoutAvgHeartRate()
+{
+    return workHeartRate();
+}
+QString QuilletVariableIntervalWorkout::strokeRateString()
+{
+    return QString::number(strokeRate());
+}
+QString QuilletVariableIntervalWorkout::heartRateString()
+{
+    return QString::number(workHeartRate());
+}
 
 QString QuilletVariableIntervalWorkout::getWorkoutSummary(const QString& separator)
 {
@@ -332,7 +467,8 @@ QString QuilletVariableIntervalWorkout::getInterval(VariableIntervalData* interv
     for (int i = 0; i < 11; ++i)
         rest.append(QString());
     rest << interval->restTimeString() << interval->restDistanceString() << interval->restHeartRateString();
-    text += QLatin1Char('\n') + separator + csvField(lead, separator) + separator + joinFields(rest, separator);
+    text +=
+        QLatin1Char('\n') + separator + csvField(lead, separator) + separator + joinFields(rest, separator);
     return text;
 }
 
@@ -403,10 +539,18 @@ void QuilletKelm5VariableIntervalWorkout::fillInterval(Kelm5VariableIntervalData
     std::memcpy(interval->raw36, record->raw36, sizeof interval->raw36);
     interval->machineType = record->machineType;
     switch (record->typeByte & 0xC0) {
-    case 0x00: interval->intervalType = 1; break;
-    case 0x40: interval->intervalType = 2; break;
-    case 0x80: interval->intervalType = 0; break;
-    default: interval->intervalType = 3; break;
+    case 0x00:
+        interval->intervalType = 1;
+        break;
+    case 0x40:
+        interval->intervalType = 2;
+        break;
+    case 0x80:
+        interval->intervalType = 0;
+        break;
+    default:
+        interval->intervalType = 3;
+        break;
     }
     appendInterval(interval);
 }
@@ -512,24 +656,32 @@ unsigned char QuilletKelm5VariableIntervalWorkout::getWorkoutAvgHeartRate()
 QuilletBikeVariableIntervalWorkout::QuilletBikeVariableIntervalWorkout(
     LOGMAP_LOGHEADER_Kelm5_STRUCT_T* logHeader, LOGMAP_LOGVARIABLEINTERVALHEADER_Kelm5_STRUCT_T* header)
     : QuilletKelm5VariableIntervalWorkout(logHeader, header)
-{
-}
+{}
 
-void QuilletBikeVariableIntervalWorkout::addBikeInterval(LOGMAP_LOGVARIABLEINTERVALHEADER_Kelm5_STRUCT_T*,
-                                                         LOGMAP_LOGVARIABLEINTERVALDATA_Kelm5_STRUCT_T* record)
+void QuilletBikeVariableIntervalWorkout::addBikeInterval(
+    LOGMAP_LOGVARIABLEINTERVALHEADER_Kelm5_STRUCT_T*, LOGMAP_LOGVARIABLEINTERVALDATA_Kelm5_STRUCT_T* record)
 {
     if (!record)
         return;
     fillInterval(new BikeVariableIntervalData, record);
 }
 
-unsigned int QuilletBikeVariableIntervalWorkout::pace() { return calc1000mPace(totalWorkTime, totalWorkDistance); }
+unsigned int QuilletBikeVariableIntervalWorkout::pace()
+{
+    return calc1000mPace(totalWorkTime, totalWorkDistance);
+}
 unsigned int QuilletBikeVariableIntervalWorkout::cals()
 {
     return calcBikeCalsPerHr(totalWorkTime, totalWorkDistance);
 }
-unsigned int QuilletBikeVariableIntervalWorkout::watts() { return calcBikeWatts(totalWorkTime, totalWorkDistance); }
-QString QuilletBikeVariableIntervalWorkout::paceString() { return QuilletWorkoutTime(pace()).getWorkTimeString(); }
+unsigned int QuilletBikeVariableIntervalWorkout::watts()
+{
+    return calcBikeWatts(totalWorkTime, totalWorkDistance);
+}
+QString QuilletBikeVariableIntervalWorkout::paceString()
+{
+    return QuilletWorkoutTime(pace()).getWorkTimeString();
+}
 QString QuilletBikeVariableIntervalWorkout::calsString()
 {
     return calcBikeCalsPerHrToString(totalWorkTime, totalWorkDistance);
@@ -556,8 +708,7 @@ unsigned int QuilletBikeVariableIntervalWorkout::intervalWattMin(VariableInterva
 QuilletMultiErgWorkout::QuilletMultiErgWorkout(LOGMAP_LOGHEADER_Kelm5_STRUCT_T* logHeader,
                                                LOGMAP_LOGVARIABLEINTERVALHEADER_Kelm5_STRUCT_T* header)
     : QuilletBikeVariableIntervalWorkout(logHeader, header)
-{
-}
+{}
 
 bool QuilletMultiErgWorkout::isBikeInterval(unsigned char code)
 {
@@ -600,15 +751,25 @@ unsigned int QuilletMultiErgWorkout::weightedAverage(Value which)
             value = bike ? calcBikeWatts(i->time, i->distance) : calcWatts(i->time, i->distance);
             break;
         }
-        const float term = static_cast<float>(value) * ratioOf(i) / ratioSum + static_cast<float>(accumulator);
+        const float term =
+            static_cast<float>(value) * ratioOf(i) / ratioSum + static_cast<float>(accumulator);
         accumulator = term > 0 ? static_cast<unsigned int>(term) : 0;
     }
     return accumulator;
 }
 
-unsigned int QuilletMultiErgWorkout::pace() { return weightedAverage(PaceValue); }
-unsigned int QuilletMultiErgWorkout::cals() { return weightedAverage(CalsValue); }
-unsigned int QuilletMultiErgWorkout::watts() { return weightedAverage(WattsValue); }
+unsigned int QuilletMultiErgWorkout::pace()
+{
+    return weightedAverage(PaceValue);
+}
+unsigned int QuilletMultiErgWorkout::cals()
+{
+    return weightedAverage(CalsValue);
+}
+unsigned int QuilletMultiErgWorkout::watts()
+{
+    return weightedAverage(WattsValue);
+}
 
 unsigned int QuilletMultiErgWorkout::getWorkoutCalories()
 {
@@ -632,6 +793,15 @@ unsigned int QuilletMultiErgWorkout::getWorkoutWattMin()
     return sum;
 }
 
-QString QuilletMultiErgWorkout::paceString() { return QuilletWorkoutTime(pace()).getWorkTimeString(); }
-QString QuilletMultiErgWorkout::calsString() { return QString::number(cals()); }
-QString QuilletMultiErgWorkout::wattsString() { return QString::number(watts()); }
+QString QuilletMultiErgWorkout::paceString()
+{
+    return QuilletWorkoutTime(pace()).getWorkTimeString();
+}
+QString QuilletMultiErgWorkout::calsString()
+{
+    return QString::number(cals());
+}
+QString QuilletMultiErgWorkout::wattsString()
+{
+    return QString::number(watts());
+}

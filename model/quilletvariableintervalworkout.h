@@ -26,16 +26,16 @@ public:
     QString restDistanceString();
     QString restHeartRateString();
 
-    unsigned char kindByte;        // record byte 0 as read
+    unsigned char kindByte; // record byte 0 as read
     unsigned char strokeRate;
-    unsigned int time;             // tenths of a second
-    unsigned int distance;         // metres
-    unsigned char heartRate;       // work heart rate
+    unsigned int time;       // tenths of a second
+    unsigned int distance;   // metres
+    unsigned char heartRate; // work heart rate
     unsigned char restHeartRate;
-    unsigned short restTimeValue;  // card: units of 5 seconds; Kelm5: seconds
-    unsigned short restDistance;   // metres
-    unsigned char intervalType;    // 0 distance, 1 time, 2 calories, 3 the fourth kind (as time)
-    unsigned char machineType;     // the interval's machine type code (0 on a card)
+    unsigned short restTimeValue; // card: units of 5 seconds; Kelm5: seconds
+    unsigned short restDistance;  // metres
+    unsigned char intervalType;   // 0 distance, 1 time, 2 calories, 3 the fourth kind (as time)
+    unsigned char machineType;    // the interval's machine type code (0 on a card)
 };
 
 // An interval of a Kelm5 record: with the members above it holds the whole 48-byte record.
@@ -82,7 +82,8 @@ public:
     using QuilletWorkout::addInterval;
     using QuilletWorkout::getData;
     using QuilletWorkout::getInterval;
-    unsigned int getData(LOGMAP_LOGHEADER_STRUCT_T* header, CardImageStore* image, unsigned int offset) override;
+    unsigned int getData(LOGMAP_LOGHEADER_STRUCT_T* header, CardImageStore* image,
+                         unsigned int offset) override;
     void addInterval(LOGMAP_LOGVARIABLEINTERVALHEADER_STRUCT_T* header,
                      LOGMAP_LOGVARIABLEINTERVALDATA_STRUCT_T* interval) override;
 
@@ -97,7 +98,8 @@ public:
     unsigned short restDistance() override;
     QString getWorkoutSummary(const QString& separator) override;
     QString getWorkoutData(const QString& lead, const QString& separator) override;
-    QString getInterval(VariableIntervalData* interval, const QString& lead, const QString& separator) override;
+    QString getInterval(VariableIntervalData* interval, const QString& lead,
+                        const QString& separator) override;
     unsigned int pace() override;
     unsigned int cals() override;
     unsigned int watts() override;
@@ -174,7 +176,8 @@ protected:
     unsigned int restTenths(VariableIntervalData* interval) override;
     QString nameSize(VariableIntervalData* first) override;
     QString namePrefix() override;
-    void fillInterval(Kelm5VariableIntervalData* interval, LOGMAP_LOGVARIABLEINTERVALDATA_Kelm5_STRUCT_T* record);
+    void fillInterval(Kelm5VariableIntervalData* interval,
+                      LOGMAP_LOGVARIABLEINTERVALDATA_Kelm5_STRUCT_T* record);
 };
 
 // A variable-interval workout from Kelm5 records of a bike machine.
@@ -224,6 +227,11 @@ public:
     static bool isBikeInterval(unsigned char machineType);
 
 private:
-    enum Value { PaceValue, CalsValue, WattsValue };
+    enum Value
+    {
+        PaceValue,
+        CalsValue,
+        WattsValue
+    };
     unsigned int weightedAverage(Value which);
 };

@@ -97,63 +97,160 @@ unsigned int QuilletWorkout::getData(LOGMAP_LOGHEADER_Kelm5_STRUCT_T*, LogBookFi
 }
 
 void QuilletWorkout::addSplit(LOGMAP_LOGFIXEDHEADERDATA_STRUCT_T*, LOGMAP_LOGSPLITDATA_STRUCT_T*) {}
-void QuilletWorkout::addSplit(LOGMAP_LOGFIXEDHEADERDATA_Kelm5_STRUCT_T*, LOGMAP_LOGSPLITDATA_Kelm5_STRUCT_T*) {}
-void QuilletWorkout::addBikeSplit(LOGMAP_LOGFIXEDHEADERDATA_Kelm5_STRUCT_T*, LOGMAP_LOGSPLITDATA_Kelm5_STRUCT_T*) {}
-void QuilletWorkout::addInterval(LOGMAP_LOGFIXEDINTERVALHEADER_STRUCT_T*, LOGMAP_LOGFIXEDINTERVALDATA_STRUCT_T*) {}
+void QuilletWorkout::addSplit(LOGMAP_LOGFIXEDHEADERDATA_Kelm5_STRUCT_T*, LOGMAP_LOGSPLITDATA_Kelm5_STRUCT_T*)
+{}
+void QuilletWorkout::addBikeSplit(LOGMAP_LOGFIXEDHEADERDATA_Kelm5_STRUCT_T*,
+                                  LOGMAP_LOGSPLITDATA_Kelm5_STRUCT_T*)
+{}
+void QuilletWorkout::addInterval(LOGMAP_LOGFIXEDINTERVALHEADER_STRUCT_T*,
+                                 LOGMAP_LOGFIXEDINTERVALDATA_STRUCT_T*)
+{}
 void QuilletWorkout::addInterval(LOGMAP_LOGFIXEDINTERVALHEADER_Kelm5_STRUCT_T*,
                                  LOGMAP_LOGFIXEDINTERVALDATA_Kelm5_STRUCT_T*)
-{
-}
+{}
 void QuilletWorkout::addBikeInterval(LOGMAP_LOGFIXEDINTERVALHEADER_Kelm5_STRUCT_T*,
                                      LOGMAP_LOGFIXEDINTERVALDATA_Kelm5_STRUCT_T*)
-{
-}
-void QuilletWorkout::addInterval(LOGMAP_LOGVARIABLEINTERVALHEADER_STRUCT_T*, LOGMAP_LOGVARIABLEINTERVALDATA_STRUCT_T*)
-{
-}
+{}
+void QuilletWorkout::addInterval(LOGMAP_LOGVARIABLEINTERVALHEADER_STRUCT_T*,
+                                 LOGMAP_LOGVARIABLEINTERVALDATA_STRUCT_T*)
+{}
 void QuilletWorkout::addInterval(LOGMAP_LOGVARIABLEINTERVALHEADER_Kelm5_STRUCT_T*,
                                  LOGMAP_LOGVARIABLEINTERVALDATA_Kelm5_STRUCT_T*)
-{
-}
+{}
 void QuilletWorkout::addBikeInterval(LOGMAP_LOGVARIABLEINTERVALHEADER_Kelm5_STRUCT_T*,
                                      LOGMAP_LOGVARIABLEINTERVALDATA_Kelm5_STRUCT_T*)
-{
-}
+{}
 
 static const QString kUnknown = QStringLiteral("?");
 
-QString QuilletWorkout::getWorkoutName() { return kUnknown; }
-QString QuilletWorkout::getWorkTime() { return kUnknown; }
-QString QuilletWorkout::getWorkDistance() { return kUnknown; }
-unsigned int QuilletWorkout::workTime() { return 0; }
-unsigned int QuilletWorkout::workDistance() { return 0; }
-unsigned int QuilletWorkout::workRestDistance() { return 0; }
-unsigned int QuilletWorkout::workRestTime() { return 0; }
-unsigned short QuilletWorkout::restTime() { return 0; }
-unsigned short QuilletWorkout::restDistance() { return 0; }
-unsigned short QuilletWorkout::intervalRestTime() { return 0; }
-QString QuilletWorkout::getWorkoutSummary(const QString&) { return kUnknown; }
-QString QuilletWorkout::getWorkoutData(const QString&, const QString&) { return kUnknown; }
-QString QuilletWorkout::getSplit(Split*, const QString&) { return kUnknown; }
-QString QuilletWorkout::getInterval(FixedIntervalData*, const QString&) { return kUnknown; }
-QString QuilletWorkout::getInterval(VariableIntervalData*, const QString&, const QString&) { return kUnknown; }
-unsigned int QuilletWorkout::pace() { return 0; }
-unsigned int QuilletWorkout::cals() { return 0; }
-unsigned int QuilletWorkout::watts() { return 0; }
-unsigned int QuilletWorkout::getWorkoutCalories() { return 0; }
-unsigned int QuilletWorkout::getWorkoutWattMin() { return 0; }
-unsigned int QuilletWorkout::getWorkoutAvgDragFactor() { return 0; }
-unsigned char QuilletWorkout::getWorkoutAvgHeartRate() { return 0; }
-unsigned char QuilletWorkout::splitCount() { return 0; }
-unsigned char QuilletWorkout::intervalCount() { return 0; }
-unsigned int QuilletWorkout::getWorkoutSize() { return 0; }
-unsigned char QuilletWorkout::strokeRate() { return 0; }
-QString QuilletWorkout::paceString() { return kUnknown; }
-QString QuilletWorkout::calsString() { return kUnknown; }
-QString QuilletWorkout::wattsString() { return kUnknown; }
-QString QuilletWorkout::strokeRateString() { return kUnknown; }
-QString QuilletWorkout::heartRateString() { return kUnknown; }
-unsigned char QuilletWorkout::heartRate() { return 0; }
+QString QuilletWorkout::getWorkoutName()
+{
+    return kUnknown;
+}
+QString QuilletWorkout::getWorkTime()
+{
+    return kUnknown;
+}
+QString QuilletWorkout::getWorkDistance()
+{
+    return kUnknown;
+}
+unsigned int QuilletWorkout::workTime()
+{
+    return 0;
+}
+unsigned int QuilletWorkout::workDistance()
+{
+    return 0;
+}
+unsigned int QuilletWorkout::workRestDistance()
+{
+    return 0;
+}
+unsigned int QuilletWorkout::workRestTime()
+{
+    return 0;
+}
+unsigned short QuilletWorkout::restTime()
+{
+    return 0;
+}
+unsigned short QuilletWorkout::restDistance()
+{
+    return 0;
+}
+unsigned short QuilletWorkout::intervalRestTime()
+{
+    return 0;
+}
+QString QuilletWorkout::getWorkoutSummary(const QString&)
+{
+    return kUnknown;
+}
+QString QuilletWorkout::getWorkoutData(const QString&, const QString&)
+{
+    return kUnknown;
+}
+QString QuilletWorkout::getSplit(Split*, const QString&)
+{
+    return kUnknown;
+}
+QString QuilletWorkout::getInterval(FixedIntervalData*, const QString&)
+{
+    return kUnknown;
+}
+QString QuilletWorkout::getInterval(VariableIntervalData*, const QString&, const QString&)
+{
+    return kUnknown;
+}
+unsigned int QuilletWorkout::pace()
+{
+    return 0;
+}
+unsigned int QuilletWorkout::cals()
+{
+    return 0;
+}
+unsigned int QuilletWorkout::watts()
+{
+    return 0;
+}
+unsigned int QuilletWorkout::getWorkoutCalories()
+{
+    return 0;
+}
+unsigned int QuilletWorkout::getWorkoutWattMin()
+{
+    return 0;
+}
+unsigned int QuilletWorkout::getWorkoutAvgDragFactor()
+{
+    return 0;
+}
+unsigned char QuilletWorkout::getWorkoutAvgHeartRate()
+{
+    return 0;
+}
+unsigned char QuilletWorkout::splitCount()
+{
+    return 0;
+}
+unsigned char QuilletWorkout::intervalCount()
+{
+    return 0;
+}
+unsigned int QuilletWorkout::getWorkoutSize()
+{
+    return 0;
+}
+unsigned char QuilletWorkout::strokeRate()
+{
+    return 0;
+}
+QString QuilletWorkout::paceString()
+{
+    return kUnknown;
+}
+QString QuilletWorkout::calsString()
+{
+    return kUnknown;
+}
+QString QuilletWorkout::wattsString()
+{
+    return kUnknown;
+}
+QString QuilletWorkout::strokeRateString()
+{
+    return kUnknown;
+}
+QString QuilletWorkout::heartRateString()
+{
+    return kUnknown;
+}
+unsigned char QuilletWorkout::heartRate()
+{
+    return 0;
+}
 void QuilletWorkout::setWorkTime(unsigned int) {}
 void QuilletWorkout::setWorkDistance(unsigned int) {}
 void QuilletWorkout::setRestDistance(unsigned int) {}
@@ -184,7 +281,8 @@ unsigned int QuilletWorkout::getLogHeader(LOGMAP_LOGHEADER_Kelm5_STRUCT_T* heade
     header->identifier = rawIdByte;
     header->workoutType = workoutType;
     header->machineType = machineType;
-    header->userByte = static_cast<UINT8_T>((userNumber & 7) | (multiMachine ? 0x08 : 0) | (verified ? 0x10 : 0));
+    header->userByte =
+        static_cast<UINT8_T>((userNumber & 7) | (multiMachine ? 0x08 : 0) | (verified ? 0x10 : 0));
     header->headerWord = headerWord4;
     header->date = getWorkoutDate(dateTime);
     header->time = getWorkoutTime(dateTime);
@@ -232,19 +330,32 @@ QString QuilletWorkout::getMachineTypeStringFromType(unsigned char code)
 QString QuilletWorkout::getWorkoutTypeText(unsigned char type)
 {
     switch (type) {
-    case 0: return QStringLiteral("Just Row No Splits");
-    case 1: return QStringLiteral("Just Row Splits");
-    case 2: return QStringLiteral("Fixed Distance No Splits");
-    case 3: return QStringLiteral("Fixed Distance Splits");
-    case 4: return QStringLiteral("Fixed Time No Splits");
-    case 5: return QStringLiteral("Fixed Time Splits");
-    case 6: return QStringLiteral("Fixed Time Interval");
-    case 7: return QStringLiteral("Fixed Distance Interval");
-    case 8: return QStringLiteral("Variable Interval");
-    case 10: return QStringLiteral("Fixed Calorie");
-    case 11: return QStringLiteral("Fixed Watt Minutes");
-    case 12: return QStringLiteral("Fixed Calorie Interval");
-    default: return QStringLiteral("Undefined Workout Type");
+    case 0:
+        return QStringLiteral("Just Row No Splits");
+    case 1:
+        return QStringLiteral("Just Row Splits");
+    case 2:
+        return QStringLiteral("Fixed Distance No Splits");
+    case 3:
+        return QStringLiteral("Fixed Distance Splits");
+    case 4:
+        return QStringLiteral("Fixed Time No Splits");
+    case 5:
+        return QStringLiteral("Fixed Time Splits");
+    case 6:
+        return QStringLiteral("Fixed Time Interval");
+    case 7:
+        return QStringLiteral("Fixed Distance Interval");
+    case 8:
+        return QStringLiteral("Variable Interval");
+    case 10:
+        return QStringLiteral("Fixed Calorie");
+    case 11:
+        return QStringLiteral("Fixed Watt Minutes");
+    case 12:
+        return QStringLiteral("Fixed Calorie Interval");
+    default:
+        return QStringLiteral("Undefined Workout Type");
     }
 }
 
@@ -326,18 +437,42 @@ static unsigned int wattMinOf(unsigned int time, unsigned int distance, bool bik
     return truncU(2.8 / (p * p * p) + 0.5);
 }
 
-unsigned int QuilletWorkout::calc500mPace(unsigned int t, unsigned int d) { return paceOf(t, d, 500.0f); }
-unsigned int QuilletWorkout::calc1000mPace(unsigned int t, unsigned int d) { return paceOf(t, d, 1000.0f); }
-unsigned int QuilletWorkout::calcWatts(unsigned int t, unsigned int d) { return wattsOf(t, d, false); }
-unsigned int QuilletWorkout::calcBikeWatts(unsigned int t, unsigned int d) { return wattsOf(t, d, true); }
-unsigned int QuilletWorkout::calcCalsPerHr(unsigned int t, unsigned int d) { return calsPerHrOf(t, d, false); }
-unsigned int QuilletWorkout::calcBikeCalsPerHr(unsigned int t, unsigned int d) { return calsPerHrOf(t, d, true); }
-unsigned int QuilletWorkout::caloriesFromTimeDistance(unsigned int t, unsigned int d) { return caloriesOf(t, d, false); }
+unsigned int QuilletWorkout::calc500mPace(unsigned int t, unsigned int d)
+{
+    return paceOf(t, d, 500.0f);
+}
+unsigned int QuilletWorkout::calc1000mPace(unsigned int t, unsigned int d)
+{
+    return paceOf(t, d, 1000.0f);
+}
+unsigned int QuilletWorkout::calcWatts(unsigned int t, unsigned int d)
+{
+    return wattsOf(t, d, false);
+}
+unsigned int QuilletWorkout::calcBikeWatts(unsigned int t, unsigned int d)
+{
+    return wattsOf(t, d, true);
+}
+unsigned int QuilletWorkout::calcCalsPerHr(unsigned int t, unsigned int d)
+{
+    return calsPerHrOf(t, d, false);
+}
+unsigned int QuilletWorkout::calcBikeCalsPerHr(unsigned int t, unsigned int d)
+{
+    return calsPerHrOf(t, d, true);
+}
+unsigned int QuilletWorkout::caloriesFromTimeDistance(unsigned int t, unsigned int d)
+{
+    return caloriesOf(t, d, false);
+}
 unsigned int QuilletWorkout::caloriesFromTimeDistanceBike(unsigned int t, unsigned int d)
 {
     return caloriesOf(t, d, true);
 }
-unsigned int QuilletWorkout::wattMinFromTimeDistance(unsigned int t, unsigned int d) { return wattMinOf(t, d, false); }
+unsigned int QuilletWorkout::wattMinFromTimeDistance(unsigned int t, unsigned int d)
+{
+    return wattMinOf(t, d, false);
+}
 unsigned int QuilletWorkout::wattMinFromTimeDistanceBike(unsigned int t, unsigned int d)
 {
     return wattMinOf(t, d, true);
@@ -351,7 +486,10 @@ QString QuilletWorkout::calc1000mPaceToString(unsigned int t, unsigned int d)
 {
     return QuilletWorkoutTime(calc1000mPace(t, d)).getWorkTimeString();
 }
-QString QuilletWorkout::calcWattsToString(unsigned int t, unsigned int d) { return QString::number(calcWatts(t, d)); }
+QString QuilletWorkout::calcWattsToString(unsigned int t, unsigned int d)
+{
+    return QString::number(calcWatts(t, d));
+}
 QString QuilletWorkout::calcBikeWattsToString(unsigned int t, unsigned int d)
 {
     return QString::number(calcBikeWatts(t, d));
@@ -390,8 +528,9 @@ bool QuilletWorkout::isBikeMachine(unsigned char code)
 
 QString QuilletWorkout::csvField(const QString& text, const QString& separator)
 {
-    const bool needsQuotes = (!separator.isEmpty() && text.contains(separator)) || text.contains(QLatin1Char('"')) ||
-                             text.contains(QLatin1Char('\n')) || text.contains(QLatin1Char('\r'));
+    const bool needsQuotes = (!separator.isEmpty() && text.contains(separator)) ||
+                             text.contains(QLatin1Char('"')) || text.contains(QLatin1Char('\n')) ||
+                             text.contains(QLatin1Char('\r'));
     if (!needsQuotes)
         return text;
     QString quoted = text;

@@ -39,12 +39,14 @@ public:
     // behind it. `header` is the record's place at `offset`: it only has to be non-null, because the
     // record is always written through the image at `offset` (the Kelm5 storage may move when it grows).
     // The base writes nothing and answers `offset`.
-    virtual unsigned int getData(LOGMAP_LOGHEADER_STRUCT_T* header, CardImageStore* image, unsigned int offset);
+    virtual unsigned int getData(LOGMAP_LOGHEADER_STRUCT_T* header, CardImageStore* image,
+                                 unsigned int offset);
     virtual unsigned int getData(LOGMAP_LOGHEADER_Kelm5_STRUCT_T* header, LogBookFileStore* image,
                                  unsigned int offset);
 
     virtual void addSplit(LOGMAP_LOGFIXEDHEADERDATA_STRUCT_T* header, LOGMAP_LOGSPLITDATA_STRUCT_T* split);
-    virtual void addSplit(LOGMAP_LOGFIXEDHEADERDATA_Kelm5_STRUCT_T* header, LOGMAP_LOGSPLITDATA_Kelm5_STRUCT_T* split);
+    virtual void addSplit(LOGMAP_LOGFIXEDHEADERDATA_Kelm5_STRUCT_T* header,
+                          LOGMAP_LOGSPLITDATA_Kelm5_STRUCT_T* split);
     virtual void addBikeSplit(LOGMAP_LOGFIXEDHEADERDATA_Kelm5_STRUCT_T* header,
                               LOGMAP_LOGSPLITDATA_Kelm5_STRUCT_T* split);
     virtual void addInterval(LOGMAP_LOGFIXEDINTERVALHEADER_STRUCT_T* header,
@@ -82,7 +84,8 @@ public:
     virtual QString getWorkoutData(const QString& lead, const QString& separator);
     virtual QString getSplit(Split* split, const QString& separator);
     virtual QString getInterval(FixedIntervalData* interval, const QString& separator);
-    virtual QString getInterval(VariableIntervalData* interval, const QString& lead, const QString& separator);
+    virtual QString getInterval(VariableIntervalData* interval, const QString& lead,
+                                const QString& separator);
     virtual unsigned int pace();
     virtual unsigned int cals();
     virtual unsigned int watts();
@@ -156,14 +159,14 @@ public:
     bool uploaded;             // status flag: the workout is in the online logbook
     bool verified;
     bool multiMachine;
-    bool entryFlags[3];        // Kelm5 access-table entry flags (status bits 4, 6, 5 clear)
-    unsigned int headerWord4;  // Kelm5 log-header u32 at 4
+    bool entryFlags[3];       // Kelm5 access-table entry flags (status bits 4, 6, 5 clear)
+    unsigned int headerWord4; // Kelm5 log-header u32 at 4
     unsigned char machineType;
     QString machineTypeString;
-    quint64 logbookId;         // id of the workout's entry in the online logbook, 0 when none
+    quint64 logbookId; // id of the workout's entry in the online logbook, 0 when none
     unsigned int storedCalories;
     unsigned int storedWattMin;
-    bool lightweight;          // lightweight class (set by the viewer and the online logbook)
+    bool lightweight; // lightweight class (set by the viewer and the online logbook)
 
 protected:
     QString dateText() const;

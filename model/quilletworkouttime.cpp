@@ -5,8 +5,7 @@
 
 QuilletWorkoutTime::QuilletWorkoutTime(unsigned int t)
     : total(t), hours(t / 36000), minutes((t / 600) % 60), seconds((t / 10) % 60), tenths(t % 10)
-{
-}
+{}
 
 static QTime clockTime(unsigned int h, unsigned int m, unsigned int s)
 {
@@ -19,14 +18,16 @@ QString QuilletWorkoutTime::getWorkTimeString() const
         return clockTime(0, minutes, seconds).toString(QStringLiteral("mm:ss.")) + QString::number(tenths);
     if (hours < 24)
         return clockTime(hours, minutes, seconds).toString(QStringLiteral("h:mm:ss"));
-    return QString::number(hours) + QLatin1Char(':') + clockTime(0, minutes, seconds).toString(QStringLiteral("mm:ss"));
+    return QString::number(hours) + QLatin1Char(':') +
+           clockTime(0, minutes, seconds).toString(QStringLiteral("mm:ss"));
 }
 
 QString QuilletWorkoutTime::getFixedTimeWorkoutDisplayString() const
 {
     if (hours < 24)
         return clockTime(hours, minutes, seconds).toString(QStringLiteral("h:mm:ss"));
-    return QString::number(hours) + QLatin1Char(':') + clockTime(0, minutes, seconds).toString(QStringLiteral("mm:ss"));
+    return QString::number(hours) + QLatin1Char(':') +
+           clockTime(0, minutes, seconds).toString(QStringLiteral("mm:ss"));
 }
 
 QString QuilletWorkoutTime::getTimeIntervalSizeDisplayString() const

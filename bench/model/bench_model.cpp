@@ -95,7 +95,8 @@ LogBookFileStore makeLogBook(int count)
     QByteArray& storage = files.logDataStorage;
     for (int i = 0; i < count; ++i) {
         const unsigned int offset = static_cast<unsigned int>(storage.size());
-        LOGMAP_LOGHEADER_Kelm5_STRUCT_T log{21, 0, static_cast<UINT8_T>(i % 5 == 0 ? 0xC0 : 0), 1, 0, 0, 0, 0, 0xFFFFFF};
+        LOGMAP_LOGHEADER_Kelm5_STRUCT_T log{
+            21, 0, static_cast<UINT8_T>(i % 5 == 0 ? 0xC0 : 0), 1, 0, 0, 0, 0, 0xFFFFFF};
         log.date = static_cast<UINT16_T>((21 << 9) | (((i / 1440) % 28 + 1) << 4) | 3);
         log.time = static_cast<UINT16_T>((((i / 60) % 24) << 8) | (i % 60));
         QByteArray record;
@@ -107,7 +108,8 @@ LogBookFileStore makeLogBook(int count)
             h.totalDistance = 2000;
             h.countByte = 0x84;
             h.splitSize = 500;
-            record = QByteArray(reinterpret_cast<char*>(&log), 18) + QByteArray(reinterpret_cast<char*>(&h), 32);
+            record =
+                QByteArray(reinterpret_cast<char*>(&log), 18) + QByteArray(reinterpret_cast<char*>(&h), 32);
             for (int s = 0; s < 4; ++s) {
                 LOGMAP_LOGSPLITDATA_Kelm5_STRUCT_T split{};
                 split.value = static_cast<UINT16_T>(1120 + s);
@@ -122,7 +124,8 @@ LogBookFileStore makeLogBook(int count)
             h.intervalSize = 1200;
             h.restPerInterval = 60;
             h.total = 1000;
-            record = QByteArray(reinterpret_cast<char*>(&log), 18) + QByteArray(reinterpret_cast<char*>(&h), 34);
+            record =
+                QByteArray(reinterpret_cast<char*>(&log), 18) + QByteArray(reinterpret_cast<char*>(&h), 34);
             for (int s = 0; s < 4; ++s) {
                 LOGMAP_LOGFIXEDINTERVALDATA_Kelm5_STRUCT_T r{};
                 r.value = static_cast<UINT16_T>(250 + s);
@@ -135,7 +138,8 @@ LogBookFileStore makeLogBook(int count)
             h.countByte = 3;
             h.totalTime = 6000;
             h.totalDistance = 1500;
-            record = QByteArray(reinterpret_cast<char*>(&log), 18) + QByteArray(reinterpret_cast<char*>(&h), 34);
+            record =
+                QByteArray(reinterpret_cast<char*>(&log), 18) + QByteArray(reinterpret_cast<char*>(&h), 34);
             for (int s = 0; s < 3; ++s) {
                 LOGMAP_LOGVARIABLEINTERVALDATA_Kelm5_STRUCT_T r{};
                 r.time = 2000;
@@ -185,8 +189,10 @@ template <typename Container, typename Store> Timing measure(Store& store, const
 
 void report(const char* what, const Timing& small, const Timing& large)
 {
-    std::printf("%-8s %5d workouts: read %8.2f ms, csv %8.2f ms\n", what, small.workouts, small.readMs, small.csvMs);
-    std::printf("%-8s %5d workouts: read %8.2f ms, csv %8.2f ms\n", what, large.workouts, large.readMs, large.csvMs);
+    std::printf("%-8s %5d workouts: read %8.2f ms, csv %8.2f ms\n", what, small.workouts, small.readMs,
+                small.csvMs);
+    std::printf("%-8s %5d workouts: read %8.2f ms, csv %8.2f ms\n", what, large.workouts, large.readMs,
+                large.csvMs);
     const double sizeRatio = double(large.workouts) / double(small.workouts);
     std::printf("%-8s size ratio %.2f, time ratio read %.2f, csv %.2f, total %.2f\n", what, sizeRatio,
                 large.readMs / small.readMs, large.csvMs / small.csvMs,

@@ -30,7 +30,7 @@ void sw(UINT32_T& v)
     do {                                                                                                     \
         SW32(field);                                                                                         \
         if (toHost)                                                                                          \
-            (field) = (field) & kAddressMask;                                                                \
+            (field) = (field)&kAddressMask;                                                                  \
     } while (0)
 
 template <typename T> T* at(unsigned char* base, std::size_t offset)
@@ -139,18 +139,21 @@ bool swapCardFixedArea(unsigned char* image, std::size_t size, bool toHost)
         auto* st = at<LOGMAP_STATICUSERINFO_STRUCT_T>(image, kStaticUserOffset + kStaticUserSize * s);
         swapStaticUserInfo(st);
         for (unsigned c = 0; c < 3; ++c)
-            swapDynamicUserInfo(at<LOGMAP_DYNAMICUSERINFO_STRUCT_T>(
-                                    image, kDynamicUserOffset + kDynamicUserRecordSize * s + kDynamicUserCopySize * c),
+            swapDynamicUserInfo(at<LOGMAP_DYNAMICUSERINFO_STRUCT_T>(image, kDynamicUserOffset +
+                                                                               kDynamicUserRecordSize * s +
+                                                                               kDynamicUserCopySize * c),
                                 toHost);
         for (unsigned j = 0; j < kCustomWorkoutsPerUser; ++j)
-            swapCustomWorkout(at<LOGMAP_CUSTOMWORKOUTDATA_STRUCT_T>(
-                                  image, kCustomHeaderOffset + kCustomHeaderUserSize * s + kCustomHeaderSize * j),
+            swapCustomWorkout(at<LOGMAP_CUSTOMWORKOUTDATA_STRUCT_T>(image, kCustomHeaderOffset +
+                                                                               kCustomHeaderUserSize * s +
+                                                                               kCustomHeaderSize * j),
                               toHost);
         if ((st->status & 0x0F) == 1) {
             for (unsigned k = 0; k < kCustomIntervalsPerUser; ++k)
-                swapCustomInterval(at<LOGMAP_CUSTOMWORKOUTINTERVAL_STRUCT_T>(
-                                       image, kCustomIntervalOffset + kCustomIntervalUserSize * s + kCustomIntervalSize * k),
-                                   toHost);
+                swapCustomInterval(
+                    at<LOGMAP_CUSTOMWORKOUTINTERVAL_STRUCT_T>(
+                        image, kCustomIntervalOffset + kCustomIntervalUserSize * s + kCustomIntervalSize * k),
+                    toHost);
         }
     }
     return true;
@@ -226,7 +229,8 @@ unsigned int kelm5RecordSize(const unsigned char* record, std::size_t available)
     if (type <= 5 || type == 10 || type == 11)
         size = kKelm5FixedRecordBase + kKelm5SplitSize * (record[29] & kKelm5IntervalCountMask);
     else if (type == 6 || type == 7 || type == 12)
-        size = kKelm5FixedIntervalRecordBase + kKelm5FixedIntervalSize * (record[19] & kKelm5IntervalCountMask);
+        size =
+            kKelm5FixedIntervalRecordBase + kKelm5FixedIntervalSize * (record[19] & kKelm5IntervalCountMask);
     else if (type == 8 || type == 9)
         size = kKelm5VariableRecordBase + kKelm5VariableIntervalSize * (record[19] & kKelm5IntervalCountMask);
     else

@@ -17,21 +17,21 @@ typedef uint32_t UINT32_T;
 namespace CardLayouts {
 
 // Card map (byte offsets from the first byte of the card).
-constexpr unsigned kCardInfoOffset = 0;           // three copies of 16 bytes
+constexpr unsigned kCardInfoOffset = 0; // three copies of 16 bytes
 constexpr unsigned kCardInfoSize = 16;
-constexpr unsigned kStaticUserOffset = 48;        // slot s at 48 + 58 s
+constexpr unsigned kStaticUserOffset = 48; // slot s at 48 + 58 s
 constexpr unsigned kStaticUserSize = 58;
-constexpr unsigned kDynamicUserOffset = 338;      // slot s at 338 + 222 s
-constexpr unsigned kDynamicUserRecordSize = 222;  // three copies of 74 bytes
+constexpr unsigned kDynamicUserOffset = 338;     // slot s at 338 + 222 s
+constexpr unsigned kDynamicUserRecordSize = 222; // three copies of 74 bytes
 constexpr unsigned kDynamicUserCopySize = 74;
-constexpr unsigned kCustomHeaderOffset = 1448;    // user s at 1448 + 80 s, workout j at + 16 j
+constexpr unsigned kCustomHeaderOffset = 1448; // user s at 1448 + 80 s, workout j at + 16 j
 constexpr unsigned kCustomHeaderUserSize = 80;
 constexpr unsigned kCustomHeaderSize = 16;
-constexpr unsigned kCustomIntervalOffset = 1848;  // user s's area at 1848 + 420 s
+constexpr unsigned kCustomIntervalOffset = 1848; // user s's area at 1848 + 420 s
 constexpr unsigned kCustomIntervalUserSize = 420;
 constexpr unsigned kCustomIntervalSize = 14;
 constexpr unsigned kCustomIntervalsPerUser = 30;
-constexpr unsigned kLogDataOffset = 3948;         // 0xF6C: start of the workout records
+constexpr unsigned kLogDataOffset = 3948; // 0xF6C: start of the workout records
 constexpr unsigned kUserSlots = 5;
 constexpr unsigned kCustomWorkoutsPerUser = 5;
 constexpr unsigned kErasedCardSize = 32768;
@@ -65,12 +65,12 @@ constexpr unsigned kKelm5FixedIntervalSize = 32;
 constexpr unsigned kKelm5VariableIntervalSize = 48;
 
 // Kelm5 logbook files.
-constexpr unsigned kDeviceLogInfoSize = 128;    // 32 little-endian words
-constexpr unsigned kLogStrokeInfoSize = 48;     // 12 little-endian words
+constexpr unsigned kDeviceLogInfoSize = 128; // 32 little-endian words
+constexpr unsigned kLogStrokeInfoSize = 48;  // 12 little-endian words
 constexpr unsigned kAccessEntrySize = 32;
 constexpr unsigned kUserStaticFileSize = 58;
 constexpr unsigned kFavoritesSize = 4096;
-constexpr unsigned kFavoritesAddress = 0x3000;  // device address of the first byte of "Favorites.bin"
+constexpr unsigned kFavoritesAddress = 0x3000;   // device address of the first byte of "Favorites.bin"
 constexpr unsigned kFavoritesHeaderOffset = 128; // five 20-byte custom headers
 constexpr unsigned kFavoritesHeaderSize = 20;
 constexpr unsigned kFavoritesIntervalOffset = 1024;
@@ -83,7 +83,13 @@ constexpr unsigned kDliAccessBase = 4, kDliAccessSize = 5, kDliStrokeTableBase =
                    kDliStrokeStorageSize = 11;
 
 // Workout type codes and their record kinds.
-enum WorkoutKind { FixedKind, FixedIntervalKind, VariableIntervalKind, NoKind };
+enum WorkoutKind
+{
+    FixedKind,
+    FixedIntervalKind,
+    VariableIntervalKind,
+    NoKind
+};
 // Card records: types 9 and 12 to 15 have no record kind.
 constexpr WorkoutKind cardWorkoutKind(unsigned type)
 {
@@ -426,9 +432,9 @@ struct LOGMAP_LOGSPLITDATA_Kelm5_STRUCT_T
 };
 
 // Kelm5 fixed-interval header, 34 bytes at record offset 18.
-//  0 identifier (24) | 1 count byte | 2 u16 interval size | 4 u16 rest (s) | 6 u32 total | 10 u16 rest distance
-//  12 interval type byte | 13 avg work HR | 14 avg rest HR | 15 byte | 16 u16 | 18 u32 calories
-//  22 u16 watt-minutes | 24 u32 distance of calorie intervals | 28 6 bytes stored as is
+//  0 identifier (24) | 1 count byte | 2 u16 interval size | 4 u16 rest (s) | 6 u32 total | 10 u16 rest
+//  distance 12 interval type byte | 13 avg work HR | 14 avg rest HR | 15 byte | 16 u16 | 18 u32 calories 22
+//  u16 watt-minutes | 24 u32 distance of calorie intervals | 28 6 bytes stored as is
 struct LOGMAP_LOGFIXEDINTERVALHEADER_Kelm5_STRUCT_T
 {
     UINT8_T identifier;

@@ -167,8 +167,8 @@ private slots:
         QRandomGenerator rng(3);
         for (int i = 0; i < 3948; ++i)
             card[i] = static_cast<char>(rng.bounded(256));
-        card[48] = 0x81;          // slot 1 defined
-        card[48 + 58] = 0x80;     // slot 2 not
+        card[48] = 0x81;      // slot 1 defined
+        card[48 + 58] = 0x80; // slot 2 not
         const QByteArray original = card;
         auto* data = reinterpret_cast<unsigned char*>(card.data());
         QVERIFY(swapCardFixedArea(data, static_cast<size_t>(card.size()), false));

@@ -50,30 +50,32 @@ static void swapRecords(QByteArray& card, unsigned int end, bool toHost)
 void cardToHost(QByteArray& card)
 {
     swapCardFixedArea(reinterpret_cast<unsigned char*>(card.data()), static_cast<size_t>(card.size()), true);
-    const unsigned int end = reinterpret_cast<const LOGMAP_CARDINFO_STRUCT_T*>(card.constData())->inputPointer;
+    const unsigned int end =
+        reinterpret_cast<const LOGMAP_CARDINFO_STRUCT_T*>(card.constData())->inputPointer;
     swapRecords(card, end, true);
 }
 
 void cardToCardOrder(QByteArray& card)
 {
-    const unsigned int end = reinterpret_cast<const LOGMAP_CARDINFO_STRUCT_T*>(card.constData())->inputPointer;
+    const unsigned int end =
+        reinterpret_cast<const LOGMAP_CARDINFO_STRUCT_T*>(card.constData())->inputPointer;
     swapRecords(card, end, false);
     swapCardFixedArea(reinterpret_cast<unsigned char*>(card.data()), static_cast<size_t>(card.size()), false);
 }
 
 QStringList logBookFileNames()
 {
-    return {QStringLiteral("DeviceLogInfo.bin"),       QStringLiteral("LogStrokeInfo.bin"),
-            QStringLiteral("LogDataAccessTbl.bin"),    QStringLiteral("LogDataStorage.bin"),
-            QStringLiteral("UserStatic.bin"),          QStringLiteral("UserDynamic.bin"),
-            QStringLiteral("Favorites.bin"),           QStringLiteral("StrokeDataAccessTbl.bin"),
+    return {QStringLiteral("DeviceLogInfo.bin"),    QStringLiteral("LogStrokeInfo.bin"),
+            QStringLiteral("LogDataAccessTbl.bin"), QStringLiteral("LogDataStorage.bin"),
+            QStringLiteral("UserStatic.bin"),       QStringLiteral("UserDynamic.bin"),
+            QStringLiteral("Favorites.bin"),        QStringLiteral("StrokeDataAccessTbl.bin"),
             QStringLiteral("StrokeDataStorage.bin")};
 }
 
 QByteArray* logBookFile(LogBookFileStore& s, const QString& name)
 {
-    QByteArray* files[] = {&s.deviceLogInfo, &s.logStrokeInfo,       &s.logDataAccessTbl,
-                           &s.logDataStorage, &s.userStatic,         &s.userDynamic,
+    QByteArray* files[] = {&s.deviceLogInfo,  &s.logStrokeInfo,       &s.logDataAccessTbl,
+                           &s.logDataStorage, &s.userStatic,          &s.userDynamic,
                            &s.favorites,      &s.strokeDataAccessTbl, &s.strokeDataStorage};
     const int index = logBookFileNames().indexOf(name);
     return index < 0 ? nullptr : files[index];
@@ -91,7 +93,8 @@ static unsigned int usedFavouriteIntervals(const QByteArray& fav)
 {
     unsigned int used = 0;
     for (unsigned int j = 0; j < 5; ++j) {
-        const auto* h = reinterpret_cast<const LOGMAP_CUSTOMWORKOUTDATA_Kelm5_STRUCT_T*>(fav.constData() + 128 + 20 * j);
+        const auto* h =
+            reinterpret_cast<const LOGMAP_CUSTOMWORKOUTDATA_Kelm5_STRUCT_T*>(fav.constData() + 128 + 20 * j);
         const unsigned int n = h->countByte & 31;
         const unsigned int type = h->workoutType & 31;
         if (n >= 2 && type >= 6 && type <= 9)
@@ -109,17 +112,20 @@ static void swapLogBook(LogBookFileStore& s, bool toHost)
                             toHost);
     unsigned int used = toHost ? 0 : usedFavouriteIntervals(s.favorites);
     for (unsigned int j = 0; j < 5; ++j)
-        swapCustomWorkout(reinterpret_cast<LOGMAP_CUSTOMWORKOUTDATA_Kelm5_STRUCT_T*>(s.favorites.data() + 128 + 20 * j),
-                          toHost);
+        swapCustomWorkout(
+            reinterpret_cast<LOGMAP_CUSTOMWORKOUTDATA_Kelm5_STRUCT_T*>(s.favorites.data() + 128 + 20 * j),
+            toHost);
     if (toHost)
         used = usedFavouriteIntervals(s.favorites);
     for (unsigned int k = 0; k < used; ++k)
-        swapCustomInterval(
-            reinterpret_cast<LOGMAP_CUSTOMWORKOUTINTERVAL_Kelm5_STRUCT_T*>(s.favorites.data() + 1024 + 18 * k), toHost);
+        swapCustomInterval(reinterpret_cast<LOGMAP_CUSTOMWORKOUTINTERVAL_Kelm5_STRUCT_T*>(s.favorites.data() +
+                                                                                          1024 + 18 * k),
+                           toHost);
 
     const unsigned int base = qFromLittleEndian<quint32>(s.deviceLogInfo.constData() + 32);
     for (qsizetype e = 0; e + 32 <= s.logDataAccessTbl.size(); e += 32) {
-        const auto* entry = reinterpret_cast<const LOGMAP_LOG_WORKDATAACCESSTBL_STRUCT_T*>(s.logDataAccessTbl.constData() + e);
+        const auto* entry = reinterpret_cast<const LOGMAP_LOG_WORKDATAACCESSTBL_STRUCT_T*>(
+            s.logDataAccessTbl.constData() + e);
         if ((entry->status & 0x8F) != 0x80)
             continue;
         const unsigned int offset = entry->address - base;

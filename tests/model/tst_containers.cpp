@@ -220,6 +220,30 @@ private slots:
         QCOMPARE(quillet.customWorkouts[0][1].intervals.size(), 2);
     }
 
+    // A freshly formatted card (template revision 1.3, erased elsewhere) reads as no user and writes
+    // back unchanged, checksum 252 included.
+    void freshCard()
+    {
+        QByteArray card(32768, '\xFF');
+        const QByteArray info = QByteArray::fromHex("00FC01010300000100000F6C00000F6C");
+        card.replace(0, 48, info + info + info);
+        const QByteArray original = card;
+        CardImageStore image;
+        image.cardBytes = card;
+        Fixtures::cardToHost(image.cardBytes);
+        Quillet quillet;
+        quillet.setData(&image);
+        for (int u = 0; u < 5; ++u)
+            QVERIFY(!quillet.isUserValid(u));
+        QCOMPARE(quillet.cardInfo.revisionText(), QString("1.3"));
+        QCOMPARE(quillet.cardInfo.CardSizeText(), QString("32KB Memory"));
+        CardImageStore written;
+        written.cardBytes = QByteArray(32768, '\xFF');
+        QVERIFY(quillet.getData(&written));
+        Fixtures::cardToCardOrder(written.cardBytes);
+        QCOMPARE(written.cardBytes, original);
+    }
+
     void cardTooShortImage()
     {
         CardImageStore image;
@@ -246,7 +270,8 @@ private slots:
         const QJsonObject expect = m_expect.value(name).toObject();
         const QString folder = m_dir.path() + "/" + name;
         LogBookFileStore original;
-        Fixtures::loadLogBook(folder, original, static_cast<unsigned int>(expect.value("dynamicOffset").toInt()));
+        Fixtures::loadLogBook(folder, original,
+                              static_cast<unsigned int>(expect.value("dynamicOffset").toInt()));
         LogBookFileStore image = original;
         Fixtures::logBookToHost(image);
         LogBook book;
@@ -263,7 +288,8 @@ private slots:
 
         image.logDataAccessTbl.clear();
         image.logDataStorage.clear();
-        image.userDynamic.replace(static_cast<qsizetype>(image.userDynamicOffset), 222, QByteArray(222, '\xAA'));
+        image.userDynamic.replace(static_cast<qsizetype>(image.userDynamicOffset), 222,
+                                  QByteArray(222, '\xAA'));
         image.favorites.replace(0, 18, QByteArray(18, '\0'));
         image.favorites.replace(128, 100, QByteArray(100, '\xAA'));
         image.favorites.replace(1024, 2700, QByteArray(2700, '\xFF'));
@@ -271,7 +297,8 @@ private slots:
         QVERIFY(book.getData(&image));
         Fixtures::logBookToFileOrder(image);
         for (const QString& file : Fixtures::logBookFileNames())
-            QVERIFY2(*Fixtures::logBookFile(image, file) == *Fixtures::logBookFile(original, file), qPrintable(file));
+            QVERIFY2(*Fixtures::logBookFile(image, file) == *Fixtures::logBookFile(original, file),
+                     qPrintable(file));
     }
 
     // A logbook without a defined user: no user, no workouts; written back it has an erased static
@@ -290,7 +317,9 @@ private slots:
         QCOMPARE(image.userStatic, QByteArray(58, '\xFF'));
         QCOMPARE(image.logDataAccessTbl, QByteArray(32, '\xFF'));
         QVERIFY(image.logDataStorage.isEmpty());
-        const auto word = [&](int i) { return qFromLittleEndian<quint32>(image.logStrokeInfo.constData() + 4 * i); };
+        const auto word = [&](int i) {
+            return qFromLittleEndian<quint32>(image.logStrokeInfo.constData() + 4 * i);
+        };
         QCOMPARE(word(1), 0x00080000u);
         QCOMPARE(word(3), 0x00100000u);
         QCOMPARE(word(4), 0x00100000u);
@@ -305,7 +334,8 @@ private slots:
         Fixtures::loadLogBook(m_dir.path() + "/logbook", image, 0);
         Fixtures::logBookToHost(image);
         auto entry = [&](int e) {
-            return reinterpret_cast<LOGMAP_LOG_WORKDATAACCESSTBL_STRUCT_T*>(image.logDataAccessTbl.data() + 32 * e);
+            return reinterpret_cast<LOGMAP_LOG_WORKDATAACCESSTBL_STRUCT_T*>(image.logDataAccessTbl.data() +
+                                                                            32 * e);
         };
         entry(10)->status = 0x81;
         entry(9)->status = 0x00;

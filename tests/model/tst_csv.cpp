@@ -22,11 +22,13 @@ private:
     QString checkWithPython(const QString& file, const QString& delimiter, const QJsonArray& users)
     {
         QProcess python;
-        python.start("/usr/bin/python3", {ZUREVID_TEST_DATA_DIR "/check_csv.py", file, delimiter,
-                                          QString::fromUtf8(QJsonDocument(users).toJson(QJsonDocument::Compact))});
+        python.start("/usr/bin/python3",
+                     {ZUREVID_TEST_DATA_DIR "/check_csv.py", file, delimiter,
+                      QString::fromUtf8(QJsonDocument(users).toJson(QJsonDocument::Compact))});
         if (!python.waitForFinished(30000))
             return "python did not finish";
-        const QString output = QString::fromUtf8(python.readAllStandardOutput() + python.readAllStandardError());
+        const QString output =
+            QString::fromUtf8(python.readAllStandardOutput() + python.readAllStandardError());
         return python.exitCode() == 0 ? QString() : output;
     }
 
@@ -90,10 +92,7 @@ private slots:
     }
 
     // The three card users; the second name is renamed to hold a comma and a line break.
-    void pythonReadsCard_data()
-    {
-        pythonReadsLogBook_data();
-    }
+    void pythonReadsCard_data() { pythonReadsLogBook_data(); }
 
     void pythonReadsCard()
     {
@@ -107,9 +106,10 @@ private slots:
         quillet.staticInfo[1].name = QString::fromUtf8("J\u00f6rg, \"M\"\nX");
         const QString file = m_dir.filePath("card.csv");
         QVERIFY(quillet.saveToCsvFile(file, delimiter));
-        const QJsonArray users{QJsonObject{{"name", "USER1"}, {"workouts", 6}, {"bike", false}},
-                               QJsonObject{{"name", QString::fromUtf8("J\u00f6rg, \"M\"\nX")}, {"workouts", 3}, {"bike", false}},
-                               QJsonObject{{"name", "Twenty Characters Ab"}, {"workouts", 3}, {"bike", false}}};
+        const QJsonArray users{
+            QJsonObject{{"name", "USER1"}, {"workouts", 6}, {"bike", false}},
+            QJsonObject{{"name", QString::fromUtf8("J\u00f6rg, \"M\"\nX")}, {"workouts", 3}, {"bike", false}},
+            QJsonObject{{"name", "Twenty Characters Ab"}, {"workouts", 3}, {"bike", false}}};
         const QString error = checkWithPython(file, delimiter, users);
         QVERIFY2(error.isEmpty(), qPrintable(error));
     }
@@ -127,9 +127,10 @@ private slots:
         deletedOnly.userWorkouts[0].workouts.append(distanceWorkout());
         deletedOnly.userWorkouts[0].workouts[0]->deleted = true;
         QVERIFY(deletedOnly.saveToCsvFile(file, "<>"));
-        QCOMPARE(read(file), QString("Velmarix Zurevid - Version 7.14.0\nLog Data for:<>Gone\n"
-                                     "<><><><><>Total Workout Results<><><><>Split or Work Interval Results"
-                                     "<><><><>Results Calculated by Formulas<><><>Interval Rest Results\n\n\n"));
+        QCOMPARE(read(file),
+                 QString("Velmarix Zurevid - Version 7.14.0\nLog Data for:<>Gone\n"
+                         "<><><><><>Total Workout Results<><><><>Split or Work Interval Results"
+                         "<><><><>Results Calculated by Formulas<><><>Interval Rest Results\n\n\n"));
 
         // The first workout decides the column names of the block.
         Quillet bikeFirst;

@@ -17,10 +17,10 @@ private slots:
     {
         QTest::addColumn<uint>("time");
         QTest::addColumn<uint>("distance");
-        QTest::addColumn<QList<uint>>("rower");  // pace, watts, cal/hr, calories, watt-minute figure
+        QTest::addColumn<QList<uint>>("rower"); // pace, watts, cal/hr, calories, watt-minute figure
         QTest::addColumn<QList<uint>>("bike");
-        QTest::newRow("worked example") << 4500u << 2000u << QList<uint>{1125, 246, 1146, 143, 246}
-                                        << QList<uint>{2250, 31, 405, 50, 31};
+        QTest::newRow("worked example")
+            << 4500u << 2000u << QList<uint>{1125, 246, 1146, 143, 246} << QList<uint>{2250, 31, 405, 50, 31};
         QTest::newRow("slow 500") << 2100u << 500u << QList<uint>{2100, 38, 430, 25, 38}
                                   << QList<uint>{4200, 5, 316, 18, 5};
         QTest::newRow("hour") << 36000u << 10000u << QList<uint>{1800, 60, 506, 506, 60}
@@ -73,16 +73,46 @@ private slots:
         QTest::addColumn<QString>("fixed");
         QTest::addColumn<QString>("size");
         QTest::addColumn<QString>("rest");
-        QTest::newRow("0") << 0u << "00:00.0" << "0:00:00" << ":00" << "/:00r";
-        QTest::newRow("12345") << 12345u << "20:34.5" << "0:20:34" << "20:34" << "/20:34r";
-        QTest::newRow("pace") << 1125u << "01:52.5" << "0:01:52" << "1:52" << "/1:52r";
-        QTest::newRow("30 seconds") << 300u << "00:30.0" << "0:00:30" << ":30" << "/:30r";
-        QTest::newRow("90 seconds") << 900u << "01:30.0" << "0:01:30" << "1:30" << "/1:30r";
-        QTest::newRow("2 minutes") << 1200u << "02:00.0" << "0:02:00" << "2:00" << "/2:00r";
-        QTest::newRow("30 minutes") << 18000u << "30:00.0" << "0:30:00" << "30:00" << "/30:00r";
-        QTest::newRow("hour") << 36000u << "1:00:00" << "1:00:00" << ":00" << "/:00r";
-        QTest::newRow("25 hours") << 900000u << "25:00:00" << "25:00:00" << ":00" << "/:00r";
-        QTest::newRow("25:03:12") << 901920u << "25:03:12" << "25:03:12" << "3:12" << "/3:12r";
+        QTest::newRow("0") << 0u << "00:00.0"
+                           << "0:00:00"
+                           << ":00"
+                           << "/:00r";
+        QTest::newRow("12345") << 12345u << "20:34.5"
+                               << "0:20:34"
+                               << "20:34"
+                               << "/20:34r";
+        QTest::newRow("pace") << 1125u << "01:52.5"
+                              << "0:01:52"
+                              << "1:52"
+                              << "/1:52r";
+        QTest::newRow("30 seconds") << 300u << "00:30.0"
+                                    << "0:00:30"
+                                    << ":30"
+                                    << "/:30r";
+        QTest::newRow("90 seconds") << 900u << "01:30.0"
+                                    << "0:01:30"
+                                    << "1:30"
+                                    << "/1:30r";
+        QTest::newRow("2 minutes") << 1200u << "02:00.0"
+                                   << "0:02:00"
+                                   << "2:00"
+                                   << "/2:00r";
+        QTest::newRow("30 minutes") << 18000u << "30:00.0"
+                                    << "0:30:00"
+                                    << "30:00"
+                                    << "/30:00r";
+        QTest::newRow("hour") << 36000u << "1:00:00"
+                              << "1:00:00"
+                              << ":00"
+                              << "/:00r";
+        QTest::newRow("25 hours") << 900000u << "25:00:00"
+                                  << "25:00:00"
+                                  << ":00"
+                                  << "/:00r";
+        QTest::newRow("25:03:12") << 901920u << "25:03:12"
+                                  << "25:03:12"
+                                  << "3:12"
+                                  << "/3:12r";
     }
 
     void timeTexts()
@@ -116,11 +146,22 @@ private slots:
     {
         QTest::addColumn<int>("code");
         QTest::addColumn<QString>("text");
-        for (auto [code, text] : std::initializer_list<std::pair<int, const char*>>{
-                 {0x80, "nordane"}, {0x8F, "nordane"}, {0xC0, "bike"}, {0xC1, "bike_arms"}, {0xC2, "bike"},
-                 {0xCF, "bike"}, {0x40, "dynamic"}, {0x10, "slides"}, {0x1A, "slides"}, {0x1F, "slides"},
-                 {0xE0, "multierg"}, {0xE2, "multierg"}, {0x08, "dynamic"}, {0x00, "rower"}, {0xC3, "rower"},
-                 {0x20, "rower"}})
+        for (auto [code, text] : std::initializer_list<std::pair<int, const char*>>{{0x80, "nordane"},
+                                                                                    {0x8F, "nordane"},
+                                                                                    {0xC0, "bike"},
+                                                                                    {0xC1, "bike_arms"},
+                                                                                    {0xC2, "bike"},
+                                                                                    {0xCF, "bike"},
+                                                                                    {0x40, "dynamic"},
+                                                                                    {0x10, "slides"},
+                                                                                    {0x1A, "slides"},
+                                                                                    {0x1F, "slides"},
+                                                                                    {0xE0, "multierg"},
+                                                                                    {0xE2, "multierg"},
+                                                                                    {0x08, "dynamic"},
+                                                                                    {0x00, "rower"},
+                                                                                    {0xC3, "rower"},
+                                                                                    {0x20, "rower"}})
             QTest::addRow("0x%02X", code) << code << QString(text);
     }
 
@@ -132,11 +173,12 @@ private slots:
 
     void workoutTypeText()
     {
-        const QStringList texts{"Just Row No Splits",       "Just Row Splits",         "Fixed Distance No Splits",
-                                "Fixed Distance Splits",    "Fixed Time No Splits",    "Fixed Time Splits",
-                                "Fixed Time Interval",      "Fixed Distance Interval", "Variable Interval",
-                                "Undefined Workout Type",   "Fixed Calorie",           "Fixed Watt Minutes",
-                                "Fixed Calorie Interval",   "Undefined Workout Type",  "Undefined Workout Type"};
+        const QStringList texts{
+            "Just Row No Splits",     "Just Row Splits",         "Fixed Distance No Splits",
+            "Fixed Distance Splits",  "Fixed Time No Splits",    "Fixed Time Splits",
+            "Fixed Time Interval",    "Fixed Distance Interval", "Variable Interval",
+            "Undefined Workout Type", "Fixed Calorie",           "Fixed Watt Minutes",
+            "Fixed Calorie Interval", "Undefined Workout Type",  "Undefined Workout Type"};
         for (int type = 0; type < texts.size(); ++type) {
             QuilletWorkout w(static_cast<unsigned char>(type));
             QCOMPARE(w.getWorkoutType(), texts.at(type));
@@ -147,7 +189,7 @@ private slots:
     {
         QTest::addColumn<uint>("word");
         QTest::addColumn<QDate>("date");
-        QTest::addColumn<bool>("exact");  // the date packs back to the same word
+        QTest::addColumn<bool>("exact"); // the date packs back to the same word
         QTest::newRow("2026-02-02") << 0x3422u << QDate(2026, 2, 2) << true;
         QTest::newRow("2021-12-03") << 0x2A3Cu << QDate(2021, 12, 3) << true;
         QTest::newRow("2021-03-12") << 0x2AC3u << QDate(2021, 3, 12) << true;

@@ -24,7 +24,8 @@ LOGMAP_LOGHEADER_STRUCT_T cardHeader(unsigned char type, unsigned char id = 0x05
     return h;
 }
 
-LOGMAP_LOGHEADER_Kelm5_STRUCT_T kelm5Header(unsigned char type, unsigned char machine = 0, unsigned char byte3 = 1)
+LOGMAP_LOGHEADER_Kelm5_STRUCT_T kelm5Header(unsigned char type, unsigned char machine = 0,
+                                            unsigned char byte3 = 1)
 {
     LOGMAP_LOGHEADER_Kelm5_STRUCT_T h{};
     h.identifier = 21;
@@ -37,8 +38,9 @@ LOGMAP_LOGHEADER_Kelm5_STRUCT_T kelm5Header(unsigned char type, unsigned char ma
 }
 
 // A card fixed workout with the given splits (values in record order).
-QuilletFixedWorkout* cardFixed(unsigned char type, unsigned char countByte, unsigned short size, unsigned int time,
-                               unsigned short distance, const QList<LOGMAP_LOGSPLITDATA_STRUCT_T>& splits)
+QuilletFixedWorkout* cardFixed(unsigned char type, unsigned char countByte, unsigned short size,
+                               unsigned int time, unsigned short distance,
+                               const QList<LOGMAP_LOGSPLITDATA_STRUCT_T>& splits)
 {
     LOGMAP_LOGHEADER_STRUCT_T log = cardHeader(type);
     LOGMAP_LOGFIXEDHEADERDATA_STRUCT_T h{};
@@ -54,7 +56,8 @@ QuilletFixedWorkout* cardFixed(unsigned char type, unsigned char countByte, unsi
 }
 
 LOGMAP_LOGVARIABLEINTERVALDATA_Kelm5_STRUCT_T variableInterval(unsigned int time, unsigned int distance,
-                                                               unsigned char machine, unsigned char typeByte = 0x80,
+                                                               unsigned char machine,
+                                                               unsigned char typeByte = 0x80,
                                                                unsigned short rest = 0)
 {
     LOGMAP_LOGVARIABLEINTERVALDATA_Kelm5_STRUCT_T r{};
@@ -82,7 +85,8 @@ private slots:
     void cardLogHeader()
     {
         LOGMAP_LOGHEADER_STRUCT_T h{};
-        const unsigned char bytes[12] = {0xC5, 0x03, 0x22, 0x34, 0x1E, 0x0E, 0x00, 0x20, 0x6C, 0x0F, 0x00, 0x00};
+        const unsigned char bytes[12] = {0xC5, 0x03, 0x22, 0x34, 0x1E, 0x0E,
+                                         0x00, 0x20, 0x6C, 0x0F, 0x00, 0x00};
         std::memcpy(&h, bytes, 12);
         QuilletWorkout w(&h);
         QCOMPARE(int(w.logId), 5);
@@ -95,7 +99,8 @@ private slots:
         QCOMPARE(w.machineTypeString, QString("rower"));
         LOGMAP_LOGHEADER_STRUCT_T out{};
         QCOMPARE(w.getLogHeader(&out, 100), 112u);
-        QCOMPARE(QByteArray(reinterpret_cast<char*>(&out), 8), QByteArray(reinterpret_cast<const char*>(bytes), 8));
+        QCOMPARE(QByteArray(reinterpret_cast<char*>(&out), 8),
+                 QByteArray(reinterpret_cast<const char*>(bytes), 8));
         QCOMPARE(out.link, 0xFFFFFFu);
         QCOMPARE(w.getLogHeader(static_cast<LOGMAP_LOGHEADER_STRUCT_T*>(nullptr), 100), 100u);
     }
@@ -132,8 +137,8 @@ private slots:
 
     void distanceSplits()
     {
-        QScopedPointer<QuilletFixedWorkout> w(
-            cardFixed(3, 0x84, 500, 4500, 2000, {{1120, 150, 24}, {1130, 0, 24}, {1125, 160, 0}, {1125, 0, 0}}));
+        QScopedPointer<QuilletFixedWorkout> w(cardFixed(
+            3, 0x84, 500, 4500, 2000, {{1120, 150, 24}, {1130, 0, 24}, {1125, 160, 0}, {1125, 0, 0}}));
         QCOMPARE(w->splits.size(), 4);
         const QList<unsigned int> cumulative{500, 1000, 1500, 2000};
         for (int i = 0; i < 4; ++i) {
@@ -152,8 +157,9 @@ private slots:
 
     void timeSplits()
     {
-        QScopedPointer<QuilletFixedWorkout> w(cardFixed(
-            5, 0x05, 3600, 18000, 7500, {{1500, 0, 20}, {1510, 0, 20}, {1490, 0, 20}, {1505, 0, 20}, {1495, 0, 20}}));
+        QScopedPointer<QuilletFixedWorkout> w(
+            cardFixed(5, 0x05, 3600, 18000, 7500,
+                      {{1500, 0, 20}, {1510, 0, 20}, {1490, 0, 20}, {1505, 0, 20}, {1495, 0, 20}}));
         for (Split* s : w->splits)
             QCOMPARE(s->time, 3600u);
         QCOMPARE(w->splits[1]->timeString(), QString("12:00.0"));
@@ -174,8 +180,9 @@ private slots:
     void lastSplit()
     {
         QFETCH(uint, total);
-        QScopedPointer<QuilletFixedWorkout> w(cardFixed(
-            3, 0x85, 500, 5000, static_cast<unsigned short>(total), {{1, 0, 0}, {1, 0, 0}, {1, 0, 0}, {1, 0, 0}, {1, 0, 0}}));
+        QScopedPointer<QuilletFixedWorkout> w(
+            cardFixed(3, 0x85, 500, 5000, static_cast<unsigned short>(total),
+                      {{1, 0, 0}, {1, 0, 0}, {1, 0, 0}, {1, 0, 0}, {1, 0, 0}}));
         QTEST(w->splits.last()->distance, "last");
     }
 
@@ -212,12 +219,15 @@ private slots:
         QCOMPARE(w.getWorkoutSummary(";").split(';').at(5), QString("20"));
         CardImageStore image;
         image.cardBytes = QByteArray(100, '\0');
-        QCOMPARE(w.getData(reinterpret_cast<LOGMAP_LOGHEADER_STRUCT_T*>(image.cardBytes.data()), &image, 0), 34u);
-        const auto* out = reinterpret_cast<const LOGMAP_LOGFIXEDHEADERDATA_STRUCT_T*>(image.cardBytes.constData() + 12);
+        QCOMPARE(w.getData(reinterpret_cast<LOGMAP_LOGHEADER_STRUCT_T*>(image.cardBytes.data()), &image, 0),
+                 34u);
+        const auto* out =
+            reinterpret_cast<const LOGMAP_LOGFIXEDHEADERDATA_STRUCT_T*>(image.cardBytes.constData() + 12);
         QCOMPARE(int(out->heartRate), 99);
         QCOMPARE(int(out->strokeRate), 33);
         // A record that does not fit is not written.
-        QCOMPARE(w.getData(reinterpret_cast<LOGMAP_LOGHEADER_STRUCT_T*>(image.cardBytes.data()), &image, 70), 70u);
+        QCOMPARE(w.getData(reinterpret_cast<LOGMAP_LOGHEADER_STRUCT_T*>(image.cardBytes.data()), &image, 70),
+                 70u);
     }
 
     void kelm5StoredCaloriesAndNames()
@@ -340,7 +350,8 @@ private slots:
         LOGMAP_LOGHEADER_STRUCT_T log = cardHeader(6);
         LOGMAP_LOGFIXEDINTERVALHEADER_STRUCT_T h{8, 0x03, 1200, 0, 500, 0};
         QuilletFixedIntervalWorkout w(&log, &h);
-        LOGMAP_LOGFIXEDINTERVALDATA_STRUCT_T a{200, 150, 100, 20, 0}, b{200, 0, 0, 0, 0}, c{100, 160, 110, 0, 0};
+        LOGMAP_LOGFIXEDINTERVALDATA_STRUCT_T a{200, 150, 100, 20, 0}, b{200, 0, 0, 0, 0},
+            c{100, 160, 110, 0, 0};
         w.addInterval(&h, &a);
         w.addInterval(&h, &b);
         w.addInterval(&h, &c);
@@ -597,14 +608,22 @@ private slots:
         QTest::addColumn<int>("intervals");
         QTest::addColumn<QString>("card");
         QTest::addColumn<QString>("kelm5");
-        QTest::newRow("distance") << 2 << 0x80 << 0 << 5000u << 0 << "5000m" << "5000m";
-        QTest::newRow("calories") << 10 << 0 << 0 << 300u << 0 << "300c" << "300c";
-        QTest::newRow("time") << 4 << 0 << 0 << 1800u << 0 << "0:30:00" << "0:30:00";
-        QTest::newRow("type 9") << 9 << 0 << 0 << 10u << 0 << "?" << "?";
-        QTest::newRow("time intervals") << 6 << 0 << 12 << 120u << 0 << "2:00/1:00r" << "2:00/:12r";
-        QTest::newRow("distance intervals") << 7 << 0x80 << 0 << 500u << 0 << "500m" << "500m";
-        QTest::newRow("variable, no list") << 8 << 0x83 << 0 << 500u << 0 << "v" << "v";
-        QTest::newRow("variable") << 8 << 0x83 << 0 << 500u << 2 << "v500m...3" << "v500m...3";
+        QTest::newRow("distance") << 2 << 0x80 << 0 << 5000u << 0 << "5000m"
+                                  << "5000m";
+        QTest::newRow("calories") << 10 << 0 << 0 << 300u << 0 << "300c"
+                                  << "300c";
+        QTest::newRow("time") << 4 << 0 << 0 << 1800u << 0 << "0:30:00"
+                              << "0:30:00";
+        QTest::newRow("type 9") << 9 << 0 << 0 << 10u << 0 << "?"
+                                << "?";
+        QTest::newRow("time intervals") << 6 << 0 << 12 << 120u << 0 << "2:00/1:00r"
+                                        << "2:00/:12r";
+        QTest::newRow("distance intervals") << 7 << 0x80 << 0 << 500u << 0 << "500m"
+                                            << "500m";
+        QTest::newRow("variable, no list") << 8 << 0x83 << 0 << 500u << 0 << "v"
+                                           << "v";
+        QTest::newRow("variable") << 8 << 0x83 << 0 << 500u << 2 << "v500m...3"
+                                  << "v500m...3";
     }
 
     void customWorkouts()
@@ -614,8 +633,14 @@ private slots:
         QFETCH(int, rest);
         QFETCH(uint, size);
         QFETCH(int, intervals);
-        LOGMAP_CUSTOMWORKOUTDATA_STRUCT_T record{0x83, static_cast<UINT8_T>(type), static_cast<UINT8_T>(countByte),
-                                                 static_cast<UINT8_T>(rest), size, 0, 0, 0xFFFFFF};
+        LOGMAP_CUSTOMWORKOUTDATA_STRUCT_T record{0x83,
+                                                 static_cast<UINT8_T>(type),
+                                                 static_cast<UINT8_T>(countByte),
+                                                 static_cast<UINT8_T>(rest),
+                                                 size,
+                                                 0,
+                                                 0,
+                                                 0xFFFFFF};
         QuilletCustomWorkoutData card;
         card.setData(&record);
         LOGMAP_CUSTOMWORKOUTINTERVAL_STRUCT_T interval{0x84, 0, 100, 0, 0, 0, 0xFFFFFF};
