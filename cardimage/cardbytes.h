@@ -66,15 +66,17 @@ inline unsigned intervalArea(unsigned slot)
     return 1848 + 420 * (slot - 1);
 }
 
-// The record size that a card workout record's type and count bytes call for, without checking
-// that it fits: 0 for a type without a body.
-inline unsigned cardRecordSizeOf(const unsigned char* record, unsigned char mask)
+// The record size that a card workout record's type and count bytes call for, reading only within
+// `available` bytes: 0 for a type without a body, or when the record's header does not fit.
+inline unsigned cardRecordSizeOf(const unsigned char* record, unsigned char mask, unsigned long available)
 {
+    if (available < 22)
+        return 0;
     const unsigned type = record[1] & 15;
     if (type <= 5 || type == 10 || type == 11)
-        return 26 + 4 * (record[21] & 31);
+        return available < 26 ? 0 : 26 + 4 * (record[21] & 31);
     if (type == 6 || type == 7 || type == 12)
-        return 24 + 6 * (record[13] & mask);
+        return available < 24 ? 0 : 24 + 6 * (record[13] & mask);
     if (type == 8 || type == 9)
         return 22 + 16 * (record[13] & mask);
     return 0;

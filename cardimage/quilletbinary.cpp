@@ -545,7 +545,8 @@ bool QuilletBinary::log_entry_found(UINT32_T address, UINT16_T* index) const
 {
     if (address == 0)
         return false;
-    for (int i = 0; i < kRecordTableSize; ++i) {
+    const int used = std::clamp(tableUsed, 0, int(kRecordTableSize));
+    for (int i = 0; i < used; ++i) {
         if (recordTable[size_t(i)].address == address) {
             if (index)
                 *index = UINT16_T(i);

@@ -142,6 +142,9 @@ public:
     // Entries of the record table that describe records: the reading pass's count, and after a
     // repair the records it placed.
     UINT16_T tableEntries = 0;
+    // Address lookups need look no further than this: the passes keep it at the last entry they
+    // wrote. Code that fills the table itself leaves it at the whole table.
+    int tableUsed = kRecordTableSize;
 
     // Findings of the checks (cleared by every read).
     bool cardInfoError = false;

@@ -167,6 +167,7 @@ bool QuilletBinary::mapQuilletDataKelm3ToPC()
     userCount = 0;
     clearFindings();
     recordTable.fill(LOGDATA_MAP_STRUCT{});
+    tableUsed = 0;
     chainTails.fill(0);
     chainTailCount = 0;
     if (validateAndFixCustomWorkoutInfoData()) {
@@ -184,6 +185,8 @@ bool QuilletBinary::mapQuilletDataKelm3ToPC()
     CardLog::line("Forward check of Log Data starting at 0x" + hex(start));
     UINT16_T n = 0;
     const QDateTime now = Clock::now();
+    const QDateTime futureLimit = now.addDays(10);
+    const bool clockSet = now.date().year() >= 2008;
     if (start != 0) {
         UINT32_T a = start;
         while (a < used) {
@@ -220,7 +223,7 @@ bool QuilletBinary::mapQuilletDataKelm3ToPC()
             }
             const UINT16_T date = get16(r + 2), time = get16(r + 4);
             const QDateTime when = setWorkoutDateTime(date, time);
-            if (when.isValid() && now.date().year() >= 2008 && when > now.addDays(10)) {
+            if (clockSet && when.isValid() && when > futureLimit) {
                 CardLog::line("** Date not in sync with PC date at 0x" + hex(a) + ", Workout date is " +
                               when.toString("MM/dd/yyyy hh:mm "));
                 CardLog::line("   PC date is " + now.toString("MM/dd/yyyy hh:mm "));
@@ -250,7 +253,7 @@ bool QuilletBinary::mapQuilletDataKelm3ToPC()
                 result = false;
             }
             e.link = link;
-            ++n;
+            tableUsed = ++n;
             a += size;
         }
     }
@@ -336,6 +339,7 @@ bool QuilletBinary::mapQuilletDataKelm3ToPC()
                 const UINT8_T type = r[1] & 15;
                 const UINT16_T size = endianSwapLogdataRecord(r, type, a, true);
                 LOGDATA_MAP_STRUCT& e = recordTable[n++];
+                tableUsed = n;
                 e.address = a;
                 e.type = type;
                 e.owner = user;

@@ -65,8 +65,10 @@ bool QuilletBinary::validate_dynamic_user_info(UINT8_T* image, UINT32_T end)
     // A record the walk may read: its header, and when it is counted its whole body, inside `end`.
     auto headerInside = [&](UINT32_T a) { return a >= 3948 && a + 12 <= end; };
     auto wholeInside = [&](UINT32_T a) {
-        const unsigned size = cardRecordSizeOf(image + a, mask);
-        return size != 0 && a + 22 <= end && a + size <= end;
+        if (a + 22 > end)
+            return false;
+        const unsigned size = cardRecordSizeOf(image + a, mask, end - a);
+        return size != 0 && a + size <= end;
     };
 
     int k = 0;
@@ -344,6 +346,7 @@ bool QuilletBinary::fix_quillet_data()
     for (int i = kept; i < kRecordTableSize; ++i)
         recordTable[size_t(i)] = LOGDATA_MAP_STRUCT{};
     tableEntries = kept;
+    tableUsed = kept;
 
     for (int c = 0; c < 3; ++c) {
         UINT8_T* info = out + 16 * c;

@@ -72,6 +72,7 @@ bool QuilletBinary::MapQuilletDataPCToKelm3()
     }
     CardLog::line("-- Preparing to Write to Quillet --");
     recordTable.fill(LOGDATA_MAP_STRUCT{});
+    tableUsed = 0;
     const UINT32_T used = std::min<UINT32_T>(usedSize, UINT32_T(cardBytes.size()));
     UINT8_T* img = reinterpret_cast<UINT8_T*>(cardBytes.data());
     bool result = true;
@@ -80,6 +81,7 @@ bool QuilletBinary::MapQuilletDataPCToKelm3()
 
     auto enter = [&](UINT8_T* r, UINT32_T a, UINT32_T link, UINT16_T size, UINT8_T owner) {
         LOGDATA_MAP_STRUCT& e = recordTable[n++];
+        tableUsed = n;
         e.deleted = (r[0] & 0x40) ? 1 : 0;
         e.statusClear = (r[0] & 0x80) ? 0 : 1;
         e.type = r[1] & 15;

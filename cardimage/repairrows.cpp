@@ -15,8 +15,8 @@ std::unique_ptr<QuilletWorkout> workoutAt(UINT8_T* image, UINT32_T size, UINT32_
     UINT8_T* r = image + address;
     auto* header = reinterpret_cast<LOGMAP_LOGHEADER_STRUCT_T*>(r);
     const unsigned type = r[1] & 15;
-    const unsigned length = CardBytes::cardRecordSizeOf(r, 31);
-    const bool whole = length != 0 && address + 26 <= size && address + length <= size;
+    const unsigned length = CardBytes::cardRecordSizeOf(r, 31, size - address);
+    const bool whole = length != 0 && address + length <= size;
     QuilletUserWorkouts list;
     if (whole && (type <= 5 || type == 10 || type == 11))
         list.addFixedWorkout(header, reinterpret_cast<LOGMAP_LOGFIXEDHEADERDATA_STRUCT_T*>(r + 12),

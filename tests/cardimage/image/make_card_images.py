@@ -7,6 +7,7 @@ by the same format, so the program's reader and writer are measured against an o
 
   make_card_images.py generate OUTDIR [--now YYYY-MM-DDTHH:MM]   fixtures + manifest.json
   make_card_images.py check IMAGE [--allow-size N]              structure report (JSON), exit 1 if bad
+  make_card_images.py seeds OUTDIR                               short images for the fuzzing corpus
   make_card_images.py selftest                                   checks the script against itself
 
 Card map (all multi-byte fields big-endian; links are 24-bit, 0xFFFFFF = none):
@@ -864,6 +865,22 @@ def generate(outdir, now):
     return manifest
 
 
+def seeds(outdir):
+    """Fixtures cut just behind their last record (a reader takes the image's own length), so that
+    the fuzzing corpus stays small."""
+    os.makedirs(outdir, exist_ok=True)
+    now = datetime.datetime(2026, 12, 14, 9, 0)
+    keep = ("clean_three_users", "cardinfo_all_bad", "users_odd_slots", "self_link", "chains_meet",
+            "orphan_deleted_only", "orphan_live", "invalid_month", "empty_formatted")
+    for name, image, _ in fixtures(now):
+        if name not in keep:
+            continue
+        end = max(u32(image, 8 + 16 * c) & NONE for c in range(3))
+        end = min(max(end, FIXED_AREA) + 16, len(image))
+        with open(os.path.join(outdir, name + ".bin"), "wb") as f:
+            f.write(bytes(image[:end]))
+
+
 def selftest():
     """The clean fixtures pass the checker and every damaged one fails it for the reason built in."""
     failures = []
@@ -925,6 +942,9 @@ def main(argv):
         json.dump(report, sys.stdout, indent=1)
         print()
         return 0 if report["ok"] else 1
+    if len(argv) >= 3 and argv[1] == "seeds":
+        seeds(argv[2])
+        return 0
     if len(argv) >= 2 and argv[1] == "selftest":
         return selftest()
     print(__doc__)
