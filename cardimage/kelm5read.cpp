@@ -40,6 +40,7 @@ bool LogBookBinary::expandKelm5Data(bool fromMonitorMemory)
     logBook = new LogBook();
     logBook->dataLoaded = false;
     readStoppedEarly = false;
+    rewriteNeeded = false;
     usedSize = UINT32_T(logDataStorage.size());
 
     if (deviceLogInfo.size() < qsizetype(kDeviceLogInfoSize) ||
@@ -54,8 +55,11 @@ bool LogBookBinary::expandKelm5Data(bool fromMonitorMemory)
     if (!ok) {
         // A read that did not walk the whole access table knows too little to repair anything:
         // rebuilding from it would replace the logbook with a part of it.
-        if (readStoppedEarly || !okToAutoRepair() || !fix_kelm5_logbook_data())
+        if (readStoppedEarly || !okToAutoRepair() || !fix_kelm5_logbook_data()) {
+            // Nothing of a failed read may be written back, so nothing of it counts as changed.
+            rewriteNeeded = false;
             return false;
+        }
         rewriteNeeded = true;
     }
     logBook->setData(static_cast<LogBookFileStore*>(this));

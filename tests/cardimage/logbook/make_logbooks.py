@@ -632,6 +632,8 @@ def main():
     while len(t) < 32 * 4097:
         t += b"\xFF" * 32
     d = dict(canon.files); d["LogDataAccessTbl.bin"] = bytes(t)
+    # The favourites need their header rewritten too: a read that stops still leaves nothing marked.
+    fav = bytearray(canon.files["Favorites.bin"]); fav[1] ^= 0x01; d["Favorites.bin"] = bytes(fav)
     hostile("too_many_entries", d)
     # A workout dated month 13: an invalid date (no automatic repair), and no write past the monthly sums.
     ws = canonical_workouts()
