@@ -196,15 +196,16 @@ bool LogBookBinary::mapQuilletDataKelm5ToPC(bool fromMonitorMemory)
             nextNewer = address;
         } else if ((status & 0x8F) != 0x80) {
             ++deleted;
-            CardLog::line("DELETED Workout Record Ptr " + hex(address) + " type " + hex(type) + " record status " +
-                          hex(status) + "  Access table index " + hex(o));
+            CardLog::line("DELETED Workout Record Ptr " + hex(address) + " type " + hex(type) +
+                          " record status " + hex(status) + "  Access table index " + hex(o));
             slot.deleted = 1;
             slot.owner = 0;
             nextNewer = address;
         } else if (type > 12) {
             CardLog::line("**invalid workout type**");
         } else if (address < storageBase || address >= storageEnd) {
-            CardLog::line("** logDataAccessTable->workout_record_ptr points to invalid address 0x" + hex(address));
+            CardLog::line("** logDataAccessTable->workout_record_ptr points to invalid address 0x" +
+                          hex(address));
             corruptedRecords = true;
             readStoppedEarly = true;
             return false;
@@ -236,13 +237,15 @@ bool LogBookBinary::mapQuilletDataKelm5ToPC(bool fromMonitorMemory)
                     CardLog::line("**multiple logdata access table entries pointing to the same workout**");
                     ok = false;
                 } else if (newer != 0 && quint64(address) + size > newer) {
-                    CardLog::line("**Corrupted record - workout size puts it into the next workout's record**");
+                    CardLog::line(
+                        "**Corrupted record - workout size puts it into the next workout's record**");
                     ++corrupted;
                     entry[0] = 0x7F;
                     ok = false;
                     skip = true;
                 } else if (k > 0 && addressOverlapError(address, UINT16_T(k))) {
-                    CardLog::line("**Corrupted record - workout address overlaps with other workout's record**");
+                    CardLog::line(
+                        "**Corrupted record - workout address overlaps with other workout's record**");
                     corruptedRecords = true;
                     slot.size = 0;
                     discard();
@@ -280,8 +283,8 @@ bool LogBookBinary::mapQuilletDataKelm5ToPC(bool fromMonitorMemory)
                         const UINT16_T time = get16(record + 10);
                         const QDateTime when = setWorkoutDateTime(date, time);
                         if (when.isValid() && now.addDays(10) < when && now.date().year() >= 2014) {
-                            CardLog::line("** Date not in sync with PC date at 0x" + hex(o) + ", Workout date is " +
-                                          when.toString("MM/dd/yyyy hh:mm "));
+                            CardLog::line("** Date not in sync with PC date at 0x" + hex(o) +
+                                          ", Workout date is " + when.toString("MM/dd/yyyy hh:mm "));
                             dateInFuture = true;
                         }
                         if (!when.isValid()) {
@@ -293,8 +296,8 @@ bool LogBookBinary::mapQuilletDataKelm5ToPC(bool fromMonitorMemory)
                         slot.address = address;
                         slot.accessOffset = o;
                         slot.sortKey = ((UINT32_T(date) >> 9) << 25) | ((UINT32_T(date) & 15) << 21) |
-                                       (((UINT32_T(date) >> 4) & 31) << 16) | (((UINT32_T(time) >> 8) & 31) << 8) |
-                                       (UINT32_T(time) & 63);
+                                       (((UINT32_T(date) >> 4) & 31) << 16) |
+                                       (((UINT32_T(time) >> 8) & 31) << 8) | (UINT32_T(time) & 63);
                     }
                 }
             }

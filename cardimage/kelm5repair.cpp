@@ -45,11 +45,22 @@ const DefaultFavorite kDefaults[5] = {
     {0x93, 6, 0, 30, 30, 0, 0, 0, {}, {}, 0},
     {0x93, 8, 7, 60, 60, 0, 0, 6, {120, 180, 240, 180, 120, 60}, {120, 180, 240, 180, 120, 60}, 0},
     {0x93, 8, 4, 180, 2000, 0, 0x80, 3, {1500, 1000, 500}, {180, 180, 180}, 0x80},
-    {0x93, 8, 9, 20, 100, 0, 0, 8, {100, 100, 100, 100, 100, 100, 100, 100}, {20, 20, 20, 120, 20, 20, 20, 20}, 0},
+    {0x93,
+     8,
+     9,
+     20,
+     100,
+     0,
+     0,
+     8,
+     {100, 100, 100, 100, 100, 100, 100, 100},
+     {20, 20, 20, 120, 20, 20, 20, 20},
+     0},
     {0x93, 3, 0, 0, 42195, 2000, 0x80, 0, {}, {}, 0},
 };
 
-constexpr unsigned kIntervalAreaEnd = kFavoritesIntervalOffset + kFavoritesIntervalSize * kFavoritesMaxIntervals;
+constexpr unsigned kIntervalAreaEnd =
+    kFavoritesIntervalOffset + kFavoritesIntervalSize * kFavoritesMaxIntervals;
 
 bool validIntervalAddress(UINT32_T address)
 {
@@ -191,8 +202,9 @@ bool LogBookBinary::validate_Kelm5_dynamic_user_info()
     const auto* storage = reinterpret_cast<const UINT8_T*>(logDataStorage.constData());
     const quint64 storageSize = quint64(logDataStorage.size());
     const auto outOfBounds = [] {
-        CardLog::line("** Validating Kelm5 Rorudur User Info: Invalid pointer to Log Data Storage Table Binary.  "
-                      "Out of bounds.");
+        CardLog::line(
+            "** Validating Kelm5 Rorudur User Info: Invalid pointer to Log Data Storage Table Binary.  "
+            "Out of bounds.");
         return false;
     };
     bool first = true;
@@ -200,7 +212,8 @@ bool LogBookBinary::validate_Kelm5_dynamic_user_info()
     unsigned newestMonth = 0, newestYear = 0;
     quint64 offset = 0;
     for (int e = int(entries) - 1; e >= 0; --e) {
-        const auto* entry = reinterpret_cast<const UINT8_T*>(logDataAccessTbl.constData()) + unsigned(e) * kAccessEntrySize;
+        const auto* entry =
+            reinterpret_cast<const UINT8_T*>(logDataAccessTbl.constData()) + unsigned(e) * kAccessEntrySize;
         const quint64 address = get32(entry + 16);
         if (address >= base && address <= regionEnd) {
             offset = address - base;
@@ -382,8 +395,9 @@ bool LogBookBinary::validateAndFixKelm5CustomWorkoutInfoData()
                (fav[kFavoritesIntervalOffset + kFavoritesIntervalSize * count] & 0x5F) == 0x14)
             ++count;
         if (count != used) {
-            CardLog::line(
-                QString("** Definition record interval count incorrect.  Record = %1, Found %2").arg(used).arg(count));
+            CardLog::line(QString("** Definition record interval count incorrect.  Record = %1, Found %2")
+                              .arg(used)
+                              .arg(count));
             bad = true;
         }
 

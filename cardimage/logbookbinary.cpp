@@ -35,9 +35,9 @@ constexpr unsigned kStaticSwapEnd = 54; // the last converted static field ends 
 } // namespace
 
 const char* const LogBookBinary::kFileNames[9] = {
-    "DeviceLogInfo.bin",       "Favorites.bin",           "LogDataAccessTbl.bin",
-    "LogDataStorage.bin",      "LogStrokeInfo.bin",       "StrokeDataAccessTbl.bin",
-    "StrokeDataStorage.bin",   "UserDynamic.bin",         "UserStatic.bin",
+    "DeviceLogInfo.bin",     "Favorites.bin",     "LogDataAccessTbl.bin",
+    "LogDataStorage.bin",    "LogStrokeInfo.bin", "StrokeDataAccessTbl.bin",
+    "StrokeDataStorage.bin", "UserDynamic.bin",   "UserStatic.bin",
 };
 
 LogBookBinary::LogBookBinary(QObject* parent) : QuilletBinary(parent) {}
@@ -49,9 +49,9 @@ LogBookBinary::~LogBookBinary()
 
 QByteArray* LogBookBinary::fileArray(const QString& fileName)
 {
-    QByteArray* arrays[9] = {&deviceLogInfo,       &favorites,         &logDataAccessTbl,
-                             &logDataStorage,      &logStrokeInfo,     &strokeDataAccessTbl,
-                             &strokeDataStorage,   &userDynamic,       &userStatic};
+    QByteArray* arrays[9] = {&deviceLogInfo,     &favorites,     &logDataAccessTbl,
+                             &logDataStorage,    &logStrokeInfo, &strokeDataAccessTbl,
+                             &strokeDataStorage, &userDynamic,   &userStatic};
     for (int i = 0; i < 9; ++i)
         if (fileName == QLatin1String(kFileNames[i]))
             return arrays[i];
@@ -99,7 +99,8 @@ static void swapFavoriteInterval(UINT8_T* p)
     swap32(p + 14);
 }
 
-void LogBookBinary::endianSwapCustomWorkoutIntervalRecords(LOGMAP_CUSTOMWORKOUTINTERVAL_Kelm5_STRUCT_T* records)
+void LogBookBinary::endianSwapCustomWorkoutIntervalRecords(
+    LOGMAP_CUSTOMWORKOUTINTERVAL_Kelm5_STRUCT_T* records)
 {
     if (!records)
         return;
@@ -147,15 +148,16 @@ bool LogBookBinary::endian_swap_kelm5_logheader_record(unsigned char)
     // records lie further on would otherwise be read with its values in the wrong byte order.
     if ((st[0] & 15) == 1) {
         for (unsigned i = 0; i < CardLayouts::kFavoritesMaxIntervals; ++i)
-            swapFavoriteInterval(fav + CardLayouts::kFavoritesIntervalOffset + CardLayouts::kFavoritesIntervalSize * i);
+            swapFavoriteInterval(fav + CardLayouts::kFavoritesIntervalOffset +
+                                 CardLayouts::kFavoritesIntervalSize * i);
     }
     return true;
 }
 
 // Size of the record at `offset` of `data` from its single-byte fields, 0 when it does not fit in
 // `limit` bytes or its identifiers are wrong.
-static unsigned short recordSizeWithin(const UINT8_T* data, quint64 limit, unsigned char type, unsigned int offset,
-                                       UINT8_T countMask)
+static unsigned short recordSizeWithin(const UINT8_T* data, quint64 limit, unsigned char type,
+                                       unsigned int offset, UINT8_T countMask)
 {
     const quint64 off = offset;
     if (off + CardLayouts::kKelm5LogHeaderSize > limit)
@@ -165,13 +167,23 @@ static unsigned short recordSizeWithin(const UINT8_T* data, quint64 limit, unsig
         return 0;
     unsigned base = 0, item = 0, identifier = 0, count = 0;
     switch (type) {
-    case 0: case 1: case 2: case 3: case 4: case 5: case 10: case 11:
+    case 0:
+    case 1:
+    case 2:
+    case 3:
+    case 4:
+    case 5:
+    case 10:
+    case 11:
         base = 50, item = 32, identifier = 22;
         break;
-    case 6: case 7: case 12:
+    case 6:
+    case 7:
+    case 12:
         base = 52, item = 32, identifier = 24;
         break;
-    case 8: case 9:
+    case 8:
+    case 9:
         base = 52, item = 48, identifier = 26;
         break;
     default:
@@ -191,8 +203,8 @@ unsigned short LogBookBinary::getKelm5LogDataRecordSize(const UINT8_T* record, u
     // The record is looked at where it lies in the storage; never beyond the storage array.
     Q_UNUSED(record);
     const quint64 limit = qMin<quint64>(usedSize, quint64(logDataStorage.size()));
-    return recordSizeWithin(reinterpret_cast<const UINT8_T*>(logDataStorage.constData()), limit, workoutType, offset,
-                            intervalCountMask());
+    return recordSizeWithin(reinterpret_cast<const UINT8_T*>(logDataStorage.constData()), limit, workoutType,
+                            offset, intervalCountMask());
 }
 
 unsigned short LogBookBinary::recordSizeWithinStorage(unsigned int offset, unsigned char type) const
@@ -223,13 +235,21 @@ unsigned short LogBookBinary::endianSwapKelm5LogdataRecord(UINT8_T* record, unsi
         return 0xFFFF;
     }
     switch (workoutType) {
-    case 0: case 1: case 2: case 3: case 4: case 5: case 10: case 11: {
+    case 0:
+    case 1:
+    case 2:
+    case 3:
+    case 4:
+    case 5:
+    case 10:
+    case 11: {
         if (off + 50 > limit) {
             CardLog::line("Error - Fixed workout header past the end of memory");
             return 0;
         }
         if ((r[18] & 31) != 22) {
-            CardLog::line("Error - Invalid record identifier in fixed workout header at 0x" + hex(offset + 18));
+            CardLog::line("Error - Invalid record identifier in fixed workout header at 0x" +
+                          hex(offset + 18));
             return 0xFFFF;
         }
         const unsigned n = r[29] & 63;
@@ -254,7 +274,9 @@ unsigned short LogBookBinary::endianSwapKelm5LogdataRecord(UINT8_T* record, unsi
         }
         return static_cast<unsigned short>(50 + 32 * n);
     }
-    case 6: case 7: case 12: {
+    case 6:
+    case 7:
+    case 12: {
         if (off + 52 > limit) {
             CardLog::line("Error - Fixed interval workout header past the end of memory");
             return 0;
@@ -289,7 +311,8 @@ unsigned short LogBookBinary::endianSwapKelm5LogdataRecord(UINT8_T* record, unsi
         }
         return static_cast<unsigned short>(52 + 32 * n);
     }
-    case 8: case 9: {
+    case 8:
+    case 9: {
         if (off + 52 > limit) {
             CardLog::line("Error - Variable interval workout header past the end of memory");
             return 0;

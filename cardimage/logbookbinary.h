@@ -52,7 +52,8 @@ public:
     bool validate_Kelm5_dynamic_user_info();
     void fix_Kelm5_dynamic_user_info();
     bool validateAndFixKelm5CustomWorkoutInfoData();
-    bool fixKelm5WorkoutTime(LOGMAP_LOGHEADER_Kelm5_STRUCT_T* record, LOGMAP_LOG_WORKDATAACCESSTBL_STRUCT_T* entry);
+    bool fixKelm5WorkoutTime(LOGMAP_LOGHEADER_Kelm5_STRUCT_T* record,
+                             LOGMAP_LOG_WORKDATAACCESSTBL_STRUCT_T* entry);
 
     // --- Writing ---------------------------------------------------------------------------------
     bool compressKelm5Data();
@@ -60,8 +61,8 @@ public:
     // Converts the user records and the favourites in place, in either direction. False (nothing
     // converted) when one of the arrays is too short to hold what would be converted.
     bool endian_swap_kelm5_logheader_record(unsigned char direction = 0);
-    unsigned short endianSwapKelm5LogdataRecord(UINT8_T* record, unsigned char workoutType, unsigned int offset,
-                                                unsigned char direction = 0);
+    unsigned short endianSwapKelm5LogdataRecord(UINT8_T* record, unsigned char workoutType,
+                                                unsigned int offset, unsigned char direction = 0);
     static void endianSwapStaticUserInfo(LOGMAP_STATICUSERINFO_Kelm5_STRUCT_T* record);
     // Converts 25 units of two 18-byte favourite interval records.
     static void endianSwapCustomWorkoutIntervalRecords(LOGMAP_CUSTOMWORKOUTINTERVAL_Kelm5_STRUCT_T* records);

@@ -55,8 +55,8 @@ LogBookBinary* rawLogbook()
 {
     auto* image = new LogBookBinary();
     image->deviceLogInfo = QByteArray(128, '\0');
-    const quint32 words[8] = {kAccessBase, 0x20000, kStrokeTableBase, 0x10000, kStorageBase, 0x100000, kStrokeBase,
-                              0x100000};
+    const quint32 words[8] = {kAccessBase,  0x20000,  kStrokeTableBase, 0x10000,
+                              kStorageBase, 0x100000, kStrokeBase,      0x100000};
     for (int w = 0; w < 8; ++w)
         putLE32(image->deviceLogInfo, 16 + 4 * w, words[w]);
     putLE32(image->deviceLogInfo, 0, CardLayouts::crc32OfWords(image->deviceLogInfo.constData() + 4, 31));
@@ -118,7 +118,8 @@ int main()
         timer.restart();
         const bool written = image.compressKelm5Data();
         writeNs += timer.nsecsElapsed();
-        if (!written || image.logDataStorage != files.logDataStorage || image.logDataAccessTbl != files.logDataAccessTbl) {
+        if (!written || image.logDataStorage != files.logDataStorage ||
+            image.logDataAccessTbl != files.logDataAccessTbl) {
             std::fprintf(stderr, "the write-back differs\n");
             return 1;
         }

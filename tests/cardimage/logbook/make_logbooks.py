@@ -527,6 +527,19 @@ def main():
          entries=n + 1, deleted=0, workouts=n - 1)
     write_case(out, "record_past_file", Logbook(canonical_workouts()[:-1]).files, "expect")
 
+    # A workout header whose identifier does not fit its type: that workout is discarded.
+    ws = canonical_workouts()
+    lb = Logbook(ws)
+    st = bytearray(lb.files["LogDataStorage.bin"])
+    st[ws[1].address - STORAGE_BASE + 18] = 23
+    d = dict(lb.files)
+    d["LogDataStorage.bin"] = bytes(st)
+    case("bad_body_identifier", d, result=True, modified=True,
+         flags=["corrupted_record_identifier"] + dynamic_flag(d, [x for i, x in enumerate(ws) if i != 1]),
+         write="expect", entries=n + 1, deleted=0, workouts=n - 1)
+    write_case(out, "bad_body_identifier", Logbook([x for i, x in enumerate(canonical_workouts()) if i != 1]).files,
+               "expect")
+
     # Type-7 workout whose entry and record disagree on the work time: the record takes the entry's.
     ws = canonical_workouts()
     lb = Logbook(ws)

@@ -55,8 +55,9 @@ bool flagOf(const LogBookBinary& image, const QString& name)
     return false;
 }
 
-const QStringList kFlagNames = {"corrupted_records",  "dynamic_info_error", "custom_workout_error", "card_info_error",
-                                "invalid_date",        "date_in_future",     "corrupted_record_identifier"};
+const QStringList kFlagNames = {
+    "corrupted_records", "dynamic_info_error", "custom_workout_error",       "card_info_error",
+    "invalid_date",      "date_in_future",     "corrupted_record_identifier"};
 
 } // namespace
 
