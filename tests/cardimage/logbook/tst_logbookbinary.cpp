@@ -217,6 +217,32 @@ private slots:
         QCOMPARE(result, crc);
     }
 
+    // One record's conversion: its size in both byte-order modes, and a wrong header identifier
+    // leaves all but the log header as it was.
+    void recordConversion()
+    {
+        LogBookBinary image;
+        load(image, caseDir("canonical"));
+        image.usedSize = UINT32_T(image.logDataStorage.size());
+        const QByteArray original(image.logDataStorage.constData(), image.logDataStorage.size());
+        auto* record = reinterpret_cast<UINT8_T*>(image.logDataStorage.data());
+        const unsigned size = 50 + 32 * (record[29] & 63);
+
+        image.bigEndian = false;
+        QCOMPARE(unsigned(image.endianSwapKelm5LogdataRecord(record, record[1] & 31, 0)), size);
+        QCOMPARE(image.logDataStorage, original);
+        QVERIFY(image.MapQuilletDataPCToKelm5());
+        QCOMPARE(image.logDataStorage, original);
+
+        image.bigEndian = true;
+        record[18] = 23;
+        QCOMPARE(image.endianSwapKelm5LogdataRecord(record, record[1] & 31, 0), UINT16_T(0xFFFF));
+        QCOMPARE(image.logDataStorage.mid(18), original.mid(18).replace(0, 1, "\x17"));
+        QCOMPARE(qFromBigEndian<quint16>(original.constData() + 8), *reinterpret_cast<const quint16*>(record + 8));
+        // A record that would reach past the storage is not touched.
+        QCOMPARE(image.endianSwapKelm5LogdataRecord(record, 0, UINT32_T(original.size()) - 10), UINT16_T(0));
+    }
+
     void writeNeedsASuccessfulRead()
     {
         LogBookBinary image;
