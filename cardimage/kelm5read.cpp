@@ -311,7 +311,7 @@ bool LogBookBinary::mapQuilletDataKelm5ToPC(bool fromMonitorMemory)
         }
     }
 
-    CardLog::line(QString("SUMMARY: %1Total Entries, %2Deleted, %3Corrupted (discarded), %4Saved")
+    CardLog::line(QString("SUMMARY: %1 Total Entries, %2 Deleted, %3 Corrupted (discarded), %4 Saved")
                       .arg(entries)
                       .arg(deleted)
                       .arg(corrupted)
