@@ -29,7 +29,7 @@ advancedRepairDialogImpl::advancedRepairDialogImpl(QWidget* parent, const char* 
     workoutTable->setHorizontalHeaderLabels({tr("Date"), tr("Workout Name"), tr("Time"), tr("Distance")});
     workoutTable->horizontalHeader()->setSectionResizeMode(QHeaderView::Interactive);
 
-    const QList<QRadioButton*> buttons = {user1Button, user2Button, user3Button, user4Button,
+    const QList<QRadioButton*> buttons = {user1Button, user2Button,  user3Button,    user4Button,
                                           user5Button, noUserButton, dummyUserButton};
     for (int id = 0; id < buttons.size(); ++id)
         group_.addButton(buttons[id], id);
@@ -154,9 +154,9 @@ void advancedRepairDialogImpl::DisplayChain(UINT16_T position)
 {
     if (position >= tailCount_)
         return;
-    errorsLeftPrompt->setText(unassigned_ ? tr("I found %1 group(s) of workouts with no user assigned to them.")
-                                                .arg(unassigned_)
-                                          : tr("Repair Complete!"));
+    errorsLeftPrompt->setText(
+        unassigned_ ? tr("I found %1 group(s) of workouts with no user assigned to them.").arg(unassigned_)
+                    : tr("Repair Complete!"));
     const UINT16_T tail = tails_[position];
     selectedUser_ = table_[tail].owner;
     workoutPrompt->setText(tr("These workouts belong to one of the users:"));
@@ -184,7 +184,8 @@ bool advancedRepairDialogImpl::OrphanChainNoOverlap(UINT8_T user)
     if (chainShown_ && current_ < tailCount_)
         GetChainEnds(tails_[current_], &orphanFirst, &orphanLast);
     if (user != 0 && quilletImage_ && user <= 5)
-        CardLog::line(",UI-DEBUG,Checking for chain overlap on " + quilletImage_->userNames[user - 1] + "'s chain ");
+        CardLog::line(",UI-DEBUG,Checking for chain overlap on " + quilletImage_->userNames[user - 1] +
+                      "'s chain ");
     CardLog::line(",UI-DEBUG,Orphan chain: " + hex(orphanFirst) + " - " + hex(orphanLast));
     const int j = firstChainOf(user);
     if (j < 0) {
@@ -197,7 +198,8 @@ bool advancedRepairDialogImpl::OrphanChainNoOverlap(UINT8_T user)
         CardLog::line(",UI-DEBUG,User chain overlaps with orphan: " + hex(userFirst) + " - " + hex(userLast));
         return false;
     }
-    CardLog::line(",UI-DEBUG,User chain doesn't overlap with orphan: " + hex(userFirst) + " - " + hex(userLast));
+    CardLog::line(",UI-DEBUG,User chain doesn't overlap with orphan: " + hex(userFirst) + " - " +
+                  hex(userLast));
     return true;
 }
 
@@ -240,7 +242,8 @@ void advancedRepairDialogImpl::DrawWorkout(UINT32_T address)
     UINT16_T index;
     if (!find(address, &index) || table_[index].deleted)
         return;
-    auto workout = RepairRows::workoutAt(reinterpret_cast<UINT8_T*>(image_.data()), UINT32_T(image_.size()), address);
+    auto workout =
+        RepairRows::workoutAt(reinterpret_cast<UINT8_T*>(image_.data()), UINT32_T(image_.size()), address);
     if (!workout || workout->deleted)
         return;
     RepairRows::addWorkoutRow(workoutTable, workout->dateTime, workout.get(), false);
@@ -377,7 +380,8 @@ void advancedRepairDialogImpl::onButtonOk()
             UINT32_T uFirst, uLast;
             GetChainEnds(tails_[size_t(j)], &uFirst, &uLast);
             InsertOrphan(oFirst, oLast, uFirst, uLast, c, UINT16_T(j));
-            CardLog::line(",UI-DEBUG,-> Orphan chain merged with " + quilletImage_->userNames[u - 1] + "'s chain ");
+            CardLog::line(",UI-DEBUG,-> Orphan chain merged with " + quilletImage_->userNames[u - 1] +
+                          "'s chain ");
         }
         if (current_ < tailCount_) {
             const UINT16_T t = tails_[current_];
@@ -409,11 +413,13 @@ void advancedRepairDialogImpl::onButtonOk()
     MessageRequest question;
     question.icon = QMessageBox::Question;
     question.title = tr("Confirm Repair and Update Quillet");
-    question.text = tr("The repair is complete!\n\nPress Accept to keep your edits or \nPress Preview to show a "
-                       "preview of the repaired workout lists by date before fixing card.");
+    question.text =
+        tr("The repair is complete!\n\nPress Accept to keep your edits or \nPress Preview to show a "
+           "preview of the repaired workout lists by date before fixing card.");
     question.buttons = QMessageBox::NoButton;
     // Escape takes the Preview (the reject-role button): closing the question never commits.
-    question.customButtons = {{tr("Accept"), QMessageBox::AcceptRole}, {tr("Preview"), QMessageBox::RejectRole}};
+    question.customButtons = {{tr("Accept"), QMessageBox::AcceptRole},
+                              {tr("Preview"), QMessageBox::RejectRole}};
     const MessageAnswer answer = Prompt::instance().message(this, question);
     if (answer.customIndex == 0) {
         copyBack();
@@ -431,7 +437,8 @@ void advancedRepairDialogImpl::showPreview()
     userSelectPrompt->hide();
     workoutPrompt->setText(tr("Review workouts for each user."));
     buttonOk->setText(tr("Changes good - Continue"));
-    buttonCancel->setText(tr("Can not determine the user for each workout.\nDo NOT fix card yet.  Cancel repair."));
+    buttonCancel->setText(
+        tr("Can not determine the user for each workout.\nDo NOT fix card yet.  Cancel repair."));
     for (int k = 0; k < tailCount_; ++k)
         DrawChainLogData(tails_[size_t(k)], k == 0 ? 1 : 0);
     preview_ = 1;

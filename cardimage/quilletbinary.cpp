@@ -49,10 +49,8 @@ struct CustomDefault
     UINT32_T pointer;
 };
 const CustomDefault kCustomDefaults[5] = {
-    {{0x83, 0x06, 0x00, 0x06}, 30, 0, 0, 0},
-    {{0x83, 0x08, 0x07, 0x0C}, 60, 0, 0, 0xFFFFFF},
-    {{0x83, 0x08, 0x84, 0x24}, 2000, 0, 0, 0xFFFFFF},
-    {{0x83, 0x08, 0x09, 0x04}, 100, 0, 0, 0xFFFFFF},
+    {{0x83, 0x06, 0x00, 0x06}, 30, 0, 0, 0},          {{0x83, 0x08, 0x07, 0x0C}, 60, 0, 0, 0xFFFFFF},
+    {{0x83, 0x08, 0x84, 0x24}, 2000, 0, 0, 0xFFFFFF}, {{0x83, 0x08, 0x09, 0x04}, 100, 0, 0, 0xFFFFFF},
     {{0x83, 0x03, 0x80, 0x00}, 42195, 0, 2000, 0},
 };
 // Default custom intervals: kind byte, work, rest; records 1-6 belong to default workout 2,
@@ -64,9 +62,9 @@ struct IntervalDefault
     UINT8_T rest;
 };
 const IntervalDefault kIntervalDefaults[17] = {
-    {0x00, 120, 24}, {0x00, 180, 36}, {0x00, 240, 48}, {0x00, 180, 36}, {0x00, 120, 24}, {0x00, 60, 12},
-    {0x80, 1500, 36}, {0x80, 1000, 36}, {0x80, 500, 36}, {0x00, 100, 4}, {0x00, 100, 4}, {0x00, 100, 4},
-    {0x00, 100, 4}, {0x00, 100, 4}, {0x00, 100, 4}, {0x00, 100, 4}, {0x00, 100, 4},
+    {0x00, 120, 24},  {0x00, 180, 36},  {0x00, 240, 48}, {0x00, 180, 36}, {0x00, 120, 24}, {0x00, 60, 12},
+    {0x80, 1500, 36}, {0x80, 1000, 36}, {0x80, 500, 36}, {0x00, 100, 4},  {0x00, 100, 4},  {0x00, 100, 4},
+    {0x00, 100, 4},   {0x00, 100, 4},   {0x00, 100, 4},  {0x00, 100, 4},  {0x00, 100, 4},
 };
 int firstDefaultInterval(int workout) // 0-based workout index
 {
@@ -239,12 +237,27 @@ int QuilletBinary::tkdatalogStructVerify(UINT8_T* data, UINT16_T size, UINT8_T c
         rewriteNeeded = true;
         cardInfoError = true;
         switch (good) {
-        case 1: copy(0, 1); copy(0, 2); break;
-        case 2: copy(1, 0); copy(1, 2); break;
-        case 4: copy(2, 0); copy(2, 1); break;
-        case 3: copy(0, 2); break;
-        case 5: copy(0, 1); break;
-        case 6: copy(1, 0); break;
+        case 1:
+            copy(0, 1);
+            copy(0, 2);
+            break;
+        case 2:
+            copy(1, 0);
+            copy(1, 2);
+            break;
+        case 4:
+            copy(2, 0);
+            copy(2, 1);
+            break;
+        case 3:
+            copy(0, 2);
+            break;
+        case 5:
+            copy(0, 1);
+            break;
+        case 6:
+            copy(1, 0);
+            break;
         }
         return 0;
     }
@@ -368,17 +381,18 @@ bool QuilletBinary::validateAndFixUserInfoData()
         if (!partial)
             continue;
         CardLog::line(QString("** Found a partially corrupted user #%1").arg(slot));
-        const QByteArray name = QByteArray(reinterpret_cast<const char*>(s + 2), 20);
+        char name[20];
+        std::memcpy(name, s + 2, sizeof name);
         const UINT32_T id = rd32(s + 22);
         const UINT32_T deletedMeters = rd32(s + 26);
         writeDefaultStatic(s, swapped);
         rewriteNeeded = true;
         std::memset(s + 2, 0, 20);
-        const int len = int(qstrnlen(name.constData(), 20));
+        const int len = int(qstrnlen(name, sizeof name));
         if (len == 0)
             CardLog::line("**   User's name was corrupted");
         else
-            std::memcpy(s + 2, name.constData(), size_t(len));
+            std::memcpy(s + 2, name, size_t(len));
         if (id == 0xFFFFFFFF)
             CardLog::line("**   User's ID was corrupted");
         else if (id == 0)
@@ -445,7 +459,8 @@ bool QuilletBinary::validateAndFixCustomWorkoutInfoData()
             UINT32_T a = get32(h + 12);
             bool inside = true;
             for (int i = 0; i < n - 1; ++i) {
-                if (a < area || a + 14 > area + 420) {
+                // Written so that no address read from the card can wrap the sum.
+                if (a < area || a > area + 420 - 14) {
                     inside = false;
                     break;
                 }

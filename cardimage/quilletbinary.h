@@ -130,8 +130,8 @@ public:
     UINT16_T DeleteWorkoutChain(UINT16_T index);
 
     // --- State -------------------------------------------------------------------------------
-    Quillet* quillet = nullptr;    // the model of the last read (owned)
-    QByteArray imageBytes;         // a copy of cardBytes the window takes after a card read
+    Quillet* quillet = nullptr; // the model of the last read (owned)
+    QByteArray imageBytes;      // a copy of cardBytes the window takes after a card read
     std::array<LOGDATA_MAP_STRUCT, kRecordTableSize> recordTable{};
     std::array<UINT16_T, kChainTailCapacity> chainTails{};
     UINT16_T chainTailCount = 0;
@@ -162,10 +162,10 @@ public:
     // The card holds more records than the record table: it is read, but never repaired or rewritten.
     bool tableOverflow = false;
 
-    bool bigEndian = true;         // the card's fields are big-endian: reading and writing swap
-    bool inCardByteOrder = true;   // what cardBytes holds now
-    UINT32_T usedSize = 0;         // bytes the walks may touch
-    bool rewriteNeeded = false;    // a check or a repair changed the image
+    bool bigEndian = true;       // the card's fields are big-endian: reading and writing swap
+    bool inCardByteOrder = true; // what cardBytes holds now
+    UINT32_T usedSize = 0;       // bytes the walks may touch
+    bool rewriteNeeded = false;  // a check or a repair changed the image
     bool cardInfoValid = false;
     bool lifetimeMetersLost = false; // a user's deleted-workout metres could not be restored
     UINT32_T logDataEnd = 0;

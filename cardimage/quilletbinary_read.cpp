@@ -119,10 +119,11 @@ bool QuilletBinary::expandKelm3Data()
     }
 
     if (!passed && corruptedRecordIdentifier && corruptedWorkout) {
-        Prompt::information(nullptr, kTitle,
-                            tr("This workout is corrupted and cannot be recovered.  It is being deleted.<br>%1 %2")
-                                .arg(corruptedWorkout->dateTime.toString("MM/dd/yyyy hh:mm "),
-                                     corruptedWorkout->getWorkoutType()));
+        Prompt::information(
+            nullptr, kTitle,
+            tr("This workout is corrupted and cannot be recovered.  It is being deleted.<br>%1 %2")
+                .arg(corruptedWorkout->dateTime.toString("MM/dd/yyyy hh:mm "),
+                     corruptedWorkout->getWorkoutType()));
     }
 
     quillet->setData(this);
@@ -388,7 +389,8 @@ bool QuilletBinary::mapQuilletDataKelm3ToPC()
                         corruptedRecords = true;
                         UINT32_T next = e.link;
                         UINT16_T x;
-                        for (int k = 0; k < kRecordTableSize && next < used && log_entry_found(next, &x); ++k) {
+                        for (int k = 0; k < kRecordTableSize && next < used && log_entry_found(next, &x);
+                             ++k) {
                             recordTable[x].inChain = 0;
                             recordTable[x].owner = 0;
                             next = recordTable[x].link;
@@ -524,8 +526,8 @@ bool QuilletBinary::mapQuilletDataKelm3ToPC()
             const UINT32_T in = get32(img + 16 * c + 8) & 0xFFFFFF;
             const UINT32_T out = get32(img + 16 * c + 12) & 0xFFFFFF;
             if (in != logDataEnd) {
-                CardLog::line("** Card input record pointer incorrect.  Is: 0x " + hex(in) + " Should be: 0x " +
-                              hex(logDataEnd));
+                CardLog::line("** Card input record pointer incorrect.  Is: 0x " + hex(in) +
+                              " Should be: 0x " + hex(logDataEnd));
                 cardInfoError = true;
                 result = false;
             }
@@ -573,7 +575,9 @@ QString QuilletBinary::logDataStatusString() const
         s += " Date(s) not in sync with PC clock)\n";
     if (corruptedRecordIdentifier)
         s += " Corrupted record identifier\n";
-    s += QString("\nTotal workouts: %1\nDeleted workouts: %2\nUsers:").arg(totalWorkouts).arg(deletedWorkoutCount);
+    s += QString("\nTotal workouts: %1\nDeleted workouts: %2\nUsers:")
+             .arg(totalWorkouts)
+             .arg(deletedWorkoutCount);
     for (int i = 0; i < userCount && i < 5; ++i)
         s += "\n" + userNames[i];
     if (rewriteNeeded)

@@ -94,7 +94,8 @@ bool QuilletBinary::validate_dynamic_user_info(UINT8_T* image, UINT32_T end)
         if (start > end) {
             if (start == 0xFFFFFF) {
                 const char* name = reinterpret_cast<const char*>(image + staticOffset(slot) + 2);
-                CardLog::line("** No workouts for user " + QString::fromLatin1(name, int(qstrnlen(name, 20))));
+                CardLog::line("** No workouts for user " +
+                              QString::fromLatin1(name, int(qstrnlen(name, 20))));
             } else {
                 CardLog::line("** Invalid workout address in dynamic info structure");
             }
@@ -166,7 +167,8 @@ bool QuilletBinary::validate_dynamic_user_info(UINT8_T* image, UINT32_T end)
             continue;
         const UINT8_T* stored = image + dynamicOffset(slot);
         for (int c = 0; c < 3; ++c)
-            equal = equal && std::memcmp(stored + kDynamicCopySize * c, computedDynamic[k], kDynamicCopySize) == 0;
+            equal = equal &&
+                    std::memcmp(stored + kDynamicCopySize * c, computedDynamic[k], kDynamicCopySize) == 0;
         ++k;
     }
     return equal;
@@ -240,7 +242,8 @@ bool QuilletBinary::sort_workouts(LOGDATA_MAP_STRUCT* table, UINT16_T count, UIN
         if (users[0].entries[i]->deleted) {
             ++deleted;
         } else {
-            CardLog::line("**Invalid User Number on a valid workout at 0x" + hex(users[0].entries[i]->address));
+            CardLog::line("**Invalid User Number on a valid workout at 0x" +
+                          hex(users[0].entries[i]->address));
             failed = true;
         }
     }
@@ -307,7 +310,7 @@ bool QuilletBinary::fix_quillet_data()
 
     // Copy the records into their new places; the record table follows what was copied.
     UINT32_T running = start;
-    UINT16_T kept = 0;    // entries that describe a copied record
+    UINT16_T kept = 0; // entries that describe a copied record
     chainTailCount = 0;
     int k = 0;
     for (unsigned slot = 1; slot <= 5; ++slot) {

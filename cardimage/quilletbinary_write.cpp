@@ -225,7 +225,8 @@ UINT16_T QuilletBinary::endianSwapLogdataRecord(UINT8_T* r, UINT8_T type, UINT32
             return 0;
         }
         if ((r[12] & 15) != 8) {
-            CardLog::line("Error - Invalid record identifier in fixed interval workout header at 0x" + hex(a + 12));
+            CardLog::line("Error - Invalid record identifier in fixed interval workout header at 0x" +
+                          hex(a + 12));
             return 0xFFFF;
         }
         const unsigned n = r[13] & mask;

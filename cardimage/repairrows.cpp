@@ -22,7 +22,8 @@ std::unique_ptr<QuilletWorkout> workoutAt(UINT8_T* image, UINT32_T size, UINT32_
         list.addFixedWorkout(header, reinterpret_cast<LOGMAP_LOGFIXEDHEADERDATA_STRUCT_T*>(r + 12),
                              reinterpret_cast<LOGMAP_LOGSPLITDATA_STRUCT_T*>(r + 26));
     else if (whole && (type == 6 || type == 7 || type == 12))
-        list.addFixedIntervalWorkout(header, reinterpret_cast<LOGMAP_LOGFIXEDINTERVALHEADER_STRUCT_T*>(r + 12),
+        list.addFixedIntervalWorkout(header,
+                                     reinterpret_cast<LOGMAP_LOGFIXEDINTERVALHEADER_STRUCT_T*>(r + 12),
                                      reinterpret_cast<LOGMAP_LOGFIXEDINTERVALDATA_STRUCT_T*>(r + 24));
     else if (whole && type == 8)
         list.addVariableIntervalWorkout(header,

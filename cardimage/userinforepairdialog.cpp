@@ -53,8 +53,9 @@ void UserInfoRepairDialog::userTextChanged(const QString&)
 
 void UserInfoRepairDialog::finishedEditing()
 {
-    const QString invalid = tr("You must type in a valid name, using the letters A-Z, a-z, or numbers 0-9.<br>"
-                               "Spaces are allowed except at the first position.");
+    const QString invalid =
+        tr("You must type in a valid name, using the letters A-Z, a-z, or numbers 0-9.<br>"
+           "Spaces are allowed except at the first position.");
     bool allValid = true;
     for (QLineEdit* edit : edits_) {
         if (edit->text().isEmpty()) {

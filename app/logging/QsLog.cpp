@@ -5,6 +5,7 @@
 
 #include <atomic>
 #include <condition_variable>
+#include <cstdlib>
 #include <deque>
 #include <mutex>
 #include <thread>
@@ -13,7 +14,7 @@ namespace QsLogging {
 
 namespace {
 const char* const kLevelTexts[] = {"TRACE", "DEBUG", "INFO ", "WARN ", "ERROR", "FATAL", ""};
-const QString kTimeFormat = QStringLiteral("yyyy-MM-ddThh:mm:ss.zzz");
+const QString kSecondFormat = QStringLiteral("yyyy-MM-ddThh:mm:ss.");
 
 bool isValidLevel(int level)
 {
@@ -53,16 +54,52 @@ QString levelText(Level level)
     return QString::fromLatin1(kLevelTexts[level]);
 }
 
+QString timeStamp()
+{
+    // Turning a time into local calendar fields is the dear part of a line, and it changes only
+    // once a second (a change of the UTC offset happens on a whole second too): each thread keeps
+    // the text of its last second and adds the milliseconds.
+    thread_local qint64 cachedSecond = -1;
+    thread_local QString cachedPrefix;
+    const qint64 ms = QDateTime::currentMSecsSinceEpoch();
+    const qint64 second = ms >= 0 ? ms / 1000 : (ms - 999) / 1000;
+    if (second != cachedSecond) {
+        cachedPrefix = QDateTime::fromSecsSinceEpoch(second).toString(kSecondFormat);
+        cachedSecond = second;
+    }
+    const int milli = int(ms - second * 1000);
+    QString stamp = cachedPrefix;
+    stamp += QLatin1Char(char('0' + milli / 100));
+    stamp += QLatin1Char(char('0' + milli / 10 % 10));
+    stamp += QLatin1Char(char('0' + milli % 10));
+    return stamp;
+}
+
 Logger& Logger::instance()
 {
-    static Logger logger;
-    return logger;
+    // The logger itself is never destroyed: threads that still run while the process exits may
+    // go on making statements. At exit it writes what is queued and releases its destinations;
+    // later statements are dropped.
+    static Logger* const logger = [] {
+        Logger* made = new Logger;
+        std::atexit([] { Logger::instance().shutDown(); });
+        return made;
+    }();
+    return *logger;
 }
 
 Logger::Logger() : d(new LoggerImpl) {}
 
 Logger::~Logger()
 {
+    shutDown();
+    delete d;
+}
+
+void Logger::shutDown()
+{
+    // Statements made from now on end at the level test, without formatting anything.
+    setLoggingLevel(OffLevel);
     // Every line queued so far is written before the destinations are released.
     {
         std::lock_guard<std::mutex> lock(d->queueMutex);
@@ -71,8 +108,12 @@ Logger::~Logger()
     d->queueReady.notify_all();
     if (d->writer.joinable())
         d->writer.join();
-    delete d;
-    d = nullptr;
+    QList<DestinationPtr> released;
+    {
+        std::lock_guard<std::mutex> lock(d->logMutex);
+        released.swap(d->destList);
+    }
+    // The destinations close their files as the last references go.
 }
 
 void Logger::setLoggingLevel(Level newLevel)
@@ -138,10 +179,19 @@ void Logger::write(const QString& message, Level level)
         dest->write(message, level);
 }
 
+void Logger::flushDestinations()
+{
+    std::lock_guard<std::mutex> lock(d->logMutex);
+    for (const DestinationPtr& dest : std::as_const(d->destList))
+        dest->flush();
+}
+
 void Logger::enqueueWrite(const QString& message, Level level)
 {
     std::unique_lock<std::mutex> lock(d->queueMutex);
-    if (!d->writer.joinable() && !d->stopping) {
+    if (d->stopping)
+        return; // the process is exiting and the destinations are gone
+    if (!d->writer.joinable()) {
         // The writer starts with the first line and stays until the logger is destroyed.
         d->writer = std::thread([this] {
             std::unique_lock<std::mutex> guard(d->queueMutex);
@@ -156,6 +206,11 @@ void Logger::enqueueWrite(const QString& message, Level level)
                     write(item.line, item.level);
                 batch.clear();
                 guard.lock();
+                if (d->queue.empty()) {
+                    guard.unlock();
+                    flushDestinations();
+                    guard.lock();
+                }
             }
         });
     }
@@ -174,8 +229,7 @@ Logger::Helper::~Helper()
 void Logger::Helper::writeToLog()
 {
     // Concatenated rather than filled with arg(), so that a "%1" in the message stays as it is.
-    const QString line = levelText(level) + QLatin1Char(' ')
-                         + QDateTime::currentDateTime().toString(kTimeFormat) + QLatin1Char(' ') + buffer;
+    const QString line = levelText(level) + QLatin1Char(' ') + timeStamp() + QLatin1Char(' ') + buffer;
     Logger::instance().enqueueWrite(line, level);
 }
 

@@ -69,21 +69,25 @@ public:
 private:
     Logger();
     void enqueueWrite(const QString& message, Level level);
+    void flushDestinations();
+    void shutDown();
 
     LoggerImpl* d;
 };
 
 // The five-character text of a level ("INFO " and "WARN " end in a blank), empty for OffLevel.
 QString levelText(Level level);
+// The current local time as "yyyy-MM-ddThh:mm:ss.zzz" (24-hour clock), as lines carry it.
+QString timeStamp();
 
 } // namespace QsLogging
 
 // The level test comes first and the stream only exists when the statement is due, so items
 // of a statement below the threshold are never evaluated. The if/else form keeps an enclosing
 // if/else intact.
-#define QLOG_AT_LEVEL(lvl)                                                                         \
-    if (QsLogging::Logger::instance().loggingLevel() > (lvl)) {                                    \
-    } else                                                                                         \
+#define QLOG_AT_LEVEL(lvl)                                                                                   \
+    if (QsLogging::Logger::instance().loggingLevel() > (lvl)) {                                              \
+    } else                                                                                                   \
         QsLogging::Logger::Helper(lvl).stream()
 
 #define QLOG_TRACE() QLOG_AT_LEVEL(QsLogging::TraceLevel)

@@ -22,6 +22,9 @@ public:
     virtual void close() = 0;
     // The kind of destination: "file", "console".
     virtual QString type() const = 0;
+    // Pushes out what write() buffered. The logger calls it whenever its queue runs empty, so a
+    // line is never held back longer than the lines still queued behind it.
+    virtual void flush() {}
 };
 using DestinationPtr = QSharedPointer<Destination>;
 

@@ -150,8 +150,8 @@ void FileDestination::write(const QString& message, Level)
     if (mRotationStrategy->shouldRotate()) {
         mFile.close();
         if (mFile.error() != QFileDevice::NoError) {
-            report(QStringLiteral("QsLog: error with log file ") + mFile.fileName() + QStringLiteral("Error:")
-                   + QString::number(int(mFile.error())));
+            report(QStringLiteral("QsLog: error with log file ") + mFile.fileName() +
+                   QStringLiteral("Error:") + QString::number(int(mFile.error())));
         }
         mRotationStrategy->rotate();
         if (!reopen())
@@ -161,7 +161,12 @@ void FileDestination::write(const QString& message, Level)
     QByteArray bytes = message.toUtf8();
     bytes.append('\n');
     mFile.write(bytes);
-    mFile.flush();
+}
+
+void FileDestination::flush()
+{
+    if (mFile.isOpen())
+        mFile.flush();
 }
 
 bool FileDestination::isValid()

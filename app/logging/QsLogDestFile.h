@@ -87,6 +87,7 @@ public:
     bool isValid() override;
     void close() override;
     QString type() const override;
+    void flush() override;
 
 private:
     bool reopen();

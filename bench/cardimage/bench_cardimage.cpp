@@ -3,8 +3,8 @@
 // The images come from the test fixture script, so the bench needs Python 3.
 //   bench_cardimage [repetitions=50]
 
-#include "quillet.h"
 #include "prompt.h"
+#include "quillet.h"
 #include "quilletbinary.h"
 
 #include <QApplication>
@@ -25,10 +25,14 @@ class CancelPrompt : public Prompt
 public:
     MessageAnswer message(QWidget*, const MessageRequest&) override { return {}; }
     QString openFileName(QWidget*, const QString&, const QString&, const QString&) override { return {}; }
-    QStringList openFileNames(QWidget*, const QString&, const QString&, const QString&) override { return {}; }
+    QStringList openFileNames(QWidget*, const QString&, const QString&, const QString&) override
+    {
+        return {};
+    }
     QString saveFileName(QWidget*, const QString&, const QString&, const QString&) override { return {}; }
     QString existingDirectory(QWidget*, const QString&, const QString&) override { return {}; }
-    QString text(QWidget*, const QString&, const QString&, QLineEdit::EchoMode, const QString&, bool* ok) override
+    QString text(QWidget*, const QString&, const QString&, QLineEdit::EchoMode, const QString&,
+                 bool* ok) override
     {
         if (ok)
             *ok = false;
@@ -78,7 +82,8 @@ int main(int argc, char** argv)
     QTemporaryDir dir;
     QProcess script;
     const QString python = QFile::exists("/usr/bin/python3") ? "/usr/bin/python3" : "python3";
-    script.start(python, {ZUREVID_SOURCE_DIR "/tests/cardimage/image/make_card_images.py", "generate", dir.path()});
+    script.start(python,
+                 {ZUREVID_SOURCE_DIR "/tests/cardimage/image/make_card_images.py", "generate", dir.path()});
     if (!script.waitForFinished(120000) || script.exitCode() != 0) {
         std::fprintf(stderr, "the fixture script failed: %s\n", script.readAllStandardError().constData());
         return 1;

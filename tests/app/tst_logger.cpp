@@ -130,7 +130,8 @@ private slots:
     {
         QTest::addColumn<int>("which");
         QTest::addColumn<QString>("expected");
-        QTest::newRow("category and text") << 0 << "DEBUG %1 ,UI-MESSAGE, Transfer from Kelm5 memory pressed ";
+        QTest::newRow("category and text")
+            << 0 << "DEBUG %1 ,UI-MESSAGE, Transfer from Kelm5 memory pressed ";
         QTest::newRow("info has two blanks") << 1 << "INFO  %1 ,SYSTEM, ***Program started: \"V7.14.0\" *** ";
         QTest::newRow("QString is quoted and escaped") << 2 << "WARN  %1 a\"b \"a\\\"b\\\\c\" ";
         QTest::newRow("percent sequences stay") << 3 << "ERROR %1 %1 \"%2\" 5 ";
@@ -142,12 +143,26 @@ private slots:
         QFETCH(int, which);
         QFETCH(QString, expected);
         switch (which) {
-        case 0: QLOG_DEBUG() << ",UI-MESSAGE," << "Transfer from Kelm5 memory pressed"; break;
-        case 1: QLOG_INFO() << ",SYSTEM," << "***Program started:" << QStringLiteral("V7.14.0") << "***"; break;
-        case 2: QLOG_WARN() << "a\"b" << QStringLiteral("a\"b\\c"); break;
-        case 3: QLOG_ERROR() << "%1" << QStringLiteral("%2") << 5; break;
-        case 4: QLOG_FATAL() << "Translation file path1: " << QStringLiteral("/x"); break;
-        case 5: QLOG_TRACE() << true; break;
+        case 0:
+            QLOG_DEBUG() << ",UI-MESSAGE,"
+                         << "Transfer from Kelm5 memory pressed";
+            break;
+        case 1:
+            QLOG_INFO() << ",SYSTEM,"
+                        << "***Program started:" << QStringLiteral("V7.14.0") << "***";
+            break;
+        case 2:
+            QLOG_WARN() << "a\"b" << QStringLiteral("a\"b\\c");
+            break;
+        case 3:
+            QLOG_ERROR() << "%1" << QStringLiteral("%2") << 5;
+            break;
+        case 4:
+            QLOG_FATAL() << "Translation file path1: " << QStringLiteral("/x");
+            break;
+        case 5:
+            QLOG_TRACE() << true;
+            break;
         }
         QVERIFY(waitFor(1));
         const QString line = capture->lines().first();
@@ -158,6 +173,21 @@ private slots:
                  qPrintable(line));
         expected.replace(expected.indexOf(QLatin1String("%1 ")), 2, stamp);
         QCOMPARE(line, expected);
+    }
+
+    // The time of a line is the local time of the statement, to the millisecond.
+    void timeStampIsLocalTime()
+    {
+        const QString format = QStringLiteral("yyyy-MM-ddThh:mm:ss.zzz");
+        for (int i = 0; i < 3; ++i) {
+            const QDateTime before = QDateTime::currentDateTime();
+            const QString stamp = timeStamp();
+            const QDateTime after = QDateTime::currentDateTime();
+            const QDateTime parsed = QDateTime::fromString(stamp, format);
+            QVERIFY2(parsed.isValid(), qPrintable(stamp));
+            QVERIFY2(parsed >= before.addMSecs(-1) && parsed <= after, qPrintable(stamp));
+            QTest::qWait(7);
+        }
     }
 
     void levelsAndLaziness_data()
@@ -179,11 +209,21 @@ private slots:
         QFETCH(bool, written);
         Logger::instance().setLoggingLevel(Level(threshold));
         switch (statement) {
-        case 0: QLOG_TRACE() << counted(); break;
-        case 1: QLOG_DEBUG() << counted(); break;
-        case 2: QLOG_INFO() << counted(); break;
-        case 4: QLOG_ERROR() << counted(); break;
-        case 5: QLOG_FATAL() << counted(); break;
+        case 0:
+            QLOG_TRACE() << counted();
+            break;
+        case 1:
+            QLOG_DEBUG() << counted();
+            break;
+        case 2:
+            QLOG_INFO() << counted();
+            break;
+        case 4:
+            QLOG_ERROR() << counted();
+            break;
+        case 5:
+            QLOG_FATAL() << counted();
+            break;
         }
         // A marker at the highest level shows the writer has passed the statement.
         Logger::instance().setLoggingLevel(TraceLevel);

@@ -86,7 +86,8 @@ private slots:
             if (n < 50)
                 after50 << QStringLiteral("%1:old%2").arg(n + 1).arg(n);
         }
-        QTest::newRow("limit crossed by one line") << 50 << 995 << QList<int>{} << QStringList{"1:cur"} << true;
+        QTest::newRow("limit crossed by one line")
+            << 50 << 995 << QList<int>{} << QStringList{"1:cur"} << true;
         QTest::newRow("limit reached, not crossed") << 50 << 980 << QList<int>{} << QStringList{} << false;
         QTest::newRow("gap in the numbers stops the shift")
             << 50 << 995 << QList<int>{1, 2, 4} << QStringList{"1:cur", "2:old1", "3:old2", "4:old4"} << true;
@@ -119,7 +120,7 @@ private slots:
             const int n = name.mid(13, name.indexOf(QLatin1Char(')')) - 13).toInt();
             const QByteArray content = readAll(dir.filePath(name));
             got << QStringLiteral("%1:%2").arg(n).arg(content == existing ? QStringLiteral("cur")
-                                                                           : QString::fromLatin1(content));
+                                                                          : QString::fromLatin1(content));
         }
         std::sort(got.begin(), got.end(), [](const QString& a, const QString& b) {
             return a.section(QLatin1Char(':'), 0, 0).toInt() < b.section(QLatin1Char(':'), 0, 0).toInt();
@@ -135,6 +136,7 @@ private slots:
         const QString line(30, QLatin1Char('a'));
         for (int i = 0; i < 8; ++i)
             dest.write(line, InfoLevel);
+        dest.flush();
         // Counts 30, 60, 90, 120: rotate, line 4 opens the new file uncounted; lines 5-7 count
         // 30, 60, 90 and line 8 (120) rotates again.
         QCOMPARE(oldFiles().size(), 2);
@@ -147,8 +149,10 @@ private slots:
     {
         QTest::addColumn<QString>("name");
         QTest::addColumn<QString>("oldName");
-        QTest::newRow("two dots") << "a.b.csv" << "a(1).csv";
-        QTest::newRow("no dot") << "plainlog" << "plainlog(1).";
+        QTest::newRow("two dots") << "a.b.csv"
+                                  << "a(1).csv";
+        QTest::newRow("no dot") << "plainlog"
+                                << "plainlog(1).";
     }
     void namesWithSeveralOrNoDots()
     {
@@ -164,6 +168,7 @@ private slots:
         writeFile(logPath(), "earlier run\n");
         FileDestination dest(logPath(), RotationStrategyPtr(new NullRotationStrategy));
         dest.write(QStringLiteral("now"), InfoLevel);
+        dest.flush();
         QCOMPARE(readAll(logPath()), QByteArray("now\n"));
         QVERIFY(oldFiles().isEmpty());
     }

@@ -63,7 +63,10 @@ QStringList describe(Quillet* q, bool withDeleted = false)
     for (int u = 0; u < Quillet::kUsers; ++u) {
         if (!q->isUserValid(u))
             continue;
-        out << QString("user %1 '%2' id %3").arg(u).arg(q->staticInfo[u].name).arg(q->staticInfo[u].rankingID);
+        out << QString("user %1 '%2' id %3")
+                   .arg(u)
+                   .arg(q->staticInfo[u].name)
+                   .arg(q->staticInfo[u].rankingID);
         for (QuilletWorkout* w : q->userWorkouts[u].workouts) {
             if (w->deleted && !withDeleted)
                 continue;
@@ -139,24 +142,41 @@ private slots:
     {
         QTest::addColumn<QString>("name");
         QTest::addColumn<QString>("logLine");
-        QTest::newRow("clean") << "clean_three_users" << "Walk of the Log Data by user";
-        QTest::newRow("only copy 3") << "cardinfo_only_copy3_valid" << "";
-        QTest::newRow("copies disagree") << "cardinfo_copies_disagree" << "** Card input record pointer incorrect.  Is: 0x ";
-        QTest::newRow("all copies bad") << "cardinfo_all_bad" << "** Card info corrupted - all data set to defaults";
-        QTest::newRow("odd slots") << "users_odd_slots" << "** Found an invalid user out of sequence";
-        QTest::newRow("duplicate ids") << "duplicate_ranking_ids" << "";
-        QTest::newRow("self link") << "self_link" << "** Workout pointing to itself";
-        QTest::newRow("chains meet") << "chains_meet" << "** Workout already claimed by another user";
-        QTest::newRow("deleted orphans") << "orphan_deleted_only" << "** Previous orphans eliminated - OK";
-        QTest::newRow("live orphans") << "orphan_live" << "** Orphan record at 0x";
-        QTest::newRow("month 13") << "invalid_month" << "** Invalid date at 0x";
-        QTest::newRow("future") << "future_date" << "** Date not in sync with PC date at 0x";
-        QTest::newRow("empty") << "empty_formatted" << "On first pass found 0 workouts";
-        QTest::newRow("16 KB") << "clean_16k" << "";
-        QTest::newRow("full") << "full_card" << "";
-        QTest::newRow("full damaged") << "full_damaged"
-                                      << "** Calculated data in dynamic user information structure doesn't match actual data.";
-        QTest::newRow("too many records") << "too_many_records" << "** Too many workout records for the record table";
+        QTest::newRow("clean") << "clean_three_users"
+                               << "Walk of the Log Data by user";
+        QTest::newRow("only copy 3") << "cardinfo_only_copy3_valid"
+                                     << "";
+        QTest::newRow("copies disagree") << "cardinfo_copies_disagree"
+                                         << "** Card input record pointer incorrect.  Is: 0x ";
+        QTest::newRow("all copies bad") << "cardinfo_all_bad"
+                                        << "** Card info corrupted - all data set to defaults";
+        QTest::newRow("odd slots") << "users_odd_slots"
+                                   << "** Found an invalid user out of sequence";
+        QTest::newRow("duplicate ids") << "duplicate_ranking_ids"
+                                       << "";
+        QTest::newRow("self link") << "self_link"
+                                   << "** Workout pointing to itself";
+        QTest::newRow("chains meet") << "chains_meet"
+                                     << "** Workout already claimed by another user";
+        QTest::newRow("deleted orphans") << "orphan_deleted_only"
+                                         << "** Previous orphans eliminated - OK";
+        QTest::newRow("live orphans") << "orphan_live"
+                                      << "** Orphan record at 0x";
+        QTest::newRow("month 13") << "invalid_month"
+                                  << "** Invalid date at 0x";
+        QTest::newRow("future") << "future_date"
+                                << "** Date not in sync with PC date at 0x";
+        QTest::newRow("empty") << "empty_formatted"
+                               << "On first pass found 0 workouts";
+        QTest::newRow("16 KB") << "clean_16k"
+                               << "";
+        QTest::newRow("full") << "full_card"
+                              << "";
+        QTest::newRow("full damaged")
+            << "full_damaged"
+            << "** Calculated data in dynamic user information structure doesn't match actual data.";
+        QTest::newRow("too many records") << "too_many_records"
+                                          << "** Too many workout records for the record table";
     }
     void readsFixtures()
     {
@@ -178,7 +198,8 @@ private slots:
         QVERIFY(prompt.answers.isEmpty());
         QCOMPARE(image.quillet->dataLoaded, e.value("dataLoaded").toBool(true));
         if (!logLine.isEmpty()) {
-            QVERIFY2(std::any_of(logLines.begin(), logLines.end(), [&](const QString& l) { return l.startsWith(logLine); }),
+            QVERIFY2(std::any_of(logLines.begin(), logLines.end(),
+                                 [&](const QString& l) { return l.startsWith(logLine); }),
                      qPrintable(logLines.join('\n')));
         }
 
@@ -246,8 +267,8 @@ private slots:
     {
         QTest::addColumn<QString>("name");
         for (const char* name : {"clean_three_users", "cardinfo_all_bad", "self_link", "chains_meet",
-                                    "orphan_deleted_only", "orphan_live", "invalid_month", "users_odd_slots",
-                                    "empty_formatted", "clean_16k", "full_card", "full_damaged"})
+                                 "orphan_deleted_only", "orphan_live", "invalid_month", "users_odd_slots",
+                                 "empty_formatted", "clean_16k", "full_card", "full_damaged"})
             QTest::newRow(name) << QString(name);
     }
     void roundTrip()
@@ -267,7 +288,8 @@ private slots:
         const int expectedSize = name == "clean_16k" ? 16384 : 32768;
         QCOMPARE(written.size(), expectedSize);
         const QJsonObject report = fx->check(written);
-        QVERIFY2(report.value("ok").toBool(), QJsonDocument(report.value("errors").toArray()).toJson().constData());
+        QVERIFY2(report.value("ok").toBool(),
+                 QJsonDocument(report.value("errors").toArray()).toJson().constData());
 
         // The script's own decoding of the written card agrees with the model.
         const QJsonArray users = report.value("users").toArray();
@@ -283,7 +305,8 @@ private slots:
                 if (!w->deleted)
                     modelDates << w->dateTime.toString("yyyy-MM-dd HH:mm");
             for (const auto& w : user.value("workouts").toArray())
-                cardDates << w.toObject().value("date").toString() + " " + w.toObject().value("time").toString();
+                cardDates << w.toObject().value("date").toString() + " " +
+                                 w.toObject().value("time").toString();
             QCOMPARE(cardDates, modelDates);
         }
         QCOMPARE(u, users.size());
@@ -399,14 +422,74 @@ private slots:
         QVERIFY(std::all_of(img + a, img + image.cardBytes.size(), [](UINT8_T x) { return x == 0xFF; }));
     }
 
+    // A record whose body identifier does not match its type cannot be read: the user is told it
+    // is being deleted, and the repair leaves it out.
+    void corruptedRecordIdentifier()
+    {
+        QByteArray bytes = fx->bytes("clean_three_users");
+        const QJsonArray cleo =
+            fx->check(bytes).value("users").toArray()[2].toObject().value("workouts").toArray();
+        const int oldest = cleo.last().toObject().value("address").toInt();
+        bytes[oldest + 12] = char(0x07);
+        ScriptedPrompt prompt;
+        QuilletBinary image;
+        image.cardBytes = bytes;
+        QVERIFY(image.expandKelm3Data());
+        QVERIFY(image.corruptedRecordIdentifier);
+        QVERIFY(logLines.contains("Error - Invalid record identifier in fixed interval workout header at 0x" +
+                                  QString::number(oldest + 12, 16)));
+        QCOMPARE(prompt.messages.size(), 1);
+        QVERIFY(prompt.messages[0].text.startsWith(
+            "This workout is corrupted and cannot be recovered.  It is being "
+            "deleted.<br>03/05/2009 14:07  "));
+        QCOMPARE(image.quillet->userWorkouts[2].workouts.size(), 2);
+        QVERIFY(image.compressKelm3Data(image.quillet));
+        QVERIFY(fx->check(image.cardBytes).value("ok").toBool());
+    }
+
+    // What the script cannot show by agreeing: a month total saturates at 65535, a status byte
+    // whose low nibble is 2 is kept and any other becomes 2, an empty slot reads as 0xFF.
+    void dynamicRecordRules()
+    {
+        const QByteArray bytes = fx->bytes("clean_three_users");
+        const QJsonArray bert =
+            fx->check(bytes).value("users").toArray()[1].toObject().value("workouts").toArray();
+        int september = -1;
+        for (const auto& w : bert)
+            if (w.toObject().value("date").toString() == "2009-09-09")
+                september = w.toObject().value("address").toInt();
+        QVERIFY(september > 0);
+
+        QuilletBinary image;
+        image.cardBytes = bytes;
+        image.validateAndRepairCard();
+        image.usedSize = UINT32_T(bytes.size());
+        QVERIFY(image.mapQuilletDataKelm3ToPC());
+        auto* img = reinterpret_cast<UINT8_T*>(image.cardBytes.data());
+        const UINT32_T huge = 0x01000000;
+        std::memcpy(img + september + 18, &huge, 4); // a fixed-interval workout's distance
+        img[338 + 2] = 0x12;                         // Anna's status: low nibble 2, kept
+        img[338 + 222 + 2] = 0x13;                   // Bert's: becomes 2
+        img[338 + 222 * 4 + 100] = 0;                // empty slot 5
+        QVERIFY(!image.validate_dynamic_user_info(img, UINT32_T(image.cardBytes.size())));
+        UINT16_T septemberDistance;
+        std::memcpy(&septemberDistance, image.computedDynamic[1] + 22 + 2 * 8, 2);
+        QCOMPARE(int(septemberDistance), 65535);
+        QCOMPARE(int(image.computedDynamic[0][2]), 0x12);
+        QCOMPARE(int(image.computedDynamic[1][2]), 2);
+        QCOMPARE(int(img[338 + 222 + 2]), 2);
+        QCOMPARE(int(img[338 + 222 * 4 + 100]), 0xFF);
+    }
+
     void statusText()
     {
         ScriptedPrompt prompt;
         QuilletBinary image;
         image.cardBytes = fx->bytes("clean_three_users");
         QVERIFY(image.expandKelm3Data());
-        QCOMPARE(image.logDataStatusString(),
-                 QString("\nTotal workouts: 12\nDeleted workouts: 1\nUsers:\nAnna\nBert\nCleo Rower 20 chars!"));
+        QCOMPARE(
+            image.logDataStatusString(),
+            QString("\nTotal workouts: 12\nDeleted workouts: 1\nUsers:\nAnna\nBert\nCleo Rower 20 chars!"));
 
         QuilletBinary damaged;
         damaged.cardBytes = fx->bytes("cardinfo_copies_disagree");
@@ -422,13 +505,15 @@ private slots:
         QCOMPARE(image.cardBytes, QByteArray(32768, char(0xFF)));
         QVERIFY(image.isEmpty());
         image.format(true);
-        QCOMPARE(image.cardBytes.left(16).toHex(), QByteArray("00fc010103000001" "00000f6c00000f6c"));
+        QCOMPARE(image.cardBytes.left(16).toHex(), QByteArray("00fc010103000001"
+                                                              "00000f6c00000f6c"));
         QCOMPARE(image.cardBytes.mid(32, 16), image.cardBytes.left(16));
         QVERIFY(!image.isEmpty());
         QVERIFY(image.isKelm3CardInfoValid());
         QCOMPARE(image.getCardInfoText(), QString("Version 1.3 Card Size 32KB Memory"));
         image.format(false);
-        QCOMPARE(image.cardBytes.mid(16, 16).toHex(), QByteArray("00fa010101000001" "00000f6c00000f6c"));
+        QCOMPARE(image.cardBytes.mid(16, 16).toHex(), QByteArray("00fa010101000001"
+                                                                 "00000f6c00000f6c"));
 
         QByteArray blank(384, char(0xFF));
         image.cardBytes = blank + QByteArray(100, 'x');
@@ -449,12 +534,12 @@ private slots:
         QuilletBinary image;
         image.cardBytes = fx->bytes("clean_three_users");
         auto* img = reinterpret_cast<UINT8_T*>(image.cardBytes.data());
-        img[48 + 58 * 3] = 0x80;                     // slot 4 flags: not defined
-        img[48 + 58 * 3 + 40] = 0;                   // but its u16 at 40 reads 175
+        img[48 + 58 * 3] = 0x80;   // slot 4 flags: not defined
+        img[48 + 58 * 3 + 40] = 0; // but its u16 at 40 reads 175
         img[48 + 58 * 3 + 41] = 175;
-        std::memset(img + 48 + 58 * 3 + 2, 0, 20);   // and its name is empty
+        std::memset(img + 48 + 58 * 3 + 2, 0, 20);    // and its name is empty
         std::memset(img + 48 + 58 * 3 + 22, 0xFF, 8); // identifier and distance corrupted
-        img[48 + 58 * 1] = 0x80;                     // slot 2 not defined either: out of sequence
+        img[48 + 58 * 1] = 0x80;                      // slot 2 not defined either: out of sequence
         QVERIFY(image.validateAndFixUserInfoData());
         QCOMPARE(int(img[48 + 58 * 3]), 0x81);
         QVERIFY(image.rewriteNeeded);
@@ -472,7 +557,8 @@ private slots:
         QVERIFY(!image.loadBinary(dir.filePath("missing.bin"), bytes));
         QCOMPARE(prompt.messages.size(), 1);
         QCOMPARE(prompt.messages[0].title, QString("Velmarix Zurevid"));
-        QVERIFY(prompt.messages[0].text.startsWith("Cannot open file " + dir.filePath("missing.bin") + " for reading: "));
+        QVERIFY(prompt.messages[0].text.startsWith("Cannot open file " + dir.filePath("missing.bin") +
+                                                   " for reading: "));
         QVERIFY(!image.saveBinary(dir.filePath("no/such/folder/card.bin"), fx->bytes("empty_formatted")));
         QVERIFY(prompt.messages[1].text.startsWith("Cannot open file "));
 
@@ -486,10 +572,14 @@ private slots:
     {
         QTest::addColumn<QString>("name");
         QTest::addColumn<QString>("expected");
-        QTest::newRow("path") << "/a/b/card.qbk" << "/a/b/card 2026-12-13 170509.bak";
-        QTest::newRow("no folder") << "card.qbk" << "card 2026-12-13 170509.bak";
-        QTest::newRow("colon") << "disk:card.bin" << "disk:card 2026-12-13 170509.bak";
-        QTest::newRow("dot first") << "/a/.card" << "/a/.card 2026-12-13 170509.bak";
+        QTest::newRow("path") << "/a/b/card.qbk"
+                              << "/a/b/card 2026-12-13 170509.bak";
+        QTest::newRow("no folder") << "card.qbk"
+                                   << "card 2026-12-13 170509.bak";
+        QTest::newRow("colon") << "disk:card.bin"
+                               << "disk:card 2026-12-13 170509.bak";
+        QTest::newRow("dot first") << "/a/.card"
+                                   << "/a/.card 2026-12-13 170509.bak";
     }
     void uniqueName()
     {

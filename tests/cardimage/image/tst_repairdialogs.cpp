@@ -43,7 +43,8 @@ UINT32_T linkAt(const QuilletBinary& image, UINT32_T address)
 
 UINT32_T chainStartOfSlot(const QuilletBinary& image, unsigned slot, int copy = 0)
 {
-    return get32(reinterpret_cast<const UINT8_T*>(image.cardBytes.constData()) + dynamicOffset(slot) + 70 + 74 * copy);
+    return get32(reinterpret_cast<const UINT8_T*>(image.cardBytes.constData()) + dynamicOffset(slot) + 70 +
+                 74 * copy);
 }
 
 // The newest record of an owner in the record table.
@@ -62,7 +63,8 @@ UINT32_T newestOf(const QuilletBinary& image, UINT8_T owner)
 
 bool sameTable(const QuilletBinary& image, const std::vector<LOGDATA_MAP_STRUCT>& table)
 {
-    return std::memcmp(image.recordTable.data(), table.data(), table.size() * sizeof(LOGDATA_MAP_STRUCT)) == 0;
+    return std::memcmp(image.recordTable.data(), table.data(), table.size() * sizeof(LOGDATA_MAP_STRUCT)) ==
+           0;
 }
 
 QList<int> highlightedRows(QTableWidget* table)
@@ -108,7 +110,8 @@ private slots:
         QCOMPARE(dialog.errorsLeftPrompt->text(),
                  QString("I found 1 group(s) of workouts with no user assigned to them."));
         QCOMPARE(dialog.user2Button->text(), QString("Bert"));
-        QVERIFY(!dialog.user1Button->isHidden() && !dialog.user2Button->isHidden() && !dialog.user3Button->isHidden());
+        QVERIFY(!dialog.user1Button->isHidden() && !dialog.user2Button->isHidden() &&
+                !dialog.user3Button->isHidden());
         QVERIFY(dialog.user4Button->isHidden() && dialog.user5Button->isHidden());
         QVERIFY(dialog.buttonOk->isHidden());
         QCOMPARE(dialog.workoutTable->item(0, 0)->text(), QString("Unassigned:"));
@@ -128,7 +131,10 @@ private slots:
             UINT16_T index;
             QVERIFY(image->log_entry_found(UINT32_T(a.toInteger()), &index));
             QCOMPARE(int(image->recordTable[index].owner), 2);
-            QCOMPARE(get16(reinterpret_cast<const UINT8_T*>(image->cardBytes.constData()) + a.toInteger() + 6) >> 12, 2);
+            QCOMPARE(
+                get16(reinterpret_cast<const UINT8_T*>(image->cardBytes.constData()) + a.toInteger() + 6) >>
+                    12,
+                2);
         }
         QCOMPARE(int(dialog.chainTailCount()), 3);
         // The dynamic records already agree with the merged chain.
@@ -217,8 +223,12 @@ private slots:
         dialog.user1Button->click();
         dialog.buttonOk->click();
         QCOMPARE(dialog.result(), int(QDialog::Accepted));
-        const QJsonArray anna = fx->check(fx->bytes("clean_three_users")).value("users").toArray()[0]
-                                    .toObject().value("workouts").toArray();
+        const QJsonArray anna = fx->check(fx->bytes("clean_three_users"))
+                                    .value("users")
+                                    .toArray()[0]
+                                    .toObject()
+                                    .value("workouts")
+                                    .toArray();
         const UINT32_T newest = UINT32_T(anna.first().toObject().value("address").toInteger());
         const UINT32_T oldest = UINT32_T(anna.last().toObject().value("address").toInteger());
         QCOMPARE(chainStartOfSlot(*image, 1), newest);
@@ -259,7 +269,8 @@ private slots:
     void dateDialogOldestInvalid()
     {
         QByteArray bytes = fx->bytes("clean_three_users");
-        const QJsonArray cleo = fx->check(bytes).value("users").toArray()[2].toObject().value("workouts").toArray();
+        const QJsonArray cleo =
+            fx->check(bytes).value("users").toArray()[2].toObject().value("workouts").toArray();
         const UINT32_T oldest = UINT32_T(cleo.last().toObject().value("address").toInteger());
         UINT8_T* r = reinterpret_cast<UINT8_T*>(bytes.data()) + oldest;
         setBE16(r + 2, UINT16_T((getBE16(r + 2) & ~0xF) | 13));
