@@ -1,0 +1,328 @@
+// Reading the logbook files: the checks of every file, the walk over the access table, the
+// conversion of the records to host order, and the choice of repair.
+
+#include "logbookbinary.h"
+
+#include "cardbytes.h"
+#include "cardlog.h"
+#include "clock.h"
+#include "layoutsums.h"
+#include "logbook.h"
+
+#include <QtEndian>
+
+using namespace CardBytes;
+using namespace CardLayouts;
+
+namespace {
+
+QString hex(UINT32_T v)
+{
+    return QString::number(v, 16);
+}
+
+} // namespace
+
+void LogBookBinary::clearReadState()
+{
+    recordTable.fill(LOGDATA_MAP_STRUCT{});
+    totalWorkouts = 0;
+    deletedWorkoutCount = 0;
+    cardInfoError = corruptedRecords = orphanRecords = dynamicInfoError = customWorkoutError = false;
+    claimedByAnotherUser = namelessUserFound = workoutsOutOfOrder = invalidWorkoutDates = false;
+    dateInFuture = corruptedRecordIdentifier = false;
+    lastForwardIndex = 0;
+}
+
+bool LogBookBinary::expandKelm5Data(bool fromMonitorMemory)
+{
+    delete logBook;
+    logBook = new LogBook();
+    logBook->dataLoaded = false;
+    readStoppedEarly = false;
+    rewriteNeeded = false;
+    usedSize = UINT32_T(logDataStorage.size());
+
+    if (deviceLogInfo.size() < qsizetype(kDeviceLogInfoSize) ||
+        headerWord(0) != crc32OfWords(deviceLogInfo.constData() + 4, 31)) {
+        clearReadState();
+        readStoppedEarly = true;
+        CardLog::line("**Error: Kelm5 Device Log Header is not valid.");
+        return false;
+    }
+
+    const bool ok = mapQuilletDataKelm5ToPC(fromMonitorMemory);
+    if (!ok) {
+        // A read that did not walk the whole access table knows too little to repair anything:
+        // rebuilding from it would replace the logbook with a part of it.
+        if (readStoppedEarly || !okToAutoRepair() || !fix_kelm5_logbook_data()) {
+            // Nothing of a failed read may be written back, so nothing of it counts as changed.
+            rewriteNeeded = false;
+            return false;
+        }
+        rewriteNeeded = true;
+    }
+    logBook->setData(static_cast<LogBookFileStore*>(this));
+    logBook->dataLoaded = true;
+    return true;
+}
+
+bool LogBookBinary::mapQuilletDataKelm5ToPC(bool fromMonitorMemory)
+{
+    clearReadState();
+    readStoppedEarly = false;
+    auto stopEarly = [this](const QString& text) {
+        CardLog::line(text);
+        corruptedRecords = true;
+        readStoppedEarly = true;
+        return false;
+    };
+
+    // Every record that is converted must lie whole inside its file, so the sizes are checked first.
+    if (deviceLogInfo.size() < qsizetype(kDeviceLogInfoSize))
+        return stopEarly("**Error: Kelm5 Device Log Header is not valid.");
+    if (userStatic.size() < qsizetype(kUserStaticFileSize))
+        return stopEarly("** UserStatic.bin invalid");
+    if (quint64(userDynamicOffset) + kDynamicRecordSize > quint64(userDynamic.size()))
+        return stopEarly("** UserDynamic.bin invalid");
+    // A short favourites file is taken as erased memory behind what it holds.
+    if (favorites.size() < qsizetype(kFavoritesSize))
+        favorites.append(QByteArray(qsizetype(kFavoritesSize) - favorites.size(), '\xFF'));
+
+    if (bigEndian)
+        endian_swap_kelm5_logheader_record(0);
+
+    if (logDataAccessTbl.size() < qsizetype(kAccessEntrySize))
+        return stopEarly("** LogDataAccessTbl.bin invalid");
+    if (logStrokeInfo.size() < qsizetype(kLogStrokeInfoSize))
+        return stopEarly("** LogStrokeInfo.bin invalid");
+
+    bool ok = true;
+    const quint64 storageBase = headerWord(kDliStorageBase);
+    const quint64 storageEnd = storageBase + headerWord(kDliStorageSize);
+    if (!fromMonitorMemory) {
+        const auto pointer = [this](unsigned index) {
+            return quint64(qFromLittleEndian<quint32>(logStrokeInfo.constData() + 4 * index));
+        };
+        if (pointer(0) != crc32OfWords(logStrokeInfo.constData() + 4, 11)) {
+            CardLog::line("** LogStrokeInfo.bin invalid CRC");
+            corruptedRecords = true;
+            ok = false;
+        } else {
+            const auto inRegion = [this](quint64 value, unsigned baseWord) {
+                const quint64 base = headerWord(baseWord);
+                return value >= base && value <= base + headerWord(baseWord + 1);
+            };
+            struct Check
+            {
+                bool passed;
+                const char* text;
+            };
+            const Check checks[] = {
+                {inRegion(pointer(1), kDliAccessBase),
+                 "** LogStrokeInfo.bin invalid logdata access table input pointer"},
+                {inRegion(pointer(2), kDliAccessBase),
+                 "** LogStrokeInfo.bin invalid logdata access table output pointer"},
+                {inRegion(pointer(3), kDliStorageBase),
+                 "** LogStrokeInfo.bin invalid logdata storage table input pointer"},
+                {inRegion(pointer(4), kDliStorageBase),
+                 "** LogStrokeInfo.bin invalid logdata storage table output pointer"},
+                {!(pointer(4) == pointer(3) && pointer(4) != storageBase),
+                 "** LogStrokeInfo.bin invalid logdata storage table output pointer equal to input pointer"},
+                {inRegion(pointer(5), kDliStrokeTableBase),
+                 "** LogStrokeInfo.bin invalid strokedata access table input pointer"},
+                {inRegion(pointer(6), kDliStrokeTableBase),
+                 "** LogStrokeInfo.bin invalid strokedata access table output pointer"},
+                {inRegion(pointer(7), kDliStrokeStorageBase),
+                 "** LogStrokeInfo.bin invalid strokedata storage table input pointer"},
+                {inRegion(pointer(8), kDliStrokeStorageBase),
+                 "** LogStrokeInfo.bin invalid strokedata storage table output pointer"},
+            };
+            for (const Check& check : checks) {
+                if (!check.passed) {
+                    CardLog::line(check.text);
+                    corruptedRecords = true;
+                    ok = false;
+                }
+            }
+        }
+        if (validateAndFixKelm5CustomWorkoutInfoData()) {
+            customWorkoutError = true;
+            rewriteNeeded = true;
+            ok = false;
+        }
+    }
+
+    CardLog::line("------ Static User Info ------");
+    if ((UINT8_T(userStatic.at(0)) & 31) == 17) {
+        const QByteArray area = userStatic.mid(2, 20);
+        const qsizetype nul = area.indexOf('\0');
+        CardLog::line("User: " + QString::fromLatin1(nul >= 0 ? area.left(nul) : area));
+    } else {
+        CardLog::line("**User not defined");
+        cardInfoError = true;
+    }
+
+    CardLog::line("------ Log Data ------");
+    const unsigned entries = unsigned(logDataAccessTbl.size() / kAccessEntrySize);
+    auto* table = reinterpret_cast<UINT8_T*>(logDataAccessTbl.data());
+    auto* storage = reinterpret_cast<UINT8_T*>(logDataStorage.data());
+    const quint64 storageSize = quint64(logDataStorage.size());
+    const QDateTime now = Clock::now();
+    unsigned k = 0;
+    unsigned deleted = 0;
+    unsigned corrupted = 0;
+    UINT32_T nextNewer = 0;
+    for (int e = int(entries) - 1; e >= 0; --e) {
+        const unsigned o = unsigned(e) * kAccessEntrySize;
+        UINT8_T* entry = table + o;
+        const UINT8_T status = entry[0];
+        const UINT8_T type = entry[1] & 31;
+        const UINT32_T address = get32(entry + 16);
+        LOGDATA_MAP_STRUCT& slot = recordTable[k];
+        slot.link = 0xFFFFFF;
+        slot.owner = 1;
+
+        const auto discard = [&]() {
+            ++corrupted;
+            entry[0] = 0x7F;
+            set32(entry + 16, 0xFFFFFFFF);
+            ok = false;
+        };
+
+        if (status == 0xFF) {
+            slot.deleted = 1;
+            slot.owner = 0;
+            nextNewer = address;
+        } else if ((status & 0x8F) != 0x80) {
+            ++deleted;
+            CardLog::line("DELETED Workout Record Ptr " + hex(address) + " type " + hex(type) +
+                          " record status " + hex(status) + "  Access table index " + hex(o));
+            slot.deleted = 1;
+            slot.owner = 0;
+            nextNewer = address;
+        } else if (type > 12) {
+            CardLog::line("**invalid workout type**");
+        } else if (address < storageBase || address >= storageEnd) {
+            CardLog::line("** logDataAccessTable->workout_record_ptr points to invalid address 0x" +
+                          hex(address));
+            corruptedRecords = true;
+            readStoppedEarly = true;
+            return false;
+        } else {
+            const UINT32_T newer = nextNewer;
+            nextNewer = address;
+            const unsigned off = unsigned(address - storageBase);
+            const UINT16_T sizeField = get16(entry + 24);
+            if (quint64(off) + sizeField > storageSize) {
+                CardLog::line("** workout points to invalid address 0x" + hex(address));
+                corruptedRecords = true;
+                CardLog::line("**corrupted record**");
+                ++corrupted;
+                entry[0] = 0x7F;
+                ok = false;
+            } else {
+                UINT8_T* record = storage + off;
+                const unsigned short size = getKelm5LogDataRecordSize(record, type, off);
+                UINT16_T twin = 0;
+                bool skip = false;
+                if (address != 0 && log_entry_found(address, &twin)) {
+                    slot.deleted = 1;
+                    slot.claimedTwice = 1;
+                    entry[0] = 0x7F;
+                    set32(entry + 16, 0xFFFFFFFF);
+                    corruptedRecords = true;
+                    slot.size = recordTable[twin].size;
+                    ++deleted;
+                    CardLog::line("**multiple logdata access table entries pointing to the same workout**");
+                    ok = false;
+                } else if (newer != 0 && quint64(address) + size > newer) {
+                    CardLog::line(
+                        "**Corrupted record - workout size puts it into the next workout's record**");
+                    ++corrupted;
+                    entry[0] = 0x7F;
+                    ok = false;
+                    skip = true;
+                } else if (k > 0 && addressOverlapError(address, UINT16_T(k))) {
+                    CardLog::line(
+                        "**Corrupted record - workout address overlaps with other workout's record**");
+                    corruptedRecords = true;
+                    slot.size = 0;
+                    discard();
+                    skip = true;
+                } else {
+                    slot.size = endianSwapKelm5LogdataRecord(record, type, off);
+                }
+
+                if (!skip) {
+                    const UINT16_T s = slot.size;
+                    if (s == 0xFFFF) {
+                        corruptedRecordIdentifier = true;
+                        slot.size = 0;
+                        discard();
+                    } else if (s == 0) {
+                        corruptedRecords = true;
+                        ++corrupted;
+                        entry[0] = 0x7F;
+                        ok = false;
+                    } else if (s != sizeField) {
+                        CardLog::line("**Workout size mismatch with access table**");
+                        corruptedRecords = true;
+                        slot.size = 0;
+                        discard();
+                    } else {
+                        auto* header = reinterpret_cast<LOGMAP_LOGHEADER_Kelm5_STRUCT_T*>(record);
+                        auto* tableEntry = reinterpret_cast<LOGMAP_LOG_WORKDATAACCESSTBL_STRUCT_T*>(entry);
+                        if (fixKelm5WorkoutTime(header, tableEntry)) {
+                            CardLog::line("** Workout time mismatch between log data record and access table "
+                                          "record.  Fixed.");
+                            corruptedRecords = true;
+                            ok = false;
+                        }
+                        const UINT16_T date = get16(record + 8);
+                        const UINT16_T time = get16(record + 10);
+                        const QDateTime when = setWorkoutDateTime(date, time);
+                        if (when.isValid() && now.addDays(10) < when && now.date().year() >= 2014) {
+                            CardLog::line("** Date not in sync with PC date at 0x" + hex(o) +
+                                          ", Workout date is " + when.toString("MM/dd/yyyy hh:mm "));
+                            dateInFuture = true;
+                        }
+                        if (!when.isValid()) {
+                            CardLog::line("** Invalid date at 0x" + hex(o));
+                            invalidWorkoutDates = true;
+                            ok = false;
+                        }
+                        slot.type = type;
+                        slot.address = address;
+                        slot.accessOffset = o;
+                        slot.sortKey = ((UINT32_T(date) >> 9) << 25) | ((UINT32_T(date) & 15) << 21) |
+                                       (((UINT32_T(date) >> 4) & 31) << 16) |
+                                       (((UINT32_T(time) >> 8) & 31) << 8) | (UINT32_T(time) & 63);
+                    }
+                }
+            }
+        }
+
+        ++k;
+        if (k >= unsigned(kRecordTableSize)) {
+            CardLog::line("**Maximum workout limit reached**");
+            readStoppedEarly = true;
+            return false;
+        }
+    }
+
+    CardLog::line(QString("SUMMARY: %1 Total Entries, %2 Deleted, %3 Corrupted (discarded), %4 Saved")
+                      .arg(entries)
+                      .arg(deleted)
+                      .arg(corrupted)
+                      .arg(k - deleted));
+
+    if (!validate_Kelm5_dynamic_user_info()) {
+        CardLog::line("**Calculated data in dynamic user information structure doesn't match actual data**");
+        dynamicInfoError = true;
+        ok = false;
+    }
+    totalWorkouts = UINT16_T(k);
+    deletedWorkoutCount = UINT16_T(deleted);
+    return ok && deleted == 0;
+}
