@@ -11,15 +11,6 @@
 
 using namespace CardBytes;
 
-namespace {
-
-QString hex(UINT32_T v)
-{
-    return QString::number(v, 16);
-}
-
-} // namespace
-
 advancedRepairDialogImpl::advancedRepairDialogImpl(QWidget* parent, const char* /*name*/, bool /*modal*/,
                                                    Qt::WindowFlags /*flags*/, QuilletBinary* image)
     : QDialog(parent, Qt::WindowTitleHint | Qt::WindowSystemMenuHint), quilletImage_(image)

@@ -4,6 +4,9 @@
 // pass has swapped it) and big-endian ones (the image as it comes from the card). Callers check
 // the bounds first.
 
+#include "cardlog.h"
+
+#include <QString>
 #include <QtEndian>
 
 #include <cstdint>
@@ -47,6 +50,21 @@ inline void setBE32(unsigned char* p, uint32_t v)
 {
     qToBigEndian<uint32_t>(v, p);
 }
+// Reverses the byte order of the field at p in place.
+inline void swap16(unsigned char* p)
+{
+    set16(p, qbswap(get16(p)));
+}
+inline void swap32(unsigned char* p)
+{
+    set32(p, qbswap(get32(p)));
+}
+
+// Addresses and values in the card log are written in lower-case hex without a prefix.
+inline QString hex(uint32_t v)
+{
+    return QString::number(v, 16);
+}
 
 // Card map offsets of slot s (1 to 5).
 inline unsigned staticOffset(unsigned slot)
@@ -85,6 +103,52 @@ inline unsigned cardRecordSizeOf(const unsigned char* record, unsigned char mask
 inline bool isWorkoutRecord(const unsigned char* record)
 {
     return (record[1] & 15) <= 12 && (record[0] & 15) == 5;
+}
+
+// Where a workout body's parts lie, and how the log names them.
+struct WorkoutBodyForm
+{
+    unsigned headerEnd;        // the body header ends here, from the record's first byte
+    unsigned identifierOffset; // the body's record identifier byte ...
+    unsigned char identifierMask;
+    unsigned char identifier; // ... and the value it holds
+    unsigned countOffset;     // the byte with the item count
+    unsigned itemSize;
+    const char* headerName;              // "Fixed workout header"
+    const char* dataName;                // "Fixed workout data"
+    const char* dataNameAgain = nullptr; // a second name logged for the data, where there is one
+};
+
+// Checks the body of the record at `offset` before it is converted: its header and its items end
+// within `limit`, and its identifier is the one the form calls for. Logs the first fault and returns
+// 0 for a body past the end, 0xFFFF for a wrong identifier; else the record's size, with the item
+// count (masked by `countMask`) in `count`.
+inline unsigned short checkWorkoutBody(const unsigned char* record, uint32_t offset, uint64_t limit,
+                                       const WorkoutBodyForm& form, unsigned char countMask, unsigned& count)
+{
+    const auto pastTheEnd = [](const char* name) {
+        CardLog::line("Error - " + QString::fromLatin1(name) + " past the end of memory");
+    };
+    if (uint64_t(offset) + form.headerEnd > limit) {
+        pastTheEnd(form.headerName);
+        return 0;
+    }
+    if ((record[form.identifierOffset] & form.identifierMask) != form.identifier) {
+        QString name = QString::fromLatin1(form.headerName);
+        name[0] = name[0].toLower();
+        CardLog::line("Error - Invalid record identifier in " + name + " at 0x" +
+                      hex(offset + form.identifierOffset));
+        return 0xFFFF;
+    }
+    count = record[form.countOffset] & countMask;
+    const uint64_t size = form.headerEnd + uint64_t(form.itemSize) * count;
+    if (offset + size > limit) {
+        pastTheEnd(form.dataName);
+        if (form.dataNameAgain)
+            pastTheEnd(form.dataNameAgain);
+        return 0;
+    }
+    return static_cast<unsigned short>(size);
 }
 
 } // namespace CardBytes

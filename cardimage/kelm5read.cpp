@@ -14,15 +14,6 @@
 using namespace CardBytes;
 using namespace CardLayouts;
 
-namespace {
-
-QString hex(UINT32_T v)
-{
-    return QString::number(v, 16);
-}
-
-} // namespace
-
 void LogBookBinary::clearReadState()
 {
     recordTable.fill(LOGDATA_MAP_STRUCT{});

@@ -18,11 +18,6 @@ using namespace CardLayouts;
 
 namespace {
 
-QString hex(UINT32_T v)
-{
-    return QString::number(v, 16);
-}
-
 void addSaturating(UINT8_T* sum, quint64 value)
 {
     set16(sum, UINT16_T(std::min<quint64>(0xFFFF, quint64(get16(sum)) + value)));

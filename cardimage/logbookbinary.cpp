@@ -15,22 +15,21 @@ using namespace CardBytes;
 
 namespace {
 
-QString hex(UINT32_T v)
-{
-    return QString::number(v, 16);
-}
-
-void swap16(UINT8_T* p)
-{
-    set16(p, qbswap(get16(p)));
-}
-
-void swap32(UINT8_T* p)
-{
-    set32(p, qbswap(get32(p)));
-}
-
 constexpr unsigned kStaticSwapEnd = 54; // the last converted static field ends here
+
+// Kelm5 workout bodies follow the 18-byte log header.
+const WorkoutBodyForm kFixedBody{50, 18, 31, 22, 29, 32, "Fixed workout header", "Fixed workout data"};
+const WorkoutBodyForm kFixedIntervalBody{52,
+                                         18,
+                                         31,
+                                         24,
+                                         19,
+                                         32,
+                                         "Fixed interval workout header",
+                                         "Fixed interval log data",
+                                         "Fixed interval data"};
+const WorkoutBodyForm kVariableIntervalBody{
+    52, 18, 31, 26, 19, 48, "Variable interval workout header", "Variable interval log data"};
 
 } // namespace
 
@@ -243,20 +242,10 @@ unsigned short LogBookBinary::endianSwapKelm5LogdataRecord(UINT8_T* record, unsi
     case 5:
     case 10:
     case 11: {
-        if (off + 50 > limit) {
-            CardLog::line("Error - Fixed workout header past the end of memory");
-            return 0;
-        }
-        if ((r[18] & 31) != 22) {
-            CardLog::line("Error - Invalid record identifier in fixed workout header at 0x" +
-                          hex(offset + 18));
-            return 0xFFFF;
-        }
-        const unsigned n = r[29] & 63;
-        if (off + 50 + 32ull * n > limit) {
-            CardLog::line("Error - Fixed workout data past the end of memory");
-            return 0;
-        }
+        unsigned n = 0;
+        const unsigned short size = checkWorkoutBody(r, offset, limit, kFixedBody, 63, n);
+        if (size == 0 || size == 0xFFFF)
+            return size;
         if (bigEndian) {
             swap32(r + 20);
             swap32(r + 24);
@@ -272,26 +261,16 @@ unsigned short LogBookBinary::endianSwapKelm5LogdataRecord(UINT8_T* record, unsi
                 swap32(s + 22);
             }
         }
-        return static_cast<unsigned short>(50 + 32 * n);
+        return size;
     }
     case 6:
     case 7:
     case 12: {
-        if (off + 52 > limit) {
-            CardLog::line("Error - Fixed interval workout header past the end of memory");
-            return 0;
-        }
-        if ((r[18] & 31) != 24) {
-            CardLog::line("Error - Invalid record identifier in fixed interval workout header at 0x" +
-                          hex(offset + 18));
-            return 0xFFFF;
-        }
-        const unsigned n = r[19] & intervalCountMask();
-        if (off + 52 + 32ull * n > limit) {
-            CardLog::line("Error - Fixed interval log data past the end of memory");
-            CardLog::line("Error - Fixed interval data past the end of memory");
-            return 0;
-        }
+        unsigned n = 0;
+        const unsigned short size =
+            checkWorkoutBody(r, offset, limit, kFixedIntervalBody, intervalCountMask(), n);
+        if (size == 0 || size == 0xFFFF)
+            return size;
         if (bigEndian) {
             swap16(r + 20);
             swap16(r + 22);
@@ -309,24 +288,15 @@ unsigned short LogBookBinary::endianSwapKelm5LogdataRecord(UINT8_T* record, unsi
                 swap32(s + 24);
             }
         }
-        return static_cast<unsigned short>(52 + 32 * n);
+        return size;
     }
     case 8:
     case 9: {
-        if (off + 52 > limit) {
-            CardLog::line("Error - Variable interval workout header past the end of memory");
-            return 0;
-        }
-        if ((r[18] & 31) != 26) {
-            CardLog::line("Error - Invalid record identifier in variable interval workout header at 0x" +
-                          hex(offset + 18));
-            return 0xFFFF;
-        }
-        const unsigned n = r[19] & intervalCountMask();
-        if (off + 52 + 48ull * n > limit) {
-            CardLog::line("Error - Variable interval log data past the end of memory");
-            return 0;
-        }
+        unsigned n = 0;
+        const unsigned short size =
+            checkWorkoutBody(r, offset, limit, kVariableIntervalBody, intervalCountMask(), n);
+        if (size == 0 || size == 0xFFFF)
+            return size;
         if (bigEndian) {
             swap32(r + 20);
             swap32(r + 24);
@@ -343,7 +313,7 @@ unsigned short LogBookBinary::endianSwapKelm5LogdataRecord(UINT8_T* record, unsi
                     swap16(s + at);
             }
         }
-        return static_cast<unsigned short>(52 + 48 * n);
+        return size;
     }
     default:
         return 0;

@@ -71,11 +71,6 @@ int firstDefaultInterval(int workout) // 0-based workout index
     return workout == 1 ? 0 : workout == 2 ? 6 : workout == 3 ? 9 : -1;
 }
 
-QString hex(UINT32_T v)
-{
-    return QString::number(v, 16);
-}
-
 bool slotDefined(const UINT8_T* image, unsigned slot)
 {
     return (image[staticOffset(slot)] & 0x0F) == 1;

@@ -21,11 +21,6 @@ namespace {
 
 const char* const kTitle = "Velmarix Zurevid";
 
-QString hex(UINT32_T v)
-{
-    return QString::number(v, 16);
-}
-
 } // namespace
 
 bool QuilletBinary::expandKelm3Data()

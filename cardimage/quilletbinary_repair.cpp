@@ -12,11 +12,6 @@ using namespace CardBytes;
 
 namespace {
 
-QString hex(UINT32_T v)
-{
-    return QString::number(v, 16);
-}
-
 bool slotDefined(const UINT8_T* image, unsigned slot)
 {
     return (image[staticOffset(slot)] & 0x0F) == 1;

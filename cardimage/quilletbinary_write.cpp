@@ -14,19 +14,12 @@ using namespace CardBytes;
 
 namespace {
 
-QString hex(UINT32_T v)
-{
-    return QString::number(v, 16);
-}
-
-void swap16(UINT8_T* p)
-{
-    set16(p, qbswap(get16(p)));
-}
-void swap32(UINT8_T* p)
-{
-    set32(p, qbswap(get32(p)));
-}
+// Card workout bodies follow the 12-byte log header.
+const WorkoutBodyForm kFixedBody{26, 12, 15, 6, 21, 4, "Fixed workout header", "Fixed workout data"};
+const WorkoutBodyForm kFixedIntervalBody{
+    24, 12, 15, 8, 13, 6, "Fixed interval workout header", "Fixed interval log data"};
+const WorkoutBodyForm kVariableIntervalBody{
+    22, 12, 15, 10, 13, 16, "Variable interval workout header", "Variable interval log data"};
 
 } // namespace
 
@@ -197,19 +190,10 @@ UINT16_T QuilletBinary::endianSwapLogdataRecord(UINT8_T* r, UINT8_T type, UINT32
     type &= 15;
     const UINT8_T mask = intervalCountMask();
     if (type <= 5 || type == 10 || type == 11) {
-        if (a + 26 > used) {
-            CardLog::line("Error - Fixed workout header past the end of memory");
-            return 0;
-        }
-        if ((r[12] & 15) != 6) {
-            CardLog::line("Error - Invalid record identifier in fixed workout header at 0x" + hex(a + 12));
-            return 0xFFFF;
-        }
-        const unsigned n = r[21] & 31;
-        if (a + 26 + 4 * n > used) {
-            CardLog::line("Error - Fixed workout data past the end of memory");
-            return 0;
-        }
+        unsigned n = 0;
+        const UINT16_T size = checkWorkoutBody(r, a, used, kFixedBody, 31, n);
+        if (size == 0 || size == 0xFFFF)
+            return size;
         if (bigEndian) {
             swap32(r + 14);
             swap16(r + 18);
@@ -217,23 +201,13 @@ UINT16_T QuilletBinary::endianSwapLogdataRecord(UINT8_T* r, UINT8_T type, UINT32
             for (unsigned i = 0; i < n; ++i)
                 swap16(r + 26 + 4 * i);
         }
-        return UINT16_T(26 + 4 * n);
+        return size;
     }
     if (type == 6 || type == 7 || type == 12) {
-        if (a + 24 > used) {
-            CardLog::line("Error - Fixed interval workout header past the end of memory");
-            return 0;
-        }
-        if ((r[12] & 15) != 8) {
-            CardLog::line("Error - Invalid record identifier in fixed interval workout header at 0x" +
-                          hex(a + 12));
-            return 0xFFFF;
-        }
-        const unsigned n = r[13] & mask;
-        if (a + 24 + 6 * n > used) {
-            CardLog::line("Error - Fixed interval log data past the end of memory");
-            return 0;
-        }
+        unsigned n = 0;
+        const UINT16_T size = checkWorkoutBody(r, a, used, kFixedIntervalBody, mask, n);
+        if (size == 0 || size == 0xFFFF)
+            return size;
         if (bigEndian) {
             swap16(r + 14);
             swap16(r + 16);
@@ -242,23 +216,13 @@ UINT16_T QuilletBinary::endianSwapLogdataRecord(UINT8_T* r, UINT8_T type, UINT32
             for (unsigned i = 0; i < n; ++i)
                 swap16(r + 24 + 6 * i);
         }
-        return UINT16_T(24 + 6 * n);
+        return size;
     }
     if (type == 8 || type == 9) {
-        if (a + 22 > used) {
-            CardLog::line("Error - Variable interval workout header past the end of memory");
-            return 0;
-        }
-        if ((r[12] & 15) != 10) {
-            CardLog::line("Error - Invalid record identifier in variable interval workout header at 0x" +
-                          hex(a + 12));
-            return 0xFFFF;
-        }
-        const unsigned n = r[13] & mask;
-        if (a + 22 + 16 * n > used) {
-            CardLog::line("Error - Variable interval log data past the end of memory");
-            return 0;
-        }
+        unsigned n = 0;
+        const UINT16_T size = checkWorkoutBody(r, a, used, kVariableIntervalBody, mask, n);
+        if (size == 0 || size == 0xFFFF)
+            return size;
         if (bigEndian) {
             swap32(r + 14);
             swap32(r + 18);
@@ -270,7 +234,7 @@ UINT16_T QuilletBinary::endianSwapLogdataRecord(UINT8_T* r, UINT8_T type, UINT32
                 swap16(v + 14);
             }
         }
-        return UINT16_T(22 + 16 * n);
+        return size;
     }
     return 0;
 }

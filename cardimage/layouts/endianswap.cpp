@@ -38,6 +38,26 @@ template <typename T> T* at(unsigned char* base, std::size_t offset)
     return reinterpret_cast<T*>(base + offset);
 }
 
+// The card and Kelm5 custom records share their field names and kinds; only the offsets differ.
+template <typename Record> void swapCustomWorkoutFields(Record* r, bool toHost)
+{
+    if (!r)
+        return;
+    SW32(r->workSize);
+    SW16(r->value);
+    SW16(r->splitSize);
+    SWLINK(r->intervalPointer, toHost);
+}
+
+template <typename Record> void swapCustomIntervalFields(Record* r, bool toHost)
+{
+    if (!r)
+        return;
+    SW32(r->workSize);
+    SW16(r->value);
+    SWLINK(r->next, toHost);
+}
+
 } // namespace
 
 void swapCardInfo(LOGMAP_CARDINFO_STRUCT_T* r, bool toHost)
@@ -93,40 +113,22 @@ void swapDynamicUserInfo(LOGMAP_DYNAMICUSERINFO_STRUCT_T* r, bool toHost)
 
 void swapCustomWorkout(LOGMAP_CUSTOMWORKOUTDATA_STRUCT_T* r, bool toHost)
 {
-    if (!r)
-        return;
-    SW32(r->workSize);
-    SW16(r->value);
-    SW16(r->splitSize);
-    SWLINK(r->intervalPointer, toHost);
+    swapCustomWorkoutFields(r, toHost);
 }
 
 void swapCustomWorkout(LOGMAP_CUSTOMWORKOUTDATA_Kelm5_STRUCT_T* r, bool toHost)
 {
-    if (!r)
-        return;
-    SW32(r->workSize);
-    SW16(r->value);
-    SW16(r->splitSize);
-    SWLINK(r->intervalPointer, toHost);
+    swapCustomWorkoutFields(r, toHost);
 }
 
 void swapCustomInterval(LOGMAP_CUSTOMWORKOUTINTERVAL_STRUCT_T* r, bool toHost)
 {
-    if (!r)
-        return;
-    SW32(r->workSize);
-    SW16(r->value);
-    SWLINK(r->next, toHost);
+    swapCustomIntervalFields(r, toHost);
 }
 
 void swapCustomInterval(LOGMAP_CUSTOMWORKOUTINTERVAL_Kelm5_STRUCT_T* r, bool toHost)
 {
-    if (!r)
-        return;
-    SW32(r->workSize);
-    SW16(r->value);
-    SWLINK(r->next, toHost);
+    swapCustomIntervalFields(r, toHost);
 }
 
 bool swapCardFixedArea(unsigned char* image, std::size_t size, bool toHost)

@@ -422,6 +422,63 @@ private slots:
         QVERIFY(std::all_of(img + a, img + image.cardBytes.size(), [](UINT8_T x) { return x == 0xFF; }));
     }
 
+    void workoutBodyChecks_data()
+    {
+        QTest::addColumn<int>("type");
+        QTest::addColumn<int>("identifier");
+        QTest::addColumn<int>("headerEnd");
+        QTest::addColumn<int>("countOffset");
+        QTest::addColumn<int>("itemSize");
+        QTest::addColumn<QString>("header");
+        QTest::addColumn<QString>("data");
+        QTest::newRow("fixed") << 0 << 6 << 26 << 21 << 4 << "Fixed workout header"
+                               << "Fixed workout data";
+        QTest::newRow("fixed interval") << 6 << 8 << 24 << 13 << 6 << "Fixed interval workout header"
+                                        << "Fixed interval log data";
+        QTest::newRow("variable interval") << 8 << 10 << 22 << 13 << 16 << "Variable interval workout header"
+                                           << "Variable interval log data";
+    }
+
+    // The checks before a card workout body is converted: the size of a body that fits, and the
+    // result and log line of a header or items past the end and of a wrong body identifier.
+    void workoutBodyChecks()
+    {
+        QFETCH(int, type);
+        QFETCH(int, identifier);
+        QFETCH(int, headerEnd);
+        QFETCH(int, countOffset);
+        QFETCH(int, itemSize);
+        QFETCH(QString, header);
+        QFETCH(QString, data);
+        const UINT32_T a = 4000;
+        const int count = 3;
+        const UINT32_T size = UINT32_T(headerEnd + itemSize * count);
+        QByteArray record(256, '\0');
+        auto* r = reinterpret_cast<UINT8_T*>(record.data());
+        r[0] = 0x05;
+        r[1] = UINT8_T(type);
+        r[12] = UINT8_T(identifier);
+        r[countOffset] = count;
+        QuilletBinary image;
+        image.bigEndian = false;
+        const auto run = [&](UINT32_T used) {
+            logLines.clear();
+            image.usedSize = used;
+            return image.endianSwapLogdataRecord(r, r[1], a, false);
+        };
+        QCOMPARE(run(a + size), UINT16_T(size));
+        QVERIFY(logLines.isEmpty());
+        QCOMPARE(run(a + UINT32_T(headerEnd) - 1), UINT16_T(0));
+        QCOMPARE(logLines, QStringList{"Error - " + header + " past the end of memory"});
+        QCOMPARE(run(a + size - 1), UINT16_T(0));
+        QCOMPARE(logLines, QStringList{"Error - " + data + " past the end of memory"});
+        r[12] = UINT8_T(identifier + 1);
+        header[0] = header[0].toLower();
+        QCOMPARE(run(a + size), UINT16_T(0xFFFF));
+        QCOMPARE(logLines, QStringList{"Error - Invalid record identifier in " + header + " at 0x" +
+                                       QString::number(a + 12, 16)});
+    }
+
     // A record whose body identifier does not match its type cannot be read: the user is told it
     // is being deleted, and the repair leaves it out.
     void corruptedRecordIdentifier()

@@ -104,6 +104,66 @@ private slots:
 
     void cleanupTestCase() { CardLog::setObserver({}); }
 
+    void workoutBodyChecks_data()
+    {
+        QTest::addColumn<int>("type");
+        QTest::addColumn<int>("identifier");
+        QTest::addColumn<int>("headerEnd");
+        QTest::addColumn<int>("countOffset");
+        QTest::addColumn<int>("itemSize");
+        QTest::addColumn<QString>("header");
+        QTest::addColumn<QStringList>("data");
+        QTest::newRow("fixed") << 0 << 22 << 50 << 29 << 32 << "Fixed workout header"
+                               << QStringList{"Fixed workout data"};
+        QTest::newRow("fixed interval") << 12 << 24 << 52 << 19 << 32 << "Fixed interval workout header"
+                                        << QStringList{"Fixed interval log data", "Fixed interval data"};
+        QTest::newRow("variable interval") << 9 << 26 << 52 << 19 << 48 << "Variable interval workout header"
+                                           << QStringList{"Variable interval log data"};
+    }
+
+    // The checks before a Kelm5 workout body is converted: the size of a body that fits, and the
+    // result and log lines of a header or items past the end and of a wrong body identifier.
+    void workoutBodyChecks()
+    {
+        QFETCH(int, type);
+        QFETCH(int, identifier);
+        QFETCH(int, headerEnd);
+        QFETCH(int, countOffset);
+        QFETCH(int, itemSize);
+        QFETCH(QString, header);
+        QFETCH(QStringList, data);
+        const unsigned offset = 1000;
+        const int count = 40; // above the card's interval-count mask
+        const unsigned size = unsigned(headerEnd + itemSize * count);
+        LogBookBinary image;
+        image.bigEndian = false;
+        image.logDataStorage = QByteArray(4096, '\0');
+        auto* r = reinterpret_cast<UINT8_T*>(image.logDataStorage.data()) + offset;
+        r[0] = 21;
+        r[1] = UINT8_T(type);
+        r[18] = UINT8_T(identifier);
+        r[countOffset] = count;
+        const auto run = [&](unsigned used) {
+            logLines.clear();
+            image.usedSize = used;
+            return image.endianSwapKelm5LogdataRecord(r, UINT8_T(type), offset, 0);
+        };
+        QCOMPARE(run(offset + size), (unsigned short)size);
+        QVERIFY(logLines.isEmpty());
+        QCOMPARE(run(offset + unsigned(headerEnd) - 1), (unsigned short)0);
+        QCOMPARE(logLines, QStringList{"Error - " + header + " past the end of memory"});
+        QCOMPARE(run(offset + size - 1), (unsigned short)0);
+        QStringList expected;
+        for (const QString& name : data)
+            expected << "Error - " + name + " past the end of memory";
+        QCOMPARE(logLines, expected);
+        r[18] = UINT8_T(identifier + 1);
+        header[0] = header[0].toLower();
+        QCOMPARE(run(offset + size), (unsigned short)0xFFFF);
+        QCOMPARE(logLines, QStringList{"Error - Invalid record identifier in " + header + " at 0x" +
+                                       QString::number(offset + 18, 16)});
+    }
+
     void readAndWrite_data()
     {
         QTest::addColumn<QString>("name");
