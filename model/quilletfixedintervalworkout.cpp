@@ -356,22 +356,13 @@ unsigned int QuilletFixedIntervalWorkout::intervalWattMin(FixedIntervalData* i)
 
 unsigned int QuilletFixedIntervalWorkout::getWorkoutCalories()
 {
-    if (storedCalories != 0)
-        return storedCalories;
-    unsigned int sum = 0;
-    for (FixedIntervalData* i : intervals)
-        sum += intervalCalories(i);
-    return sum;
+    return storedOrSum(storedCalories, intervals,
+                       [this](FixedIntervalData* i) { return intervalCalories(i); });
 }
 
 unsigned int QuilletFixedIntervalWorkout::getWorkoutWattMin()
 {
-    if (storedWattMin != 0)
-        return storedWattMin;
-    unsigned int sum = 0;
-    for (FixedIntervalData* i : intervals)
-        sum += intervalWattMin(i);
-    return sum;
+    return storedOrSum(storedWattMin, intervals, [this](FixedIntervalData* i) { return intervalWattMin(i); });
 }
 
 static unsigned char averageOfNonZero(const QList<unsigned char>& values)

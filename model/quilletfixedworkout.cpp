@@ -367,22 +367,12 @@ unsigned int QuilletFixedWorkout::splitWattMin(Split* split)
 
 unsigned int QuilletFixedWorkout::getWorkoutCalories()
 {
-    if (storedCalories != 0)
-        return storedCalories;
-    unsigned int sum = 0;
-    for (Split* split : splits)
-        sum += splitCalories(split);
-    return sum;
+    return storedOrSum(storedCalories, splits, [this](Split* split) { return splitCalories(split); });
 }
 
 unsigned int QuilletFixedWorkout::getWorkoutWattMin()
 {
-    if (storedWattMin != 0)
-        return storedWattMin;
-    unsigned int sum = 0;
-    for (Split* split : splits)
-        sum += splitWattMin(split);
-    return sum;
+    return storedOrSum(storedWattMin, splits, [this](Split* split) { return splitWattMin(split); });
 }
 
 unsigned char QuilletFixedWorkout::heartRate()

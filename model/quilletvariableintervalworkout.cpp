@@ -362,22 +362,14 @@ unsigned int QuilletVariableIntervalWorkout::intervalWattMin(VariableIntervalDat
 
 unsigned int QuilletVariableIntervalWorkout::getWorkoutCalories()
 {
-    if (storedCalories != 0)
-        return storedCalories;
-    unsigned int sum = 0;
-    for (VariableIntervalData* i : intervals)
-        sum += intervalCalories(i);
-    return sum;
+    return storedOrSum(storedCalories, intervals,
+                       [this](VariableIntervalData* i) { return intervalCalories(i); });
 }
 
 unsigned int QuilletVariableIntervalWorkout::getWorkoutWattMin()
 {
-    if (storedWattMin != 0)
-        return storedWattMin;
-    unsigned int sum = 0;
-    for (VariableIntervalData* i : intervals)
-        sum += intervalWattMin(i);
-    return sum;
+    return storedOrSum(storedWattMin, intervals,
+                       [this](VariableIntervalData* i) { return intervalWattMin(i); });
 }
 
 unsigned char QuilletVariableIntervalWorkout::strokeRate()
@@ -773,24 +765,18 @@ unsigned int QuilletMultiErgWorkout::watts()
 
 unsigned int QuilletMultiErgWorkout::getWorkoutCalories()
 {
-    if (storedCalories != 0)
-        return storedCalories;
-    unsigned int sum = 0;
-    for (VariableIntervalData* i : intervals)
-        sum += isBikeInterval(i->machineType) ? caloriesFromTimeDistanceBike(i->time, i->distance)
+    return storedOrSum(storedCalories, intervals, [](VariableIntervalData* i) {
+        return isBikeInterval(i->machineType) ? caloriesFromTimeDistanceBike(i->time, i->distance)
                                               : caloriesFromTimeDistance(i->time, i->distance);
-    return sum;
+    });
 }
 
 unsigned int QuilletMultiErgWorkout::getWorkoutWattMin()
 {
-    if (storedWattMin != 0)
-        return storedWattMin;
-    unsigned int sum = 0;
-    for (VariableIntervalData* i : intervals)
-        sum += isBikeInterval(i->machineType) ? wattMinFromTimeDistanceBike(i->time, i->distance)
+    return storedOrSum(storedWattMin, intervals, [](VariableIntervalData* i) {
+        return isBikeInterval(i->machineType) ? wattMinFromTimeDistanceBike(i->time, i->distance)
                                               : wattMinFromTimeDistance(i->time, i->distance);
-    return sum;
+    });
 }
 
 QString QuilletMultiErgWorkout::paceString()

@@ -176,6 +176,17 @@ protected:
     static unsigned char* growStorage(LogBookFileStore* image, unsigned int size);
     // Card image bytes when [offset, offset + size) fits in it, else null.
     static unsigned char* cardSpace(CardImageStore* image, unsigned int offset, unsigned int size);
+    // A total the record stores when it is not zero, else the sum of `part` over the workout's pieces.
+    template <typename Piece, typename Part>
+    static unsigned int storedOrSum(unsigned int stored, const QList<Piece*>& pieces, Part part)
+    {
+        if (stored != 0)
+            return stored;
+        unsigned int sum = 0;
+        for (Piece* piece : pieces)
+            sum += part(piece);
+        return sum;
+    }
 
 private:
     void setDefaults();
