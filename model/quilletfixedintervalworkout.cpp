@@ -365,52 +365,19 @@ unsigned int QuilletFixedIntervalWorkout::getWorkoutWattMin()
     return storedOrSum(storedWattMin, intervals, [this](FixedIntervalData* i) { return intervalWattMin(i); });
 }
 
-static unsigned char averageOfNonZero(const QList<unsigned char>& values)
-{
-    unsigned int sum = 0, count = 0;
-    for (unsigned char v : values) {
-        if (v) {
-            sum += v;
-            ++count;
-        }
-    }
-    if (!count)
-        return 0;
-    return static_cast<unsigned char>(
-        static_cast<unsigned int>(static_cast<float>(sum) / static_cast<float>(count)));
-}
-
 unsigned char QuilletFixedIntervalWorkout::workHeartRate()
 {
-    QList<unsigned char> rates;
-    for (FixedIntervalData* i : intervals)
-        rates.append(i->heartRate);
-    return averageOfNonZero(rates);
+    return nonZeroAverage(intervals, [](FixedIntervalData* i) { return i->heartRate; });
 }
 
 unsigned char QuilletFixedIntervalWorkout::restHeartRate()
 {
-    QList<unsigned char> rates;
-    for (FixedIntervalData* i : intervals)
-        rates.append(i->restHeartRate);
-    return averageOfNonZero(rates);
+    return nonZeroAverage(intervals, [](FixedIntervalData* i) { return i->restHeartRate; });
 }
 
 unsigned char QuilletFixedIntervalWorkout::strokeRate()
 {
-    if (intervals.isEmpty())
-        return 0;
-    float total = 0;
-    for (FixedIntervalData* i : intervals)
-        total += static_cast<float>(i->time);
-    if (total == 0)
-        return 0;
-    float sum = 0;
-    for (FixedIntervalData* i : intervals) {
-        if (i->strokeRate)
-            sum += static_cast<float>(i->time) * static_cast<float>(i->strokeRate) / total;
-    }
-    return static_cast<unsigned char>(static_cast<unsigned int>(sum));
+    return timeWeightedStrokeRate(intervals);
 }
 
 unsigned char QuilletFixedIntervalWorkout::getWorkoutAvgHeartRate()

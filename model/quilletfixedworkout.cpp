@@ -377,39 +377,12 @@ unsigned int QuilletFixedWorkout::getWorkoutWattMin()
 
 unsigned char QuilletFixedWorkout::heartRate()
 {
-    if (splits.isEmpty())
-        return 0;
-    unsigned int sum = 0, count = 0;
-    for (Split* split : splits) {
-        if (split->heartRate) {
-            sum += split->heartRate;
-            ++count;
-        }
-    }
-    if (!count)
-        return 0;
-    return static_cast<unsigned char>(
-        static_cast<unsigned int>(static_cast<float>(sum) / static_cast<float>(count)));
+    return nonZeroAverage(splits, [](Split* split) { return split->heartRate; });
 }
 
 unsigned char QuilletFixedWorkout::strokeRate()
 {
-    if (splits.isEmpty())
-        return 0;
-    float total = 0;
-    bool anyRate = false;
-    for (Split* split : splits) {
-        total += static_cast<float>(split->time);
-        anyRate = anyRate || split->strokeRate != 0;
-    }
-    if (!anyRate || total == 0)
-        return 0;
-    float sum = 0;
-    for (Split* split : splits) {
-        if (split->strokeRate)
-            sum += static_cast<float>(split->time) * static_cast<float>(split->strokeRate) / total;
-    }
-    return static_cast<unsigned char>(static_cast<unsigned int>(sum));
+    return timeWeightedStrokeRate(splits);
 }
 
 unsigned char QuilletFixedWorkout::getWorkoutAvgHeartRate()

@@ -374,44 +374,16 @@ unsigned int QuilletVariableIntervalWorkout::getWorkoutWattMin()
 
 unsigned char QuilletVariableIntervalWorkout::strokeRate()
 {
-    if (intervals.isEmpty())
-        return 0;
-    float total = 0;
-    for (VariableIntervalData* i : intervals)
-        total += static_cast<float>(i->time);
-    if (total == 0)
-        return 0;
-    float sum = 0;
-    for (VariableIntervalData* i : intervals) {
-        if (i->strokeRate)
-            sum += static_cast<float>(i->time) * static_cast<float>(i->strokeRate) / total;
-    }
-    return static_cast<unsigned char>(static_cast<unsigned int>(sum));
-}
-
-static unsigned char nonZeroAverage(const QList<VariableIntervalData*>& intervals, bool rest)
-{
-    unsigned int sum = 0, count = 0;
-    for (VariableIntervalData* i : intervals) {
-        const unsigned char v = rest ? i->restHeartRate : i->heartRate;
-        if (v) {
-            sum += v;
-            ++count;
-        }
-    }
-    if (!count)
-        return 0;
-    return static_cast<unsigned char>(
-        static_cast<unsigned int>(static_cast<float>(sum) / static_cast<float>(count)));
+    return timeWeightedStrokeRate(intervals);
 }
 
 unsigned char QuilletVariableIntervalWorkout::workHeartRate()
 {
-    return nonZeroAverage(intervals, false);
+    return nonZeroAverage(intervals, [](VariableIntervalData* i) { return i->heartRate; });
 }
 unsigned char QuilletVariableIntervalWorkout::restHeartRate()
 {
-    return nonZeroAverage(intervals, true);
+    return nonZeroAverage(intervals, [](VariableIntervalData* i) { return i->restHeartRate; });
 }
 unsigned char QuilletVariableIntervalWorkout::getWorkoutAvgHeartRate()
 {
