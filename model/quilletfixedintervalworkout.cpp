@@ -573,15 +573,9 @@ unsigned int QuilletKelm5FixedIntervalWorkout::getData(LOGMAP_LOGHEADER_Kelm5_ST
 
 unsigned int QuilletKelm5FixedIntervalWorkout::getWorkoutAvgDragFactor()
 {
-    unsigned int sum = 0, count = 0;
-    for (FixedIntervalData* i : intervals) {
-        const unsigned char drag = static_cast<Kelm5FixedIntervalData*>(i)->dragFactor();
-        if (drag) {
-            sum += drag;
-            ++count;
-        }
-    }
-    return count ? sum / count : 0;
+    return nonZeroMean(intervals, [](FixedIntervalData* i) {
+        return static_cast<Kelm5FixedIntervalData*>(i)->dragFactor();
+    });
 }
 
 unsigned char QuilletKelm5FixedIntervalWorkout::workHeartRate()

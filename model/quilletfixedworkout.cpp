@@ -546,15 +546,7 @@ unsigned int QuilletKelm5FixedWorkout::getData(LOGMAP_LOGHEADER_Kelm5_STRUCT_T* 
 
 unsigned int QuilletKelm5FixedWorkout::getWorkoutAvgDragFactor()
 {
-    unsigned int sum = 0, count = 0;
-    for (Split* s : splits) {
-        const unsigned char drag = static_cast<SplitKelm5*>(s)->dragFactor;
-        if (drag) {
-            sum += drag;
-            ++count;
-        }
-    }
-    return count ? sum / count : 0;
+    return nonZeroMean(splits, [](Split* s) { return static_cast<SplitKelm5*>(s)->dragFactor; });
 }
 
 unsigned int QuilletKelm5FixedWorkout::nameCalories()

@@ -602,14 +602,9 @@ unsigned short QuilletKelm5VariableIntervalWorkout::restTime()
 
 unsigned int QuilletKelm5VariableIntervalWorkout::getWorkoutAvgDragFactor()
 {
-    unsigned int sum = 0, count = 0;
-    for (VariableIntervalData* v : intervals) {
-        const unsigned char drag = static_cast<Kelm5VariableIntervalData*>(v)->dragFactor();
-        sum += drag;
-        if (drag)
-            ++count;
-    }
-    return count ? sum / count : 0;
+    return nonZeroMean(intervals, [](VariableIntervalData* v) {
+        return static_cast<Kelm5VariableIntervalData*>(v)->dragFactor();
+    });
 }
 
 unsigned char QuilletKelm5VariableIntervalWorkout::getWorkoutAvgHeartRate()

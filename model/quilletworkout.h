@@ -204,6 +204,20 @@ protected:
         return static_cast<unsigned char>(
             static_cast<unsigned int>(static_cast<float>(sum) / static_cast<float>(count)));
     }
+    // Whole-number mean of the non-zero values `value` picks from the pieces; 0 when none is set.
+    template <typename Piece, typename Value>
+    static unsigned int nonZeroMean(const QList<Piece*>& pieces, Value value)
+    {
+        unsigned int sum = 0, count = 0;
+        for (Piece* piece : pieces) {
+            const unsigned int v = value(piece);
+            if (v) {
+                sum += v;
+                ++count;
+            }
+        }
+        return count ? sum / count : 0;
+    }
     // Stroke rate weighted by each piece's time; a piece without a rate still counts in the total time.
     template <typename Piece> static unsigned char timeWeightedStrokeRate(const QList<Piece*>& pieces)
     {
