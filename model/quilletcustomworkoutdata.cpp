@@ -51,19 +51,36 @@ unsigned char QuilletCustomWorkoutData::intervalCountMask() const
     return 31;
 }
 
+// The card and Kelm5 definitions agree up to the split size; only what follows it differs.
+template <typename Record> static void readHead(QuilletCustomWorkoutData& data, const Record* r)
+{
+    data.identifier = r->identifier;
+    data.typeByte = r->workoutType;
+    data.workoutType = r->workoutType & 15;
+    data.countByte = r->countByte;
+    data.intervalCount = data.intervalCountMask() & r->countByte;
+    data.rest = r->rest;
+    data.workSize = r->workSize;
+    data.value = r->value;
+    data.splitSize = r->splitSize;
+}
+
+template <typename Record> static void writeHead(Record* r, const QuilletCustomWorkoutData& data)
+{
+    r->identifier = data.identifier;
+    r->workoutType = (data.typeByte & 0xF0) | (data.workoutType & 15);
+    r->countByte = data.countByte;
+    r->rest = data.rest;
+    r->workSize = data.workSize;
+    r->value = data.value;
+    r->splitSize = data.splitSize;
+}
+
 void QuilletCustomWorkoutData::setData(LOGMAP_CUSTOMWORKOUTDATA_STRUCT_T* r)
 {
     if (!r)
         return;
-    identifier = r->identifier;
-    typeByte = r->workoutType;
-    workoutType = r->workoutType & 15;
-    countByte = r->countByte;
-    intervalCount = intervalCountMask() & r->countByte;
-    rest = r->rest;
-    workSize = r->workSize;
-    value = r->value;
-    splitSize = r->splitSize;
+    readHead(*this, r);
     timeFlag = (r->countByte & 0xC0) != 0x80 ? 1 : 0;
 }
 
@@ -71,15 +88,7 @@ void QuilletCustomWorkoutData::setData(LOGMAP_CUSTOMWORKOUTDATA_Kelm5_STRUCT_T* 
 {
     if (!r)
         return;
-    identifier = r->identifier;
-    typeByte = r->workoutType;
-    workoutType = r->workoutType & 15;
-    countByte = r->countByte;
-    intervalCount = intervalCountMask() & r->countByte;
-    rest = r->rest;
-    workSize = r->workSize;
-    value = r->value;
-    splitSize = r->splitSize;
+    readHead(*this, r);
     timeFlag = r->timeFlag;
     byte13 = r->byte13;
     word14 = r->word14;
@@ -89,13 +98,7 @@ void QuilletCustomWorkoutData::getData(LOGMAP_CUSTOMWORKOUTDATA_STRUCT_T* r) con
 {
     if (!r)
         return;
-    r->identifier = identifier;
-    r->workoutType = (typeByte & 0xF0) | (workoutType & 15);
-    r->countByte = countByte;
-    r->rest = rest;
-    r->workSize = workSize;
-    r->value = value;
-    r->splitSize = splitSize;
+    writeHead(r, *this);
     r->intervalPointer = CardLayouts::kNoRecord;
 }
 
@@ -103,13 +106,7 @@ void QuilletCustomWorkoutData::getData(LOGMAP_CUSTOMWORKOUTDATA_Kelm5_STRUCT_T* 
 {
     if (!r)
         return;
-    r->identifier = identifier;
-    r->workoutType = (typeByte & 0xF0) | (workoutType & 15);
-    r->countByte = countByte;
-    r->rest = rest;
-    r->workSize = workSize;
-    r->value = value;
-    r->splitSize = splitSize;
+    writeHead(r, *this);
     r->timeFlag = timeFlag;
     r->byte13 = byte13;
     r->word14 = word14;

@@ -356,70 +356,28 @@ unsigned int QuilletFixedIntervalWorkout::intervalWattMin(FixedIntervalData* i)
 
 unsigned int QuilletFixedIntervalWorkout::getWorkoutCalories()
 {
-    if (storedCalories != 0)
-        return storedCalories;
-    unsigned int sum = 0;
-    for (FixedIntervalData* i : intervals)
-        sum += intervalCalories(i);
-    return sum;
+    return storedOrSum(storedCalories, intervals,
+                       [this](FixedIntervalData* i) { return intervalCalories(i); });
 }
 
 unsigned int QuilletFixedIntervalWorkout::getWorkoutWattMin()
 {
-    if (storedWattMin != 0)
-        return storedWattMin;
-    unsigned int sum = 0;
-    for (FixedIntervalData* i : intervals)
-        sum += intervalWattMin(i);
-    return sum;
-}
-
-static unsigned char averageOfNonZero(const QList<unsigned char>& values)
-{
-    unsigned int sum = 0, count = 0;
-    for (unsigned char v : values) {
-        if (v) {
-            sum += v;
-            ++count;
-        }
-    }
-    if (!count)
-        return 0;
-    return static_cast<unsigned char>(
-        static_cast<unsigned int>(static_cast<float>(sum) / static_cast<float>(count)));
+    return storedOrSum(storedWattMin, intervals, [this](FixedIntervalData* i) { return intervalWattMin(i); });
 }
 
 unsigned char QuilletFixedIntervalWorkout::workHeartRate()
 {
-    QList<unsigned char> rates;
-    for (FixedIntervalData* i : intervals)
-        rates.append(i->heartRate);
-    return averageOfNonZero(rates);
+    return nonZeroAverage(intervals, [](FixedIntervalData* i) { return i->heartRate; });
 }
 
 unsigned char QuilletFixedIntervalWorkout::restHeartRate()
 {
-    QList<unsigned char> rates;
-    for (FixedIntervalData* i : intervals)
-        rates.append(i->restHeartRate);
-    return averageOfNonZero(rates);
+    return nonZeroAverage(intervals, [](FixedIntervalData* i) { return i->restHeartRate; });
 }
 
 unsigned char QuilletFixedIntervalWorkout::strokeRate()
 {
-    if (intervals.isEmpty())
-        return 0;
-    float total = 0;
-    for (FixedIntervalData* i : intervals)
-        total += static_cast<float>(i->time);
-    if (total == 0)
-        return 0;
-    float sum = 0;
-    for (FixedIntervalData* i : intervals) {
-        if (i->strokeRate)
-            sum += static_cast<float>(i->time) * static_cast<float>(i->strokeRate) / total;
-    }
-    return static_cast<unsigned char>(static_cast<unsigned int>(sum));
+    return timeWeightedStrokeRate(intervals);
 }
 
 unsigned char QuilletFixedIntervalWorkout::getWorkoutAvgHeartRate()
@@ -615,15 +573,9 @@ unsigned int QuilletKelm5FixedIntervalWorkout::getData(LOGMAP_LOGHEADER_Kelm5_ST
 
 unsigned int QuilletKelm5FixedIntervalWorkout::getWorkoutAvgDragFactor()
 {
-    unsigned int sum = 0, count = 0;
-    for (FixedIntervalData* i : intervals) {
-        const unsigned char drag = static_cast<Kelm5FixedIntervalData*>(i)->dragFactor();
-        if (drag) {
-            sum += drag;
-            ++count;
-        }
-    }
-    return count ? sum / count : 0;
+    return nonZeroMean(intervals, [](FixedIntervalData* i) {
+        return static_cast<Kelm5FixedIntervalData*>(i)->dragFactor();
+    });
 }
 
 unsigned char QuilletKelm5FixedIntervalWorkout::workHeartRate()

@@ -367,59 +367,22 @@ unsigned int QuilletFixedWorkout::splitWattMin(Split* split)
 
 unsigned int QuilletFixedWorkout::getWorkoutCalories()
 {
-    if (storedCalories != 0)
-        return storedCalories;
-    unsigned int sum = 0;
-    for (Split* split : splits)
-        sum += splitCalories(split);
-    return sum;
+    return storedOrSum(storedCalories, splits, [this](Split* split) { return splitCalories(split); });
 }
 
 unsigned int QuilletFixedWorkout::getWorkoutWattMin()
 {
-    if (storedWattMin != 0)
-        return storedWattMin;
-    unsigned int sum = 0;
-    for (Split* split : splits)
-        sum += splitWattMin(split);
-    return sum;
+    return storedOrSum(storedWattMin, splits, [this](Split* split) { return splitWattMin(split); });
 }
 
 unsigned char QuilletFixedWorkout::heartRate()
 {
-    if (splits.isEmpty())
-        return 0;
-    unsigned int sum = 0, count = 0;
-    for (Split* split : splits) {
-        if (split->heartRate) {
-            sum += split->heartRate;
-            ++count;
-        }
-    }
-    if (!count)
-        return 0;
-    return static_cast<unsigned char>(
-        static_cast<unsigned int>(static_cast<float>(sum) / static_cast<float>(count)));
+    return nonZeroAverage(splits, [](Split* split) { return split->heartRate; });
 }
 
 unsigned char QuilletFixedWorkout::strokeRate()
 {
-    if (splits.isEmpty())
-        return 0;
-    float total = 0;
-    bool anyRate = false;
-    for (Split* split : splits) {
-        total += static_cast<float>(split->time);
-        anyRate = anyRate || split->strokeRate != 0;
-    }
-    if (!anyRate || total == 0)
-        return 0;
-    float sum = 0;
-    for (Split* split : splits) {
-        if (split->strokeRate)
-            sum += static_cast<float>(split->time) * static_cast<float>(split->strokeRate) / total;
-    }
-    return static_cast<unsigned char>(static_cast<unsigned int>(sum));
+    return timeWeightedStrokeRate(splits);
 }
 
 unsigned char QuilletFixedWorkout::getWorkoutAvgHeartRate()
@@ -583,15 +546,7 @@ unsigned int QuilletKelm5FixedWorkout::getData(LOGMAP_LOGHEADER_Kelm5_STRUCT_T* 
 
 unsigned int QuilletKelm5FixedWorkout::getWorkoutAvgDragFactor()
 {
-    unsigned int sum = 0, count = 0;
-    for (Split* s : splits) {
-        const unsigned char drag = static_cast<SplitKelm5*>(s)->dragFactor;
-        if (drag) {
-            sum += drag;
-            ++count;
-        }
-    }
-    return count ? sum / count : 0;
+    return nonZeroMean(splits, [](Split* s) { return static_cast<SplitKelm5*>(s)->dragFactor; });
 }
 
 unsigned int QuilletKelm5FixedWorkout::nameCalories()

@@ -97,17 +97,34 @@ static void writeName(char* area, QString& name)
     std::memcpy(area, latin1.constData(), static_cast<size_t>(latin1.size()));
 }
 
+// The card and Kelm5 records agree up to byte 31: status bytes, name, ranking id, deleted metres.
+template <typename Record> static void readHead(QuilletStaticUserInformation& info, const Record* r)
+{
+    info.status = r->status;
+    info.status2 = r->status2;
+    info.name = readName(r->name);
+    info.rankingID = r->rankingID;
+    info.deletedMeters = r->deletedMeters;
+    info.byte30 = r->byte30;
+    info.byte31 = r->byte31;
+}
+
+template <typename Record> static void writeHead(Record* r, QuilletStaticUserInformation& info)
+{
+    r->status = info.status;
+    r->status2 = info.status2;
+    writeName(r->name, info.name);
+    r->rankingID = info.rankingID;
+    r->deletedMeters = info.deletedMeters;
+    r->byte30 = info.byte30;
+    r->byte31 = info.byte31;
+}
+
 void QuilletStaticUserInformation::setData(LOGMAP_STATICUSERINFO_STRUCT_T* r)
 {
     if (!r)
         return;
-    status = r->status;
-    status2 = r->status2;
-    name = readName(r->name);
-    rankingID = r->rankingID;
-    deletedMeters = r->deletedMeters;
-    byte30 = r->byte30;
-    byte31 = r->byte31;
+    readHead(*this, r);
     value32 = r->word32;
     bytes34[0] = r->byte34;
     bytes34[1] = r->byte35;
@@ -123,13 +140,7 @@ void QuilletStaticUserInformation::setData(LOGMAP_STATICUSERINFO_Kelm5_STRUCT_T*
 {
     if (!r)
         return;
-    status = r->status;
-    status2 = r->status2;
-    name = readName(r->name);
-    rankingID = r->rankingID;
-    deletedMeters = r->deletedMeters;
-    byte30 = r->byte30;
-    byte31 = r->byte31;
+    readHead(*this, r);
     value32 = r->dword32;
     bytes34[0] = r->byte36;
     bytes34[1] = r->byte37;
@@ -149,13 +160,7 @@ void QuilletStaticUserInformation::getData(LOGMAP_STATICUSERINFO_STRUCT_T* r)
 {
     if (!r)
         return;
-    r->status = status;
-    r->status2 = status2;
-    writeName(r->name, name);
-    r->rankingID = rankingID;
-    r->deletedMeters = deletedMeters;
-    r->byte30 = byte30;
-    r->byte31 = byte31;
+    writeHead(r, *this);
     r->word32 = static_cast<UINT16_T>(value32);
     r->byte34 = bytes34[0];
     r->byte35 = bytes34[1];
@@ -171,13 +176,7 @@ void QuilletStaticUserInformation::getData(LOGMAP_STATICUSERINFO_Kelm5_STRUCT_T*
 {
     if (!r)
         return;
-    r->status = status;
-    r->status2 = status2;
-    writeName(r->name, name);
-    r->rankingID = rankingID;
-    r->deletedMeters = deletedMeters;
-    r->byte30 = byte30;
-    r->byte31 = byte31;
+    writeHead(r, *this);
     r->dword32 = value32;
     r->byte36 = bytes34[0];
     r->byte37 = bytes34[1];

@@ -362,64 +362,28 @@ unsigned int QuilletVariableIntervalWorkout::intervalWattMin(VariableIntervalDat
 
 unsigned int QuilletVariableIntervalWorkout::getWorkoutCalories()
 {
-    if (storedCalories != 0)
-        return storedCalories;
-    unsigned int sum = 0;
-    for (VariableIntervalData* i : intervals)
-        sum += intervalCalories(i);
-    return sum;
+    return storedOrSum(storedCalories, intervals,
+                       [this](VariableIntervalData* i) { return intervalCalories(i); });
 }
 
 unsigned int QuilletVariableIntervalWorkout::getWorkoutWattMin()
 {
-    if (storedWattMin != 0)
-        return storedWattMin;
-    unsigned int sum = 0;
-    for (VariableIntervalData* i : intervals)
-        sum += intervalWattMin(i);
-    return sum;
+    return storedOrSum(storedWattMin, intervals,
+                       [this](VariableIntervalData* i) { return intervalWattMin(i); });
 }
 
 unsigned char QuilletVariableIntervalWorkout::strokeRate()
 {
-    if (intervals.isEmpty())
-        return 0;
-    float total = 0;
-    for (VariableIntervalData* i : intervals)
-        total += static_cast<float>(i->time);
-    if (total == 0)
-        return 0;
-    float sum = 0;
-    for (VariableIntervalData* i : intervals) {
-        if (i->strokeRate)
-            sum += static_cast<float>(i->time) * static_cast<float>(i->strokeRate) / total;
-    }
-    return static_cast<unsigned char>(static_cast<unsigned int>(sum));
-}
-
-static unsigned char nonZeroAverage(const QList<VariableIntervalData*>& intervals, bool rest)
-{
-    unsigned int sum = 0, count = 0;
-    for (VariableIntervalData* i : intervals) {
-        const unsigned char v = rest ? i->restHeartRate : i->heartRate;
-        if (v) {
-            sum += v;
-            ++count;
-        }
-    }
-    if (!count)
-        return 0;
-    return static_cast<unsigned char>(
-        static_cast<unsigned int>(static_cast<float>(sum) / static_cast<float>(count)));
+    return timeWeightedStrokeRate(intervals);
 }
 
 unsigned char QuilletVariableIntervalWorkout::workHeartRate()
 {
-    return nonZeroAverage(intervals, false);
+    return nonZeroAverage(intervals, [](VariableIntervalData* i) { return i->heartRate; });
 }
 unsigned char QuilletVariableIntervalWorkout::restHeartRate()
 {
-    return nonZeroAverage(intervals, true);
+    return nonZeroAverage(intervals, [](VariableIntervalData* i) { return i->restHeartRate; });
 }
 unsigned char QuilletVariableIntervalWorkout::getWorkoutAvgHeartRate()
 {
@@ -638,14 +602,9 @@ unsigned short QuilletKelm5VariableIntervalWorkout::restTime()
 
 unsigned int QuilletKelm5VariableIntervalWorkout::getWorkoutAvgDragFactor()
 {
-    unsigned int sum = 0, count = 0;
-    for (VariableIntervalData* v : intervals) {
-        const unsigned char drag = static_cast<Kelm5VariableIntervalData*>(v)->dragFactor();
-        sum += drag;
-        if (drag)
-            ++count;
-    }
-    return count ? sum / count : 0;
+    return nonZeroMean(intervals, [](VariableIntervalData* v) {
+        return static_cast<Kelm5VariableIntervalData*>(v)->dragFactor();
+    });
 }
 
 unsigned char QuilletKelm5VariableIntervalWorkout::getWorkoutAvgHeartRate()
@@ -773,24 +732,18 @@ unsigned int QuilletMultiErgWorkout::watts()
 
 unsigned int QuilletMultiErgWorkout::getWorkoutCalories()
 {
-    if (storedCalories != 0)
-        return storedCalories;
-    unsigned int sum = 0;
-    for (VariableIntervalData* i : intervals)
-        sum += isBikeInterval(i->machineType) ? caloriesFromTimeDistanceBike(i->time, i->distance)
+    return storedOrSum(storedCalories, intervals, [](VariableIntervalData* i) {
+        return isBikeInterval(i->machineType) ? caloriesFromTimeDistanceBike(i->time, i->distance)
                                               : caloriesFromTimeDistance(i->time, i->distance);
-    return sum;
+    });
 }
 
 unsigned int QuilletMultiErgWorkout::getWorkoutWattMin()
 {
-    if (storedWattMin != 0)
-        return storedWattMin;
-    unsigned int sum = 0;
-    for (VariableIntervalData* i : intervals)
-        sum += isBikeInterval(i->machineType) ? wattMinFromTimeDistanceBike(i->time, i->distance)
+    return storedOrSum(storedWattMin, intervals, [](VariableIntervalData* i) {
+        return isBikeInterval(i->machineType) ? wattMinFromTimeDistanceBike(i->time, i->distance)
                                               : wattMinFromTimeDistance(i->time, i->distance);
-    return sum;
+    });
 }
 
 QString QuilletMultiErgWorkout::paceString()

@@ -176,6 +176,63 @@ protected:
     static unsigned char* growStorage(LogBookFileStore* image, unsigned int size);
     // Card image bytes when [offset, offset + size) fits in it, else null.
     static unsigned char* cardSpace(CardImageStore* image, unsigned int offset, unsigned int size);
+    // A total the record stores when it is not zero, else the sum of `part` over the workout's pieces.
+    template <typename Piece, typename Part>
+    static unsigned int storedOrSum(unsigned int stored, const QList<Piece*>& pieces, Part part)
+    {
+        if (stored != 0)
+            return stored;
+        unsigned int sum = 0;
+        for (Piece* piece : pieces)
+            sum += part(piece);
+        return sum;
+    }
+    // Average of the non-zero values `value` picks from the pieces; 0 when none is set.
+    template <typename Piece, typename Value>
+    static unsigned char nonZeroAverage(const QList<Piece*>& pieces, Value value)
+    {
+        unsigned int sum = 0, count = 0;
+        for (Piece* piece : pieces) {
+            const auto v = value(piece);
+            if (v) {
+                sum += v;
+                ++count;
+            }
+        }
+        if (!count)
+            return 0;
+        return static_cast<unsigned char>(
+            static_cast<unsigned int>(static_cast<float>(sum) / static_cast<float>(count)));
+    }
+    // Whole-number mean of the non-zero values `value` picks from the pieces; 0 when none is set.
+    template <typename Piece, typename Value>
+    static unsigned int nonZeroMean(const QList<Piece*>& pieces, Value value)
+    {
+        unsigned int sum = 0, count = 0;
+        for (Piece* piece : pieces) {
+            const unsigned int v = value(piece);
+            if (v) {
+                sum += v;
+                ++count;
+            }
+        }
+        return count ? sum / count : 0;
+    }
+    // Stroke rate weighted by each piece's time; a piece without a rate still counts in the total time.
+    template <typename Piece> static unsigned char timeWeightedStrokeRate(const QList<Piece*>& pieces)
+    {
+        float total = 0;
+        for (Piece* piece : pieces)
+            total += static_cast<float>(piece->time);
+        if (total == 0)
+            return 0;
+        float sum = 0;
+        for (Piece* piece : pieces) {
+            if (piece->strokeRate)
+                sum += static_cast<float>(piece->time) * static_cast<float>(piece->strokeRate) / total;
+        }
+        return static_cast<unsigned char>(static_cast<unsigned int>(sum));
+    }
 
 private:
     void setDefaults();
