@@ -13,7 +13,11 @@ CC=clang CXX=clang++ cmake -S "$top" -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWi
 cmake --build "$dir" -j "$(nproc)" --target "$target"
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-cp -r "$corpus"/. "$work"/
+mkdir -p "$work/corpus"
+cp -r "$corpus"/. "$work/corpus"/
 export QT_QPA_PLATFORM=offscreen HOME="$work/home"
-mkdir -p "$HOME"
-"$dir/fuzz/$target" -max_total_time="$seconds" -print_final_stats=1 "$work"
+# Leaks inside system libraries (fontconfig) at exit are not findings.
+export LSAN_OPTIONS="suppressions=$top/tests/lsan.supp:print_suppressions=0"
+artifacts="$dir/artifacts/$target"
+mkdir -p "$HOME" "$artifacts"
+"$dir/fuzz/$target" -max_total_time="$seconds" -print_final_stats=1 -artifact_prefix="$artifacts/" "$work/corpus"
