@@ -440,36 +440,37 @@ ERRCODE_T tkcmdsetCSAFE_set_language_type(UINT16_T unit, UINT8_T language)
     return simple(unit, {0x76, 0x23, language}, reply, &n);
 }
 
-ERRCODE_T tkcmdsetCSAFE_get_update_status(UINT16_T unit, UINT16_T* status, UINT16_T* info)
+namespace {
+
+// Both update-status questions answer in the same reply places; only the command and the width of the
+// status differ.
+template <typename Status>
+ERRCODE_T updateStatus(UINT16_T unit, UINT8_T command, Status* status, UINT16_T* info)
 {
     if (!status || !info)
         return TKCSAFE_NULL_POINTER_TO_STRING_ERR;
     UINT32_T reply[8];
     UINT16_T n = 8;
-    const ERRCODE_T result = simple(unit, {0x7F, 0xEF}, reply, &n);
+    const ERRCODE_T result = simple(unit, {0x7F, command}, reply, &n);
     if (result != TKERR_SUCCESS)
         return result;
     if (n < 4)
         return TKCSAFE_INCORRECT_RSP_PARAMS;
-    *status = UINT16_T(reply[2]);
+    *status = Status(reply[2]);
     *info = UINT16_T(reply[3]);
     return TKERR_SUCCESS;
 }
 
+} // namespace
+
+ERRCODE_T tkcmdsetCSAFE_get_update_status(UINT16_T unit, UINT16_T* status, UINT16_T* info)
+{
+    return updateStatus(unit, 0xEF, status, info);
+}
+
 ERRCODE_T tkcmdsetCSAFE_get_V3_update_status(UINT16_T unit, UINT32_T* status, UINT16_T* info)
 {
-    if (!status || !info)
-        return TKCSAFE_NULL_POINTER_TO_STRING_ERR;
-    UINT32_T reply[8];
-    UINT16_T n = 8;
-    const ERRCODE_T result = simple(unit, {0x7F, 0xF5}, reply, &n);
-    if (result != TKERR_SUCCESS)
-        return result;
-    if (n < 4)
-        return TKCSAFE_INCORRECT_RSP_PARAMS;
-    *status = reply[2];
-    *info = UINT16_T(reply[3]);
-    return TKERR_SUCCESS;
+    return updateStatus(unit, 0xF5, status, info);
 }
 
 namespace {

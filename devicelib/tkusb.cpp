@@ -29,6 +29,14 @@ ERRCODE_T resolve(UINT16_T port, std::shared_ptr<usb_device>& device)
     return device ? TKERR_SUCCESS : TKUSB_INVALID_PORT_ERR;
 }
 
+// Runs a call on the port's record once the port resolves; otherwise hands back why it did not.
+template <typename Call> ERRCODE_T withDevice(UINT16_T port, Call call)
+{
+    std::shared_ptr<usb_device> d;
+    const ERRCODE_T r = resolve(port, d);
+    return r != TKERR_SUCCESS ? r : call(d.get());
+}
+
 } // namespace
 
 ERRCODE_T tkusb_init(void)
@@ -57,71 +65,55 @@ bool tkusb_is_initialized(void)
 
 ERRCODE_T tkusb_close_port(UINT16_T port)
 {
-    std::shared_ptr<usb_device> d;
-    const ERRCODE_T r = resolve(port, d);
-    return r != TKERR_SUCCESS ? r : tkusb_platform_close_device(d.get());
+    return withDevice(port, [&](usb_device* d) { return tkusb_platform_close_device(d); });
 }
 
 ERRCODE_T tkusb_reset_port(UINT16_T port)
 {
-    std::shared_ptr<usb_device> d;
-    const ERRCODE_T r = resolve(port, d);
-    return r != TKERR_SUCCESS ? r : tkusb_platform_reset_device(d.get());
+    return withDevice(port, [&](usb_device* d) { return tkusb_platform_reset_device(d); });
 }
 
 ERRCODE_T tkusb_transceive(UINT16_T port, const UINT8_T* request, UINT16_T length, UINT8_T* reply,
                            UINT16_T* reply_length, UINT16_T timeout)
 {
-    std::shared_ptr<usb_device> d;
-    const ERRCODE_T r = resolve(port, d);
-    return r != TKERR_SUCCESS
-               ? r
-               : tkusb_platform_transceive(d.get(), request, length, reply, reply_length, timeout);
+    return withDevice(port, [&](usb_device* d) {
+        return tkusb_platform_transceive(d, request, length, reply, reply_length, timeout);
+    });
 }
 
 ERRCODE_T tkusb_set_feature(UINT16_T port, const UINT8_T* data, UINT16_T length, UINT16_T timeout)
 {
-    std::shared_ptr<usb_device> d;
-    const ERRCODE_T r = resolve(port, d);
-    return r != TKERR_SUCCESS ? r : tkusb_platform_set_feature(d.get(), data, length, timeout);
+    return withDevice(port,
+                      [&](usb_device* d) { return tkusb_platform_set_feature(d, data, length, timeout); });
 }
 
 ERRCODE_T tkusb_get_string(UINT16_T port, UINT8_T index, char* buffer, UINT16_T length)
 {
-    std::shared_ptr<usb_device> d;
-    const ERRCODE_T r = resolve(port, d);
-    return r != TKERR_SUCCESS ? r : tkusb_platform_getstring(d.get(), index, buffer, length);
+    return withDevice(port,
+                      [&](usb_device* d) { return tkusb_platform_getstring(d, index, buffer, length); });
 }
 
 ERRCODE_T tkusb_get_max_report_size(UINT16_T port, UINT16_T* size)
 {
-    std::shared_ptr<usb_device> d;
-    const ERRCODE_T r = resolve(port, d);
-    return r != TKERR_SUCCESS ? r : tkusb_platform_get_max_report_size(d.get(), size);
+    return withDevice(port, [&](usb_device* d) { return tkusb_platform_get_max_report_size(d, size); });
 }
 
 ERRCODE_T tkusb_set_buffer_mode(UINT16_T port, UINT8_T mode)
 {
-    std::shared_ptr<usb_device> d;
-    const ERRCODE_T r = resolve(port, d);
-    return r != TKERR_SUCCESS ? r : tkusb_platform_set_buffer_mode(d.get(), mode);
+    return withDevice(port, [&](usb_device* d) { return tkusb_platform_set_buffer_mode(d, mode); });
 }
 
 ERRCODE_T tkusb_get_buffer_mode(UINT16_T port, UINT8_T* mode)
 {
-    std::shared_ptr<usb_device> d;
-    const ERRCODE_T r = resolve(port, d);
-    return r != TKERR_SUCCESS ? r : tkusb_platform_get_buffer_mode(d.get(), mode);
+    return withDevice(port, [&](usb_device* d) { return tkusb_platform_get_buffer_mode(d, mode); });
 }
 
 ERRCODE_T tkusb_set_binary_mode(UINT16_T port, UINT8_T flag)
 {
-    std::shared_ptr<usb_device> d;
-    const ERRCODE_T r = resolve(port, d);
-    if (r != TKERR_SUCCESS)
-        return r;
-    d->binary_mode = flag;
-    return TKERR_SUCCESS;
+    return withDevice(port, [&](usb_device* d) {
+        d->binary_mode = flag;
+        return ERRCODE_T(TKERR_SUCCESS);
+    });
 }
 
 ERRCODE_T tkusb_register_device_events3(TKUSB_EVENT_PROC3 proc)

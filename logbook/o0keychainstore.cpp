@@ -81,19 +81,6 @@ bool O0KeychainStore::keyringAvailable()
     return !g_keyringFailed;
 }
 
-void O0KeychainStore::setGroupKey(const QString& groupKey)
-{
-    if (m_groupKey == groupKey)
-        return;
-    m_groupKey = groupKey;
-    emit groupKeyChanged();
-}
-
-QString O0KeychainStore::fullKey(const QString& key) const
-{
-    return m_groupKey.isEmpty() ? key : m_groupKey + QLatin1Char('/') + key;
-}
-
 QString O0KeychainStore::value(const QString& key, const QString& defaultValue)
 {
     const QString full = fullKey(key);

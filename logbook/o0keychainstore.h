@@ -16,15 +16,11 @@
 class O0KeychainStore : public O0AbstractStore
 {
     Q_OBJECT
-    Q_PROPERTY(QString groupKey READ groupKey WRITE setGroupKey NOTIFY groupKeyChanged)
 public:
     // service names the keyring entries of this program (shown by keyring managers).
     explicit O0KeychainStore(const QString& service = defaultService(), QObject* parent = nullptr);
 
     static QString defaultService();
-
-    QString groupKey() const { return m_groupKey; }
-    void setGroupKey(const QString& groupKey);
 
     QString value(const QString& key, const QString& defaultValue = QString()) override;
     void setValue(const QString& key, const QString& value) override;
@@ -33,14 +29,8 @@ public:
     // asks it again, and values last for the run only.
     static bool keyringAvailable();
 
-signals:
-    void groupKeyChanged();
-
 private:
-    QString fullKey(const QString& key) const;
-
     QString m_service;
-    QString m_groupKey;
     // Full key to its value; an empty optional means "known to be absent".
     QHash<QString, std::optional<QString>> m_values;
 };

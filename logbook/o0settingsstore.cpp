@@ -12,19 +12,6 @@ O0SettingsStore::O0SettingsStore(QSettings* settings, const QString& encryptionK
     m_settings->setParent(this);
 }
 
-void O0SettingsStore::setGroupKey(const QString& groupKey)
-{
-    if (m_groupKey == groupKey)
-        return;
-    m_groupKey = groupKey;
-    emit groupKeyChanged();
-}
-
-QString O0SettingsStore::fullKey(const QString& key) const
-{
-    return m_groupKey.isEmpty() ? key : m_groupKey + QLatin1Char('/') + key;
-}
-
 QString O0SettingsStore::value(const QString& key, const QString& defaultValue)
 {
     const QString full = fullKey(key);

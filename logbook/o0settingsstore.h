@@ -12,26 +12,16 @@ class QSettings;
 class O0SettingsStore : public O0AbstractStore
 {
     Q_OBJECT
-    Q_PROPERTY(QString groupKey READ groupKey WRITE setGroupKey NOTIFY groupKeyChanged)
 public:
     // Over the application's own settings (organisation and application names of the process).
     explicit O0SettingsStore(const QString& encryptionKey, QObject* parent = nullptr);
     // Over the settings given, which become a child of the store.
     O0SettingsStore(QSettings* settings, const QString& encryptionKey, QObject* parent = nullptr);
 
-    QString groupKey() const { return m_groupKey; }
-    void setGroupKey(const QString& groupKey);
-
     QString value(const QString& key, const QString& defaultValue = QString()) override;
     void setValue(const QString& key, const QString& value) override;
 
-signals:
-    void groupKeyChanged();
-
 private:
-    QString fullKey(const QString& key) const;
-
     QSettings* m_settings;
-    QString m_groupKey;
     O0SimpleCrypt m_crypt;
 };

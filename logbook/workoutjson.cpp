@@ -64,6 +64,17 @@ QJsonObject heartRate(unsigned char ending, unsigned char rest)
     return object;
 }
 
+// Distance, time and (when rowed) stroke rate open every split and interval element.
+template <typename Part> QJsonObject startElement(const Part* part)
+{
+    QJsonObject element;
+    element.insert(QStringLiteral("distance"), number(part->distance));
+    element.insert(QStringLiteral("time"), number(part->time));
+    if (part->strokeRate != 0)
+        element.insert(QStringLiteral("stroke_rate"), number(part->strokeRate));
+    return element;
+}
+
 QJsonArray splitElements(QuilletWorkout* workout)
 {
     QJsonArray array;
@@ -73,11 +84,7 @@ QJsonArray splitElements(QuilletWorkout* workout)
     for (Split* split : std::as_const(fixed->splits)) {
         if (!split)
             continue;
-        QJsonObject element;
-        element.insert(QStringLiteral("distance"), number(split->distance));
-        element.insert(QStringLiteral("time"), number(split->time));
-        if (split->strokeRate != 0)
-            element.insert(QStringLiteral("stroke_rate"), number(split->strokeRate));
+        QJsonObject element = startElement(split);
         QString type = QStringLiteral("time");
         if (split->splitType == 1)
             type = QStringLiteral("distance");
@@ -85,11 +92,8 @@ QJsonArray splitElements(QuilletWorkout* workout)
             type = QStringLiteral("calorie");
         element.insert(QStringLiteral("type"), type);
         element.insert(QStringLiteral("calories_total"), number(split->getSplitCalories()));
-        if (split->heartRate != 0) {
-            QJsonObject hr;
-            hr.insert(QStringLiteral("ending"), number(split->heartRate));
-            element.insert(QStringLiteral("heart_rate"), hr);
-        }
+        if (split->heartRate != 0)
+            element.insert(QStringLiteral("heart_rate"), heartRate(split->heartRate, 0));
         array.append(element);
     }
     return array;
@@ -111,11 +115,7 @@ QJsonArray fixedIntervalElements(QuilletWorkout* workout)
     for (FixedIntervalData* interval : std::as_const(fixed->intervals)) {
         if (!interval)
             continue;
-        QJsonObject element;
-        element.insert(QStringLiteral("distance"), number(interval->distance));
-        element.insert(QStringLiteral("time"), number(interval->time));
-        if (interval->strokeRate != 0)
-            element.insert(QStringLiteral("stroke_rate"), number(interval->strokeRate));
+        QJsonObject element = startElement(interval);
         element.insert(QStringLiteral("type"), type);
         element.insert(QStringLiteral("calories_total"), number(interval->getIntervalCalories()));
         element.insert(QStringLiteral("rest_time"), number(restTenths));
@@ -136,11 +136,7 @@ QJsonArray variableIntervalElements(QuilletWorkout* workout, WorkoutJson::Writer
     for (VariableIntervalData* interval : std::as_const(variable->intervals)) {
         if (!interval)
             continue;
-        QJsonObject element;
-        element.insert(QStringLiteral("distance"), number(interval->distance));
-        element.insert(QStringLiteral("time"), number(interval->time));
-        if (interval->strokeRate != 0)
-            element.insert(QStringLiteral("stroke_rate"), number(interval->strokeRate));
+        QJsonObject element = startElement(interval);
         QString type = QStringLiteral("time");
         if (interval->intervalType == 2)
             type = QStringLiteral("calorie");

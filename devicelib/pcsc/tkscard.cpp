@@ -595,7 +595,14 @@ ERRCODE_T tkscard_get_reader_error(UINT32_T port, UINT8_T clear)
     return error;
 }
 
-ERRCODE_T tkscard_read_bytes(UINT32_T port, UINT16_T address, UINT8_T count, UINT8_T* buffer)
+namespace {
+
+// Reading and writing share the checks, the connection and the error bookkeeping; only the mode's own
+// transfer differs.
+template <typename Buffer>
+ERRCODE_T transferBytes(UINT32_T port, UINT16_T address, UINT8_T count, Buffer* buffer,
+                        ERRCODE_T (*standard)(scard_reader&, UINT16_T, UINT8_T, Buffer*),
+                        ERRCODE_T (*synchronous)(scard_reader&, UINT16_T, UINT8_T, Buffer*))
 {
     if (!tkscard_initialized)
         return TKSCARD_NOT_INITIALIZED_ERR;
@@ -608,10 +615,10 @@ ERRCODE_T tkscard_read_bytes(UINT32_T port, UINT16_T address, UINT8_T count, UIN
     if (rc == 0) {
         switch (r->mode) {
         case TKSCARD_MODE_STANDARD:
-            rc = standardRead(*r, address, count, buffer);
+            rc = standard(*r, address, count, buffer);
             break;
         case TKSCARD_MODE_SYNCHRONOUS:
-            rc = synchronousRead(*r, address, count, buffer);
+            rc = synchronous(*r, address, count, buffer);
             break;
         default:
             rc = TKSCARD_UNSUPPORTED_READER_ERR;
@@ -621,28 +628,14 @@ ERRCODE_T tkscard_read_bytes(UINT32_T port, UINT16_T address, UINT8_T count, UIN
     return rc;
 }
 
+} // namespace
+
+ERRCODE_T tkscard_read_bytes(UINT32_T port, UINT16_T address, UINT8_T count, UINT8_T* buffer)
+{
+    return transferBytes(port, address, count, buffer, standardRead, synchronousRead);
+}
+
 ERRCODE_T tkscard_write_bytes(UINT32_T port, UINT16_T address, UINT8_T count, const UINT8_T* buffer)
 {
-    if (!tkscard_initialized)
-        return TKSCARD_NOT_INITIALIZED_ERR;
-    if (count == 0 || !buffer)
-        return TKSCARD_INVALID_ARGUMENT_ERR;
-    scard_reader* r = findReaderByPort(port);
-    if (!r)
-        return TKSCARD_INVALID_PORT_ERR;
-    ERRCODE_T rc = connectIfNeeded(*r);
-    if (rc == 0) {
-        switch (r->mode) {
-        case TKSCARD_MODE_STANDARD:
-            rc = standardWrite(*r, address, count, buffer);
-            break;
-        case TKSCARD_MODE_SYNCHRONOUS:
-            rc = synchronousWrite(*r, address, count, buffer);
-            break;
-        default:
-            rc = TKSCARD_UNSUPPORTED_READER_ERR;
-        }
-    }
-    r->lastError = rc;
-    return rc;
+    return transferBytes(port, address, count, buffer, standardWrite, synchronousWrite);
 }

@@ -11,14 +11,20 @@ QString setting(const char* key, const char* fallback = "")
     QSettings s("Velmarix", "Zurevid");
     return s.value(QLatin1String(key), QString::fromLatin1(fallback)).toString();
 }
+
+// A base address the file names are appended to, so it always ends in a slash.
+QString baseSetting(const char* key, const char* fallback)
+{
+    QString base = setting(key, fallback);
+    if (!base.endsWith('/'))
+        base += '/';
+    return base;
+}
 } // namespace
 
 QString apiBaseUrl()
 {
-    QString base = setting(ApiBaseUrlKey, DefaultApiBaseUrl);
-    if (!base.endsWith('/'))
-        base += '/';
-    return base;
+    return baseSetting(ApiBaseUrlKey, DefaultApiBaseUrl);
 }
 
 QString apiUsername()
@@ -33,10 +39,7 @@ QString apiPassword()
 
 QString downloadBaseUrl()
 {
-    QString base = setting(DownloadBaseUrlKey, DefaultDownloadBaseUrl);
-    if (!base.endsWith('/'))
-        base += '/';
-    return base;
+    return baseSetting(DownloadBaseUrlKey, DefaultDownloadBaseUrl);
 }
 
 QUrl uploadBaseUrl()

@@ -1,5 +1,6 @@
 #include "QsLog.h"
 #include "QsLogDestFile.h"
+#include "capturedestination.h"
 
 #include <QDir>
 #include <QFile>
@@ -9,39 +10,9 @@
 #include <QThread>
 #include <QtTest>
 
-#include <atomic>
-#include <mutex>
-
 using namespace QsLogging;
 
 namespace {
-// Records every line it is handed.
-class CaptureDestination : public Destination
-{
-public:
-    void write(const QString& message, Level) override
-    {
-        std::lock_guard<std::mutex> lock(mutex);
-        captured << message;
-    }
-    bool isValid() override { return true; }
-    void close() override { ++closeCount; }
-    QString type() const override { return QStringLiteral("capture"); }
-
-    QStringList lines()
-    {
-        std::lock_guard<std::mutex> lock(mutex);
-        return captured;
-    }
-    qsizetype count() { return lines().size(); }
-
-    std::atomic<int> closeCount{0};
-
-private:
-    std::mutex mutex;
-    QStringList captured;
-};
-
 int evaluations = 0;
 QString counted()
 {

@@ -1,4 +1,5 @@
 #include "QsLog.h"
+#include "capturedestination.h"
 #include "startup.h"
 
 #include <QDir>
@@ -6,33 +7,7 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
-#include <mutex>
-
 using namespace QsLogging;
-
-namespace {
-class CaptureDestination : public Destination
-{
-public:
-    void write(const QString& message, Level) override
-    {
-        std::lock_guard<std::mutex> lock(mutex);
-        captured << message;
-    }
-    bool isValid() override { return true; }
-    void close() override {}
-    QString type() const override { return QStringLiteral("capture"); }
-    QStringList lines()
-    {
-        std::lock_guard<std::mutex> lock(mutex);
-        return captured;
-    }
-
-private:
-    std::mutex mutex;
-    QStringList captured;
-};
-} // namespace
 
 class TestStartup : public QObject
 {

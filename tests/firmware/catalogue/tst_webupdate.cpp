@@ -278,10 +278,7 @@ void TestWebUpdate::updateReport()
 
 void TestWebUpdate::uploads()
 {
-    NetStubRoute put;
-    put.method = "PUT";
-    put.prefix = "/";
-    put.status = 201;
+    const NetStubRoute put = NetStubRoute::prefixed("PUT", "/", {}, 201);
     m_stub.setRoutes({put});
     const QString a = m_dir.filePath("up/diag1.bin");
     const QString b = m_dir.filePath("up/diag2.json");
@@ -354,9 +351,7 @@ void TestWebUpdate::uploadRefusals()
     QFETCH(bool, result);
     QFETCH(int, sent);
 
-    NetStubRoute put;
-    put.method = "PUT";
-    put.prefix = "/";
+    const NetStubRoute put = NetStubRoute::prefixed("PUT", "/");
     m_stub.setRoutes({put});
     QList<QString> paths;
     for (const QString& f : files) {
@@ -394,9 +389,7 @@ void TestWebUpdate::secretsNeverReachTheLog()
 {
     const QSharedPointer<LogCapture> capture = LogCapture::start();
 
-    NetStubRoute put;
-    put.method = "PUT";
-    put.prefix = "/";
+    const NetStubRoute put = NetStubRoute::prefixed("PUT", "/");
     m_stub.setRoutes(
         {file("/files/a.7z", "7z"), announcement(), FirmwareSite::updateReport(apiAccount()), put});
     const QString upload = m_dir.filePath("log/upload.bin");

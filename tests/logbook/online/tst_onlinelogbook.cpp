@@ -287,10 +287,9 @@ private slots:
                                            {"distance", 1000},
                                            {"time", 2400}}};
         QList<NetStubRoute> routes = signInRoutes(kBob);
-        NetStubRoute first;
-        first.method = "GET";
-        first.prefix = "/api/users/me/results?updated_after=2024-05-01";
-        first.body = page(1, 3, base + "/api/users/me/results?page=2&updated_after=2024-05-01", page1);
+        NetStubRoute first = NetStubRoute::prefixed(
+            "GET", "/api/users/me/results?updated_after=2024-05-01",
+            page(1, 3, base + "/api/users/me/results?page=2&updated_after=2024-05-01", page1));
         NetStubRoute second = first;
         second.prefix = "/api/users/me/results?page=2&";
         second.body = page(2, 3, "/api/users/me/results?page=3&updated_after=2024-05-01", page2); // relative
@@ -381,13 +380,12 @@ private slots:
         QFETCH(int, requests);
         QFETCH(QString, expected);
 
-        NetStubRoute results;
-        results.method = "GET";
-        results.prefix = "/api/users/me/results";
-        results.status = status;
-        results.body = body.isEmpty() ? page(1, 2, next.contains("%1") ? next.arg(m_stub.port()) : next,
-                                             QJsonArray{QJsonObject{{"id", 1}}})
-                                      : body;
+        const NetStubRoute results = NetStubRoute::prefixed(
+            "GET", "/api/users/me/results",
+            body.isEmpty() ? page(1, 2, next.contains("%1") ? next.arg(m_stub.port()) : next,
+                                  QJsonArray{QJsonObject{{"id", 1}}})
+                           : body,
+            status);
         m_stub.setRoutes(signInRoutes(kBob) << results);
         QSettings s;
         s.setValue(QStringLiteral("ResyncAllWorkoutsForRankingID%1").arg(kBob), 0);

@@ -20,6 +20,17 @@ NetStubRoute NetStubRoute::json(const QString& method, const QString& path, cons
     return r;
 }
 
+NetStubRoute NetStubRoute::prefixed(const QString& method, const QString& prefix, const QByteArray& body,
+                                    int status)
+{
+    NetStubRoute r;
+    r.method = method;
+    r.prefix = prefix;
+    r.status = status;
+    r.body = body;
+    return r;
+}
+
 QJsonObject NetStubRoute::toJson() const
 {
     QJsonObject o;

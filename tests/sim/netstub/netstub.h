@@ -36,6 +36,9 @@ struct NetStubRoute
 
     static NetStubRoute json(const QString& method, const QString& path, const QByteArray& json,
                              int status = 200);
+    // Answers every request of `method` whose target starts with `prefix`.
+    static NetStubRoute prefixed(const QString& method, const QString& prefix, const QByteArray& body = {},
+                                 int status = 200);
     QJsonObject toJson() const;
 };
 

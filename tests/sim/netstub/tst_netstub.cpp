@@ -76,10 +76,7 @@ void TestNetStub::answers()
     QFETCH(int, status);
     QFETCH(QByteArray, body);
 
-    NetStubRoute files;
-    files.method = "GET";
-    files.prefix = "/files/get?file=";
-    files.body = "7z";
+    const NetStubRoute files = NetStubRoute::prefixed("GET", "/files/get?file=", "7z");
     NetStubRoute drop;
     drop.path = "/drop";
     drop.drop = true;
