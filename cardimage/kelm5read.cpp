@@ -93,7 +93,11 @@ bool LogBookBinary::mapQuilletDataKelm5ToPC(bool fromMonitorMemory)
     const quint64 storageEnd = storageBase + headerWord(kDliStorageSize);
     if (!fromMonitorMemory) {
         const auto pointer = [this](unsigned index) {
-            return quint64(qFromLittleEndian<quint32>(logStrokeInfo.constData() + 4 * index));
+            // The size was checked above; checking it here too keeps the read visibly in bounds.
+            const qsizetype at = qsizetype(4) * index;
+            if (at + 4 > logStrokeInfo.size())
+                return quint64(0);
+            return quint64(qFromLittleEndian<quint32>(logStrokeInfo.constData() + at));
         };
         if (pointer(0) != crc32OfWords(logStrokeInfo.constData() + 4, 11)) {
             CardLog::line("** LogStrokeInfo.bin invalid CRC");
