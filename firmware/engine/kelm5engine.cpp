@@ -152,7 +152,7 @@ bool getFirmwareImageInfo(const QByteArray& bytes, Kelm5_BUNDLE_INFO* info, bool
         info->images.append(image);
         if (second) {
             say(log, QStringLiteral("-----------------------------------------------"));
-            say(log, QStringLiteral("Image %1 , type =  %2").arg(i).arg(image->type));
+            say(log, QStringLiteral("Image %1 , type = %2").arg(i).arg(image->type));
             say(log, QStringLiteral("SPI Start Addr= %1").arg(hex(image->spiAddress)));
             say(log, QStringLiteral("Image Start Addr = %1 Image Header Offset = %2")
                          .arg(hex(image->targetAddress), hex(image->headerOffset)));
