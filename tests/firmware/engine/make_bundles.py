@@ -9,13 +9,15 @@ manifest.
 Standard library only. The word CRC (CRC-32/MPEG-2 parameters over little-endian 32-bit words, each
 shifted in from its most significant bit) is computed as plain CRC-32/MPEG-2 over the bytes of each
 word taken in the order 3, 2, 1, 0, with a byte-wise routine checked on start against the published
-CRC-32/MPEG-2 check value and against known word results.
+CRC-32/MPEG-2 check value, against zlib's CRC-32 (the same polynomial, reflected: fed bit-reversed
+bytes and bit-reversed back, it gives CRC-32/MPEG-2) and against known word results.
 """
 
 import json
 import os
 import struct
 import sys
+import zlib
 
 POLY = 0x04C11DB7
 
@@ -40,7 +42,18 @@ def words(*values):
     return b"".join(struct.pack("<I", v) for v in values)
 
 
+def bit_reversed(value, width):
+    return int(format(value, f"0{width}b")[::-1], 2)
+
+
+def crc32_mpeg2_by_zlib(data):
+    """CRC-32/MPEG-2 from zlib: its register without the final XOR, bit-reversed, over reversed bytes."""
+    return bit_reversed(zlib.crc32(bytes(bit_reversed(b, 8) for b in data)) ^ 0xFFFFFFFF, 32)
+
+
 assert crc32_mpeg2(b"123456789") == 0x0376E6E7, "not the CRC-32/MPEG-2 check value"
+SAMPLE = bytes((i * 31 + 7) & 0xFF for i in range(300))
+assert crc32_mpeg2(SAMPLE) == crc32_mpeg2_by_zlib(SAMPLE) and crc32_mpeg2_by_zlib(b"123456789") == 0x0376E6E7
 CRC_VECTORS = [
     ([], 0xFFFFFFFF),
     ([0x12345678], 0xDF8A8A2B),
