@@ -718,8 +718,9 @@ void TestForm::stepIcons()
         QVERIFY(icon && caption);
         const QImage expected(":/images/Resources/" + pictures.value(states.at(i)));
         QVERIFY(!expected.isNull());
-        QCOMPARE(icon->pixmap().toImage().convertToFormat(QImage::Format_RGB32),
-                 expected.convertToFormat(QImage::Format_RGB32));
+        // Compared with their alpha, as a pixmap holds them: the pictures have soft, translucent edges.
+        QCOMPARE(icon->pixmap().toImage().convertToFormat(QImage::Format_ARGB32_Premultiplied),
+                 expected.convertToFormat(QImage::Format_ARGB32_Premultiplied));
         QCOMPARE(icon->text(), QString());
         QCOMPARE(caption->text(), words.at(i));
         QCOMPARE(caption->font().pointSize(), captionSize);
