@@ -255,7 +255,11 @@ public slots:
     void refreshDisplay();
 
 private:
-    void readSerialIntoMember();
+    void applyHardwarePartNumber();
+    void readLoaderState();
+    void readLoaderUpdateState();
+    void readApplicationState();
+    bool readSerialIntoMember();
     void checkUpdateStatus();
     void setFlashSizeIndex(UINT32_T answer);
     void applyFourMiBSpiLayout();
@@ -263,4 +267,8 @@ private:
     bool waitForReadyTick();
     bool cardQueryState(UINT8_T* state);
     void reportCommunicatingChange(bool before, const char* where);
+
+protected:
+    // The logbook user areas at their offsets from the end of the SPI flash.
+    void setUserAreas();
 };

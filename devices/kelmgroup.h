@@ -93,7 +93,7 @@ private:
     void lowerDeviceCount();
     void detach(ushort deviceID, const QString& serialNumber);
     void attach(ushort deviceID, const QString& productName, const QString& serialNumber, ushort productId);
-    KelmDevice* forceMatch(ushort unit);
+    KelmDevice* forceMatch(const QString& productName, ushort unit);
 };
 
 // The one group of the run, for the library's static callback.
