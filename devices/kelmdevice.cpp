@@ -992,8 +992,13 @@ bool KelmDevice::writeCard(QWidget* parent, QByteArray& data, uint startAddress,
             result = lastError == 0;
         }
     }
-    if (screenStateSupported && (large || length == 128))
-        lastError = tkcmdsetCSAFE_set_screen_state(unitId, kScreenStateType, kScreenWriteEnds);
+    if (screenStateSupported && (large || length == 128)) {
+        // The screen command's code is kept only after a good write: a failed write keeps
+        // the code that tells why.
+        const INT16_T screen = tkcmdsetCSAFE_set_screen_state(unitId, kScreenStateType, kScreenWriteEnds);
+        if (result)
+            lastError = screen;
+    }
     operationInProgress = false;
     return result;
 }

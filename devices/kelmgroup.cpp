@@ -311,6 +311,8 @@ KelmDevice* KelmGroup::initDevice(QString productName, ushort unit, ushort produ
     monitor->lastAppDeviceType = lastDeviceType;
     monitor->authenticated = false;
     monitor->unitId = unit;
+    // The first version read already tells a loader by its product id.
+    monitor->usbProductId = productId;
     monitors.append(monitor);
     connect(monitor, &KelmDevice::cardStateChanged, this, &KelmGroup::updateCardState);
     connect(monitor, &KelmDevice::deviceStateChanged, this, &KelmGroup::updateDeviceState);
