@@ -2,8 +2,8 @@
 
 CheckboxItemDelegate::CheckboxItemDelegate(QObject* parent) : QItemDelegate(parent) {}
 
-void CheckboxItemDelegate::drawCheck(QPainter* painter, const QStyleOptionViewItem& option,
-                                     const QRect& rect, Qt::CheckState state) const
+void CheckboxItemDelegate::drawCheck(QPainter* painter, const QStyleOptionViewItem& option, const QRect& rect,
+                                     Qt::CheckState state) const
 {
     QItemDelegate::drawCheck(painter, option, rect, state);
 }

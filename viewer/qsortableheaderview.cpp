@@ -4,8 +4,7 @@
 
 QSortableHeaderView::QSortableHeaderView(Qt::Orientation orientation, QWidget* parent)
     : QHeaderView(orientation, parent)
-{
-}
+{}
 
 void QSortableHeaderView::mousePressEvent(QMouseEvent* event)
 {

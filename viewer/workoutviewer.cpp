@@ -3,6 +3,7 @@
 #include "checkboxitemdelegate.h"
 #include "clock.h"
 #include "customqtreeview.h"
+#include "kelmdevice.h"
 #include "logbookstorejson.h"
 #include "qsortableheaderview.h"
 #include "quillet.h"
@@ -12,11 +13,6 @@
 #include "quilletvariableintervalworkout.h"
 #include "viewerlog.h"
 #include "vxutilitymainwindowform.h"
-
-#if __has_include("kelmdevice.h")
-#include "kelmdevice.h"
-#define ZUREVID_VIEWER_HAS_MONITOR 1
-#endif
 
 #include <QAction>
 #include <QCoreApplication>
@@ -150,11 +146,7 @@ void WorkoutViewer::runPending()
         clearData();
     } else {
         // A card or monitor that went away while the request waited is not used.
-#ifdef ZUREVID_VIEWER_HAS_MONITOR
         buildData(what.card.data(), what.store.data(), qobject_cast<KelmDevice*>(what.monitor.data()));
-#else
-        buildData(what.card.data(), what.store.data(), nullptr);
-#endif
     }
 }
 
@@ -186,11 +178,7 @@ void WorkoutViewer::setData(Quillet* card_, logbookStoreJSON* store_, KelmDevice
         pending.clear = false;
         pending.card = card_;
         pending.store = store_;
-#ifdef ZUREVID_VIEWER_HAS_MONITOR
         pending.monitor = monitor_;
-#else
-        pending.monitor = nullptr;
-#endif
         return;
     }
     buildData(card_, store_, monitor_);
@@ -200,9 +188,7 @@ void WorkoutViewer::buildData(Quillet* card_, logbookStoreJSON* store_, KelmDevi
 {
     BusyScope busy(this);
     monitor = monitor_;
-#ifdef ZUREVID_VIEWER_HAS_MONITOR
     monitorObject = monitor_;
-#endif
     VIEWER_DEBUG() << "Loading workout viewer with data";
 
     QPointer<QMessageBox> note;
@@ -227,8 +213,9 @@ void WorkoutViewer::buildData(Quillet* card_, logbookStoreJSON* store_, KelmDevi
     headerFont.setStrikeOut(false);
 
     VIEWER_DEBUG() << "Setting up the header";
-    const char* titleComment = "Header Text - These strings cannot be made any longer. You must translate them "
-                               "with words and/or appropriate abbreviations and not increase their length.";
+    const char* titleComment =
+        "Header Text - These strings cannot be made any longer. You must translate them "
+        "with words and/or appropriate abbreviations and not increase their length.";
     const QString heart(QChar(0x2665));
     columnTitles = {
         tr("Result Date/Time", titleComment),
@@ -252,14 +239,16 @@ void WorkoutViewer::buildData(Quillet* card_, logbookStoreJSON* store_, KelmDevi
         QStringLiteral("Rest ") + heart,
     };
     columnToolTips = {
-        tr("<html><body>Date and time of the workout</body></html>", "Tooltip for Workout Date/Time Header Text"),
+        tr("<html><body>Date and time of the workout</body></html>",
+           "Tooltip for Workout Date/Time Header Text"),
         tr("<html><body>The name the Kelm gives the workout:<br>its duration or structure</body></html>",
            "Tooltip for Workout Name Header Text"),
         tr("<html><body>Check box if workout was rowed with Velmarix Slides.</body></html>",
            "Tooltip for Slides Header Text"),
         tr("<html><body>Check box if workout was rowed on the Rorudur Indoor Rower.</body></html>",
            "Tooltip for Rorudur Header Text"),
-        tr("<html><body>Check box to classify as Lightweight:<blockquote>Men: 75kgs / 165lbs or less<br>Women: "
+        tr("<html><body>Check box to classify as Lightweight:<blockquote>Men: 75kgs / 165lbs or "
+           "less<br>Women: "
            "61.5kg / 135lbs or less</blockquote></body></html>",
            "Tooltip for Weight Class Header Text"),
         tr("<html><body>Total time of the workout</body></html>", "Tooltip for Time Header Text"),
@@ -268,7 +257,8 @@ void WorkoutViewer::buildData(Quillet* card_, logbookStoreJSON* store_, KelmDevi
            "Tooltip for Average Workout Stroke Rate Header Text"),
         tr("<html><body>Average of ending heart rates<br>of the splits or intervals</body></html>",
            "Tooltip for Average Workout Heart Rate Header Text"),
-        tr("<html><body>Duration of the split or interval</body></html>", "Tooltip for Split Time Header Text"),
+        tr("<html><body>Duration of the split or interval</body></html>",
+           "Tooltip for Split Time Header Text"),
         tr("<html><body>Meters in split or interval</body></html>", "Tooltip for Split Meters Header Text"),
         tr("<html><body>Average stroke rate (SPM)<br>for the split or interval</body></html>",
            "Tooltip for Split Stroke Rate Header Text"),
@@ -280,7 +270,8 @@ void WorkoutViewer::buildData(Quillet* card_, logbookStoreJSON* store_, KelmDevi
         tr("<html><body>Watts (calculated from time/meters)</body></html>", "Tooltip for Watts Header Text"),
         tr("<html><body>Rest Time</body></html>", "Tooltip for Rest Time Header Text"),
         tr("<html><body>Meters rowed during rest time</body></html>", "Tooltip for Rest Meters Header Text"),
-        tr("<html><body>Ending heart rate for rest period</body></html>", "Tooltip for Rest Heart Rate Header Text"),
+        tr("<html><body>Ending heart rate for rest period</body></html>",
+           "Tooltip for Rest Heart Rate Header Text"),
     };
 
     VIEWER_DEBUG() << "Creating the data model";
@@ -318,7 +309,8 @@ void WorkoutViewer::buildData(Quillet* card_, logbookStoreJSON* store_, KelmDevi
         connect(tree, &QAbstractItemView::clicked, this, &WorkoutViewer::itemClicked, Qt::UniqueConnection);
         connect(tree, &CustomQTreeView::mousePressedAtIndex, this, &WorkoutViewer::mousePressed,
                 Qt::UniqueConnection);
-        connect(tree, &CustomQTreeView::mouseReleasedAtIndex, this, &WorkoutViewer::mouseUp, Qt::UniqueConnection);
+        connect(tree, &CustomQTreeView::mouseReleasedAtIndex, this, &WorkoutViewer::mouseUp,
+                Qt::UniqueConnection);
         connect(tree, &CustomQTreeView::mouseRightReleasedAtIndex, this, &WorkoutViewer::mouseRightUp,
                 Qt::UniqueConnection);
         connect(tree, &QAbstractItemView::entered, this, &WorkoutViewer::mouseEntered, Qt::UniqueConnection);
@@ -357,12 +349,10 @@ ulong WorkoutViewer::userRankingID(int slot) const
         return 0;
     ulong id = card->staticInfo[slot].rankingID;
     if (id == 0 && settings) {
-#ifdef ZUREVID_VIEWER_HAS_MONITOR
         if (monitorObject && monitor->deviceType >= 7 && monitor->deviceType <= 23) {
             // Stored unsigned: an identifier of 2^31 or more is read back as it was written.
             id = settings->value(kRankingIDForSerialKey + monitor->serialNumber, 0u).toUInt();
         }
-#endif
     }
     return id;
 }
@@ -401,9 +391,9 @@ void WorkoutViewer::setupModelRows(Quillet* card_)
 
     const QFont userFont = userRowFont();
     const QFontMetrics userMetrics(userFont);
-    const QString notLoggedIn =
-        tr("<html><body>This workout cannot be selected as you are not logged in. Please click on Login to do "
-           "so.</body></html>");
+    const QString notLoggedIn = tr(
+        "<html><body>This workout cannot be selected as you are not logged in. Please click on Login to do "
+        "so.</body></html>");
     const QString selectText =
         tr("<html><body>Click the check box to select this workout for upload to the Velmarix Logbook "
            "Server.<br>Click the symbol at the far left to show or to hide the split and interval "
@@ -441,11 +431,12 @@ void WorkoutViewer::setupModelRows(Quillet* card_)
         userItem->setCheckState(Qt::Unchecked);
         // The name comes from the card: it is text, never markup.
         const QString escaped = name.toHtmlEscaped();
-        userItem->setToolTip(tr("<html><body>Click the check box to select all of the workouts for %1.<br>Click "
-                                "the symbol at the far left to show or to hide %1's data</body></html>")
-                                 .arg(escaped) +
-                             tr("<html><body>This user cannot be selected as the data<br>has not been "
-                                "synchronized with the Velmarix Logbook Server</body></html>"));
+        userItem->setToolTip(
+            tr("<html><body>Click the check box to select all of the workouts for %1.<br>Click "
+               "the symbol at the far left to show or to hide %1's data</body></html>")
+                .arg(escaped) +
+            tr("<html><body>This user cannot be selected as the data<br>has not been "
+               "synchronized with the Velmarix Logbook Server</body></html>"));
 
         QDateTime oldest = Clock::now();
         QElapsedTimer sinceYield;
@@ -500,7 +491,8 @@ void WorkoutViewer::setupModelRows(Quillet* card_)
     if (form) {
         form->pushButtonDataViewUploadResults->setEnabled(false);
         form->pushButtonDataViewUploadResults->setToolTip(
-            tr("You need an Internet connection and a valid Velmarix Online Ranking ID to use the upload feature."));
+            tr("You need an Internet connection and a valid Velmarix Online Ranking ID to use the upload "
+               "feature."));
     }
     // The online sync starts here once the viewer has its logbook client.
     if (header)
@@ -706,13 +698,13 @@ void WorkoutViewer::onLogout(QString userName)
         return;
     logoutInProgress = true;
 
-    const int slot = userSlotMap->value(userName, 0);
-    if (card && slot >= 0 && slot < Quillet::kUsers)
-        card->staticInfo[slot].rankingID = 0;
-#ifdef ZUREVID_VIEWER_HAS_MONITOR
+    // Only a user of the card loses the identifier: a name the card does not hold must not clear
+    // the record of slot 0.
+    const auto slot = userSlotMap->constFind(userName);
+    if (card && slot != userSlotMap->constEnd() && *slot >= 0 && *slot < Quillet::kUsers)
+        card->staticInfo[*slot].rankingID = 0;
     if (monitorObject && monitor->deviceType >= 7 && monitor->deviceType <= 23 && settings)
         settings->remove(kRankingIDForSerialKey + monitor->serialNumber);
-#endif
 
     if (model) {
         const QList<QStandardItem*> rows = model->findItems(userName, Qt::MatchContains, 0);

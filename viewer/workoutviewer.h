@@ -69,7 +69,8 @@ public:
     int getPageCount(QModelIndex& userIndex, int linesPerPage, bool countCollapsed);
 
     // Makes one cell (not editable, not enabled, selectable) under parent at row and column.
-    void setTreeItem(QStandardItem* parent, int row, int column, QString text, bool isNumeric, bool checkable);
+    void setTreeItem(QStandardItem* parent, int row, int column, QString text, bool isNumeric,
+                     bool checkable);
     // Colours row `row` under parent and sets its cells' enabled state, boxes and tool tips:
     // status 0 may be uploaded, status 1 already uploaded.
     void setWorkoutColor(QStandardItem* parent, int row, unsigned char status, QColor foreground,
@@ -136,8 +137,8 @@ protected:
                                double right, QString title, int page, int pages);
     void printWorkoutHeader(QPainter& painter, QList<QString>& line1, QList<QString>& line2,
                             QList<QRectF>& columns, QFont& headerFont, double y, double, QString);
-    void printWorkoutItem(QPainter& painter, QStandardItem* parent, int row, double& y, QList<QRectF>& columns,
-                          double lineHeight, int printChildren);
+    void printWorkoutItem(QPainter& painter, QStandardItem* parent, int row, double& y,
+                          QList<QRectF>& columns, double lineHeight, int printChildren);
 
 private:
     // Counts nested busy sections; when the last ends, a deferred setData or clearData runs.

@@ -49,7 +49,8 @@ int groupFirstColumn(int lastColumn)
 } // namespace
 
 int WorkoutViewer::walkUserPages(const QModelIndex& userIndex, int linesPerPage, bool countCollapsed,
-                                 const std::function<void(int)>& newPage, const std::function<void(int, int)>& line)
+                                 const std::function<void(int)>& newPage,
+                                 const std::function<void(int, int)>& line)
 {
     if (!model || !form || !userIndex.isValid() || userIndex.model() != model)
         return 0;
@@ -148,11 +149,11 @@ void WorkoutViewer::printWorkouts()
                             tr("Interval Rest Results", l1),
                             QString(),
                             QString()};
-    QList<QString> line2 = {QString(),        QString(),        QString(),        QString(),
-                            QString(),        tr("Time", l2),   tr("Meters", l2), tr("SPM", l2),
-                            tr("HR", l2),     tr("Time", l2),   tr("Meters", l2), tr("SPM ", l2),
-                            tr("HR", l2),     tr("/500m", l2),  tr("Cal/Hour", l2), tr("Watt", l2),
-                            tr("Time", l2),   tr("Meters", l2), tr("HR", l2)};
+    QList<QString> line2 = {QString(),      QString(),        QString(),          QString(),
+                            QString(),      tr("Time", l2),   tr("Meters", l2),   tr("SPM", l2),
+                            tr("HR", l2),   tr("Time", l2),   tr("Meters", l2),   tr("SPM ", l2),
+                            tr("HR", l2),   tr("/500m", l2),  tr("Cal/Hour", l2), tr("Watt", l2),
+                            tr("Time", l2), tr("Meters", l2), tr("HR", l2)};
     const QList<int> widths = {16, 16, 2, 2, 3, 10, 6, 3, 3, 10, 6, 3, 3, 10, 4, 4, 10, 6, 3};
 
     // Column layout, in characters of a template, from the left margin.
@@ -230,8 +231,8 @@ void WorkoutViewer::printWorkouts()
 
         auto pageStatus = [&](int pageNumber) {
             setStatus(QStringLiteral("<font color=green>") + userName.toHtmlEscaped() + tr(": ") +
-                      tr("Printing page ") + QString::number(pageNumber) + tr(" of ") + QString::number(pages) +
-                      QStringLiteral("...</font>"));
+                      tr("Printing page ") + QString::number(pageNumber) + tr(" of ") +
+                      QString::number(pages) + QStringLiteral("...</font>"));
         };
         if (!firstUser) {
             printer.newPage();
@@ -268,8 +269,8 @@ void WorkoutViewer::printWorkouts()
     setStatus(tr("<font color=green>Printing completed</font>"));
 }
 
-void WorkoutViewer::printPageHeaderFooter(QPainter& painter, QImage&, QFont& titleFont, double top, double left,
-                                          double right, QString title, int page, int pages)
+void WorkoutViewer::printPageHeaderFooter(QPainter& painter, QImage&, QFont& titleFont, double top,
+                                          double left, double right, QString title, int page, int pages)
 {
     painter.save();
     painter.setFont(titleFont);
@@ -280,8 +281,8 @@ void WorkoutViewer::printPageHeaderFooter(QPainter& painter, QImage&, QFont& tit
     painter.drawText(band, Qt::AlignRight, tr("Velmarix Rowing"));
     painter.drawText(band, title, QTextOption());
 
-    const QString pageText = tr("Page") + QLatin1Char(' ') + QString::number(page) + QLatin1Char(' ') + tr("of") +
-                             QLatin1Char(' ') + QString::number(pages);
+    const QString pageText = tr("Page") + QLatin1Char(' ') + QString::number(page) + QLatin1Char(' ') +
+                             tr("of") + QLatin1Char(' ') + QString::number(pages);
     QFont small(titleFont);
     small.setPointSizeF(titleFont.pointSizeF() - 8.0);
     const double d = lsT - QFontMetrics(small, painter.device()).lineSpacing();
@@ -320,13 +321,16 @@ void WorkoutViewer::printWorkoutHeader(QPainter& painter, QList<QString>& line1,
         if (width >= 0) {
             painter.setPen(QPen(QBrush(Qt::black), 2.0, Qt::SolidLine, Qt::SquareCap, Qt::BevelJoin));
             painter.setBrush(QBrush(QColor(183, 192, 26), Qt::SolidPattern));
-            painter.drawRect(static_cast<int>(std::trunc(x - 3.0)), static_cast<int>(std::trunc(y - ls + 3.0)),
-                             static_cast<int>(std::trunc(width)), static_cast<int>(std::trunc(2 * ls + ul)));
+            painter.drawRect(static_cast<int>(std::trunc(x - 3.0)),
+                             static_cast<int>(std::trunc(y - ls + 3.0)), static_cast<int>(std::trunc(width)),
+                             static_cast<int>(std::trunc(2 * ls + ul)));
         }
         painter.setPen(textPen);
         if (!line1.at(i).isEmpty())
-            painter.drawText(QPoint(static_cast<int>(std::trunc(x)), static_cast<int>(std::trunc(y))), line1.at(i));
-        painter.drawText(QPoint(static_cast<int>(std::trunc(x)), static_cast<int>(std::trunc(y + ls))), line2.at(i));
+            painter.drawText(QPoint(static_cast<int>(std::trunc(x)), static_cast<int>(std::trunc(y))),
+                             line1.at(i));
+        painter.drawText(QPoint(static_cast<int>(std::trunc(x)), static_cast<int>(std::trunc(y + ls))),
+                         line2.at(i));
     }
     painter.restore();
 }
