@@ -154,6 +154,9 @@ void WorkoutViewer::deleteModel()
 {
     if (!model)
         return;
+    // The tree lets go of the model (and its selection) before the model goes.
+    if (form && form->workoutTreeView->model() == model)
+        form->workoutTreeView->setModel(nullptr);
     delete model;
     model = nullptr;
     workoutItems.clear();
