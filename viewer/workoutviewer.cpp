@@ -35,6 +35,8 @@ const QString kRankingIDForSerialKey = QStringLiteral("RankingIDForSerialNumber"
 const QString kOldestWorkoutKey = QStringLiteral("OldestWorkoutForRankingID");
 const QList<int> kSplitColumns = {9, 10, 11, 12, 16, 17, 18};
 const QList<int> kSortableColumns = {0, 1, 5, 6, 7, 8, 13, 14, 15};
+// The row at which a user or workout item was made; deleteModel sorts by it (nothing shows it).
+constexpr int kBuildOrderRole = Qt::UserRole + 1;
 
 QFont fixedFont()
 {
@@ -157,6 +159,11 @@ void WorkoutViewer::deleteModel()
     // The tree lets go of the model (and its selection) before the model goes.
     if (form && form->workoutTreeView->model() == model)
         form->workoutTreeView->setModel(nullptr);
+    // An item finds its own row by searching its parent's list from the row it was made at; after
+    // a sort that search makes deleting thousands of workouts take seconds to minutes. Put back in
+    // the order they were made, the items go at once.
+    model->setSortRole(kBuildOrderRole);
+    model->sort(0, Qt::AscendingOrder);
     delete model;
     model = nullptr;
     workoutItems.clear();
@@ -456,6 +463,7 @@ void WorkoutViewer::setupModelRows(Quillet* card_)
                 first->setCheckState(Qt::Unchecked);
                 first->setText(workout->dateTime.toString(QStringLiteral("yyyy-MM-dd hh:mm")));
                 first->setToolTip(columnToolTips.at(0) + selectText + notLoggedIn);
+                first->setData(row, kBuildOrderRole);
                 userItem->setChild(row, 0, first);
                 if (workout->dateTime < oldest)
                     oldest = workout->dateTime;
@@ -486,6 +494,7 @@ void WorkoutViewer::setupModelRows(Quillet* card_)
             }
         }
 
+        userItem->setData(slot, kBuildOrderRole);
         model->setItem(slot, 0, userItem);
         if (settings)
             settings->setValue(kOldestWorkoutKey + name, oldest);
