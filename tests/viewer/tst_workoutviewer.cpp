@@ -295,6 +295,15 @@ void TestWorkoutViewer::secondSetDataReplacesModelAndMaps()
     QVERIFY(!QObject::disconnect(env.tree(), &CustomQTreeView::mouseReleasedAtIndex, env.viewer.get(),
                                  &WorkoutViewer::mouseUp));
 
+    // No card: an empty model of 19 columns on the tree; the upload button is left as it was.
+    env.window.ui.pushButtonDataViewUploadResults->setEnabled(true);
+    env.viewer->setData(nullptr, nullptr, nullptr);
+    QVERIFY(env.model());
+    QCOMPARE(env.model()->columnCount(), 19);
+    QCOMPARE(env.model()->rowCount(), 0);
+    QCOMPARE(env.tree()->model(), env.model());
+    QVERIFY(env.window.ui.pushButtonDataViewUploadResults->isEnabled());
+
     env.viewer->clearData();
     QVERIFY(!env.model());
     QVERIFY(!env.tree()->model() || env.tree()->model()->rowCount() == 0);
