@@ -70,23 +70,27 @@ void KelmGroup::updateRemovableDriveList()
 
     if (logbookDrives.size() != previousLogbook.size()) {
         const UINT16_T count = UINT16_T(logbookDrives.size());
-        QLOG_DEBUG() << "Removable drive status changed" << count;
+        QLOG_DEBUG() << ",UI-DEBUG,"
+                     << "Removable drive status changed" << count;
         emit removableDriveStateChanged(count);
     } else if (candidateDrives.size() > previousCandidates.size()) {
         for (const QFileInfo& entry : std::as_const(candidateDrives)) {
             if (!listed(previousCandidates, entry)) {
                 const QString path = entry.filePath();
-                QLOG_DEBUG() << "Detected non-Vx volume connect" << path;
+                QLOG_DEBUG() << ",UI-DEBUG,"
+                             << "Detected non-Vx volume connect" << path;
                 emit removableDriveCandidateStatusChange(true, path);
                 break;
             }
         }
     } else if (candidateDrives.size() < previousCandidates.size()) {
-        QLOG_DEBUG() << "Lost a device";
+        QLOG_DEBUG() << ",UI-DEBUG,"
+                     << "Lost a device";
         for (const QFileInfo& entry : previousCandidates) {
             if (!listed(candidateDrives, entry)) {
                 const QString path = entry.filePath();
-                QLOG_DEBUG() << "Lost device" << path;
+                QLOG_DEBUG() << ",UI-DEBUG,"
+                             << "Lost device" << path;
                 emit removableDriveCandidateStatusChange(false, path);
             }
         }

@@ -1,8 +1,10 @@
 // The monitor group's scan of mounted volumes: the comparison rules over a table of volumes
 // that the test lists itself, and the Linux source over the machine's real mounts.
 
+#include "durations.h"
 #include "kelmgroup.h"
 #include "linuxvolumesource.h"
+#include "tkcmdsetddi.h"
 #include "volumesource.h"
 
 #include <QDir>
@@ -47,6 +49,7 @@ class TestDriveScan : public QObject
 private slots:
     void scans_data();
     void scans();
+    void foreignDevicesStartScans();
     void linuxSourceListsNoSystemMount();
     void loopMountedDrive();
 };
@@ -129,6 +132,32 @@ void TestDriveScan::scans()
         group.updateRemovableDriveList();
         QCOMPARE(events.join(','), expected[scan]);
     }
+}
+
+// Another maker's USB device scans at once when it goes, and a while after it comes (a stick
+// takes time to mount).
+void TestDriveScan::foreignDevicesStartScans()
+{
+    QTemporaryDir base;
+    TableVolumeSource source;
+    KelmGroup group;
+    QSignalSpy states(&group, &KelmGroup::removableDriveStateChanged);
+    Durations::setOverride("driveScanAfterAttach", 50);
+    auto restore = qScopeGuard([] { Durations::reset(); });
+
+    MountedVolume stick;
+    stick.rootPath = base.filePath("STICK");
+    QVERIFY(QDir().mkpath(stick.rootPath + "/Velmarix/LogBook"));
+    source.volumes = {stick};
+    group.deviceEventAction(0, TKDDI_EVENT_FOREIGN_ATTACH, "Flash Disk", "123", 0);
+    QCOMPARE(states.size(), 0);
+    QTRY_COMPARE(states.size(), 1);
+    QCOMPARE(states[0][0].value<UINT16_T>(), UINT16_T(1));
+
+    source.volumes.clear();
+    group.deviceEventAction(0, TKDDI_EVENT_FOREIGN_REMOVE, "Flash Disk", "123", 0);
+    QCOMPARE(states.size(), 2);
+    QCOMPARE(states[1][0].value<UINT16_T>(), UINT16_T(0));
 }
 
 void TestDriveScan::linuxSourceListsNoSystemMount()

@@ -103,6 +103,7 @@ private slots:
     void readCard_data();
     void readCard();
     void cancelledReadKeepsBytes();
+    void pollDuringTransfer();
     void cardPulledMidRead();
     void writeReadsBack_data();
     void writeReadsBack();
@@ -320,6 +321,36 @@ void TestSmartCard::cancelledReadKeepsBytes()
     QCOMPARE(r->bytesRead, 128u);
     QVERIFY(image.left(128) == card16k.left(128));
     QVERIFY(!r->busy);
+}
+
+// The transfer lets events through, so the poll runs in its middle, here one that is due to
+// discover again: the reader in the transfer must not be replaced under it.
+void TestSmartCard::pollDuringTransfer()
+{
+    QVERIFY(discoverBoth());
+    SmartCardDevice* r = reader(Synchronous);
+    group->readerCount = 0;
+    const QList<SmartCardDevice*> before = group->readers;
+    QSignalSpy discovered(group.get(), &SmartCard::smartCardDiscovered);
+    QSignalSpy cards(group.get(), &SmartCard::smartCardStateChanged);
+    int polls = 0;
+    prompt.onProgress = [&](QProgressDialog* dialog) {
+        QTimer::singleShot(0, dialog, [&] {
+            ++polls;
+            group->checkSmartCardStatus();
+        });
+    };
+    QByteArray image;
+    QVERIFY(r->readCard(nullptr, image, 0));
+    QCOMPARE(polls, 1);
+    QVERIFY(image == card32k);
+    QVERIFY(group->readers == before);
+    QCOMPARE(discovered.size(), 0);
+    QCOMPARE(cards.size(), 0);
+
+    group->checkSmartCardStatus(); // after the transfer the discovery runs
+    QCOMPARE(discovered.size(), 1);
+    QCOMPARE(discovered[0][0].value<UINT16_T>(), UINT16_T(2));
 }
 
 void TestSmartCard::cardPulledMidRead()

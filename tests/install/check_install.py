@@ -70,9 +70,11 @@ def main():
                    LANG="en_US.UTF-8", LC_ALL="en_US.UTF-8")
         program = subprocess.Popen([exe], env=env, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, cwd=tmp)
         banner, logged = False, ""
+        translations = re.compile(r'Translation file path2:\s+"([^"]+)"')
         try:
+            # The log is written by its own thread: wait for the banner and the translation lines.
             deadline = time.time() + 30
-            while time.time() < deadline and program.poll() is None and not banner:
+            while time.time() < deadline and program.poll() is None and not (banner and translations.search(logged)):
                 time.sleep(0.2)
                 for path in glob.glob(os.path.join(home, "**", "*.csv"), recursive=True):
                     with open(path, errors="replace") as f:
@@ -89,7 +91,7 @@ def main():
         if not banner:
             fail("the installed program wrote no start banner (exit %r):\n%s\n%s"
                  % (program.returncode, logged, program.stderr.read().decode(errors="replace")))
-        match = re.search(r'Translation file path2:\s+"([^"]+)"', logged)
+        match = translations.search(logged)
         if not match:
             fail("no translation folder in the log:\n" + logged)
         folder = os.path.realpath(match.group(1))
