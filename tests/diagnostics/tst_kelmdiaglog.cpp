@@ -87,7 +87,9 @@ void TestKelmDiagLog::initTestCase()
 void TestKelmDiagLog::cut(const QByteArray& image, QByteArray* header, QByteArray* table,
                           QByteArray* records) const
 {
-    auto word = [&](int at) { return qFromLittleEndian<quint32>(image.constData() + at); };
+    auto word = [&](int at) {
+        return image.size() >= at + 4 ? qFromLittleEndian<quint32>(image.constData() + at) : 0u;
+    };
     *header = image.left(0x1000);
     *table = image.mid(word(0x18), word(0x1C));
     *records = image.mid(word(0x28), word(0x2C));
