@@ -266,7 +266,7 @@ bool kelmDiagLog::saveToCsvFile(QString& path, QString& delimiter)
     out.setEncoding(QStringConverter::Utf8);
     out << QCoreApplication::translate("VxUtilityMainWindow", "Velmarix Zurevid") << " - "
         << QCoreApplication::translate("VxUtilityMainWindow", "Version") << ' '
-        << QCoreApplication::applicationVersion() << '\n';
+        << QStringLiteral(ZUREVID_VERSION) << '\n';
 
     QStringList titles = {QString(), QString(), QString()};
     QStringList columns = {tr("Date"), tr("Time"), tr("Record Type")};

@@ -372,6 +372,7 @@ void TestKelmDiagLog::csvForm()
     QString delimiter = ";";
     QVERIFY(log.saveToCsvFile(path, delimiter));
     const QStringList lines = QString::fromUtf8(readFile(path)).split('\n');
+    QCOMPARE(lines.at(0), QString("Velmarix Zurevid - Version 7.14.0"));
     QVERIFY(lines.at(1).startsWith(";;;EVENTS;;;ERRORS;;Kelm INFO;;;SFE INFO;;;EXTENDED ERRORS;"));
     QVERIFY(lines.at(2).startsWith("Date;Time;Record Type;event_type;event_data;event_message;error_type"));
     QVERIFY(lines.contains("2024-12-31;23:59:58;Event;65535;7;Power on"));
