@@ -6,16 +6,16 @@
 #include "logbooklog.h"
 #include "quillet.h"
 #include "quilletworkout.h"
+#include "uibridge.h"
 #include "workoutjson.h"
 
-#include <QApplication>
+#include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
 #include <QJsonDocument>
-#include <QMessageBox>
 #include <QPointer>
 #include <QSaveFile>
 #include <QSettings>
@@ -211,7 +211,7 @@ bool logbookStoreJSON::saveData(SaveFormat format)
     return true;
 }
 
-bool logbookStoreJSON::syncWithWorkouts(Quillet* card, const LogbookMonitor* monitor)
+bool logbookStoreJSON::syncWithWorkouts(Quillet* card, const KelmDevice* monitor)
 {
     if (!card)
         return false;
@@ -255,7 +255,7 @@ bool logbookStoreJSON::syncWithWorkouts(unsigned long rankingID, QList<QuilletWo
     return saveData(Json);
 }
 
-quint64 logbookStoreJSON::monitorRankingID(const LogbookMonitor* monitor)
+quint64 logbookStoreJSON::monitorRankingID(const KelmDevice* monitor)
 {
     if (!monitor || monitor->deviceType < 7 || monitor->deviceType > 23)
         return 0;
@@ -264,7 +264,7 @@ quint64 logbookStoreJSON::monitorRankingID(const LogbookMonitor* monitor)
     return value == 0xFFFFFFFFu ? 0 : value;
 }
 
-bool logbookStoreJSON::rankingIDExists(Quillet* card, const LogbookMonitor* monitor)
+bool logbookStoreJSON::rankingIDExists(Quillet* card, const KelmDevice* monitor)
 {
     for (unsigned char user = 0; user < Quillet::kUsers; ++user) {
         if (!card->isUserValid(user))
@@ -282,7 +282,7 @@ bool logbookStoreJSON::rankingIDExists(Quillet* card, const LogbookMonitor* moni
     return false;
 }
 
-bool logbookStoreJSON::syncLogWithJsonFile(Quillet* card, const LogbookMonitor* monitor)
+bool logbookStoreJSON::syncLogWithJsonFile(Quillet* card, const KelmDevice* monitor)
 {
     bool result = false;
     for (unsigned char user = 0; user < Quillet::kUsers; ++user) {
@@ -307,13 +307,10 @@ bool logbookStoreJSON::syncWorkoutsWithJsonFile(quint64 rankingID, QList<Quillet
     QElapsedTimer sinceEvents;
     sinceEvents.start();
 
-    QPointer<QMessageBox> box;
-    if (workouts.size() >= 51 && qobject_cast<QApplication*>(QCoreApplication::instance())) {
-        box = new QMessageBox(QMessageBox::NoIcon, tr("Data Sync"),
-                              QStringLiteral("Synchronizing your data. Please wait..."),
-                              QMessageBox::NoButton, m_boxParent);
-        box->show();
-    }
+    QPointer<QObject> box;
+    if (workouts.size() >= 51)
+        box = UiBridge::instance().showBusyNote(m_boxParent, tr("Data Sync"),
+                                                QStringLiteral("Synchronizing your data. Please wait..."));
 
     const QString key = QString::number(rankingID);
     QJsonObject userObject;

@@ -6,6 +6,7 @@
 #include "durations.h"
 #include "jsoncheck.h"
 #include "logbookstorejson.h"
+#include "widgetuibridge.h"
 #include "workoutfixtures.h"
 
 #include <QApplication>
@@ -78,6 +79,8 @@ private:
 private slots:
     void initTestCase()
     {
+        // The "Data Sync" box is drawn by the window's bridge.
+        WidgetUiBridge::install();
         QCoreApplication::setOrganizationName(QStringLiteral("Velmarix"));
         QCoreApplication::setApplicationName(QStringLiteral("Zurevid"));
         m_path = AppPaths::dataFolder(QStringLiteral("Data")) + QStringLiteral("/logbookData.json");
@@ -215,7 +218,9 @@ private slots:
         QSettings().setValue(QStringLiteral("RankingIDForSerialNumber430123456"), 4000000000u);
         auto store = newStore();
         std::unique_ptr<Quillet> card(WorkoutFixtures::card(0, {splitsWorkout(at(0), 1000, 2000)}));
-        const LogbookMonitor monitor{deviceType, QStringLiteral("430123456")};
+        KelmDevice monitor;
+        monitor.deviceType = static_cast<UINT8_T>(deviceType);
+        monitor.serialNumber = QStringLiteral("430123456");
         QCOMPARE(store->syncWithWorkouts(card.get(), withMonitor ? &monitor : nullptr), synced);
         QCOMPARE(QFileInfo::exists(m_path), synced);
         QCOMPARE(card->staticInfo[0].rankingID, synced ? 4000000000u : 0u);
