@@ -1,0 +1,163 @@
+#include "diagnosticsaccounts.h"
+
+#include "durations.h"
+
+#include <QEventLoop>
+#include <QMutex>
+#include <QPointer>
+#include <QSettings>
+#include <QTimer>
+#include <QtDebug>
+#include <qt6keychain/keychain.h>
+
+#include <memory>
+
+namespace DiagnosticsAccounts {
+
+namespace {
+
+QString setting(const char* key, const char* fallback)
+{
+    QSettings s("Velmarix", "Zurevid");
+    return s.value(QLatin1String(key), QString::fromLatin1(fallback)).toString().trimmed();
+}
+
+QMutex g_secretsMutex;
+SecretStore* g_store = nullptr;
+// A keyring that failed once is not asked again in this run.
+bool g_keyringFailed = false;
+
+// Runs one keyring job until it ends or the keyring time-out passes; the job deletes itself.
+// Answers whether the keyring answered (an absent entry is an answer) and the text read.
+bool runJob(QKeychain::Job* job, QString* text)
+{
+    struct Outcome
+    {
+        bool done = false;
+        QKeychain::Error error = QKeychain::OtherError;
+        QString errorText;
+        QString text;
+    };
+    auto outcome = std::make_shared<Outcome>();
+    QEventLoop loop;
+    QPointer<QEventLoop> waiting(&loop);
+    QObject::connect(job, &QKeychain::Job::finished, job, [outcome, waiting](QKeychain::Job* j) {
+        outcome->done = true;
+        outcome->error = j->error();
+        outcome->errorText = j->errorString();
+        if (auto* read = qobject_cast<QKeychain::ReadPasswordJob*>(j))
+            outcome->text = read->textData();
+        if (waiting)
+            waiting->quit();
+    });
+    job->setAutoDelete(true);
+    job->setInsecureFallback(false);
+    job->start();
+    if (!outcome->done) {
+        QTimer::singleShot(Durations::get(QStringLiteral("Keyring reply"), 20000), &loop, &QEventLoop::quit);
+        loop.exec(QEventLoop::ExcludeUserInputEvents);
+    }
+    if (outcome->done &&
+        (outcome->error == QKeychain::NoError || outcome->error == QKeychain::EntryNotFound)) {
+        if (text && outcome->error == QKeychain::NoError)
+            *text = outcome->text;
+        return true;
+    }
+    if (!g_keyringFailed)
+        qWarning() << "DiagnosticsAccounts: no keyring available (" << outcome->errorText
+                   << "): diagnostic files and support mail are not sent";
+    g_keyringFailed = true;
+    return false;
+}
+
+} // namespace
+
+QString storageBucket()
+{
+    return setting(StorageBucketKey, DefaultStorageBucket);
+}
+
+S3Client::Account storageAccount()
+{
+    S3Client::Account account;
+    account.accessKeyId = secret(StorageAccessKeyIdSecret);
+    account.secretAccessKey = secret(StorageSecretAccessKeySecret);
+    account.region = setting(StorageRegionKey, DefaultStorageRegion);
+    account.endpoint = setting(StorageEndpointKey, DefaultStorageEndpoint);
+    return account;
+}
+
+bool uploadDiagnosticFiles()
+{
+    QSettings s("Velmarix", "Zurevid");
+    return s.value(QLatin1String(UploadDiagnosticFilesKey), true).toBool();
+}
+
+QUrl mailMessagesUrl()
+{
+    QString base = setting(MailApiBaseUrlKey, DefaultMailApiBaseUrl);
+    if (!base.endsWith('/'))
+        base += '/';
+    return QUrl(base + QStringLiteral("v3/") + setting(MailDomainKey, DefaultMailDomain) +
+                    QStringLiteral("/messages"),
+                QUrl::TolerantMode);
+}
+
+QString mailFromAddress()
+{
+    return setting(MailFromKey, DefaultMailFrom);
+}
+
+QString mailToAddress()
+{
+    return setting(MailToKey, DefaultMailTo);
+}
+
+QString keyringService()
+{
+    return QStringLiteral("Velmarix Zurevid diagnostics");
+}
+
+QString secret(const char* key)
+{
+    QMutexLocker lock(&g_secretsMutex);
+    if (g_store)
+        return g_store->value(QLatin1String(key));
+    QString text;
+    if (!g_keyringFailed) {
+        auto* job = new QKeychain::ReadPasswordJob(keyringService());
+        job->setKey(QLatin1String(key));
+        runJob(job, &text);
+    }
+    return text;
+}
+
+void setSecret(const char* key, const QString& value)
+{
+    QMutexLocker lock(&g_secretsMutex);
+    if (g_store) {
+        g_store->setValue(QLatin1String(key), value);
+        return;
+    }
+    if (g_keyringFailed)
+        return;
+    // An empty value removes the entry, so that a cleared secret leaves nothing behind.
+    if (value.isEmpty()) {
+        auto* job = new QKeychain::DeletePasswordJob(keyringService());
+        job->setKey(QLatin1String(key));
+        runJob(job, nullptr);
+    } else {
+        auto* job = new QKeychain::WritePasswordJob(keyringService());
+        job->setKey(QLatin1String(key));
+        job->setTextData(value);
+        runJob(job, nullptr);
+    }
+}
+
+void setSecretStore(SecretStore* store)
+{
+    QMutexLocker lock(&g_secretsMutex);
+    g_store = store;
+}
+
+} // namespace DiagnosticsAccounts
