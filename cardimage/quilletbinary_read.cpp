@@ -16,6 +16,7 @@
 #include <QDialog>
 
 using namespace CardBytes;
+using namespace CardLayouts;
 
 namespace {
 
@@ -121,6 +122,8 @@ bool QuilletBinary::expandKelm3Data()
                      corruptedWorkout->getWorkoutType()));
     }
 
+    if (tableOverflow)
+        convertChainsBeyondTable();
     quillet->setData(this);
     quillet->dataLoaded = !unrepaired;
     return result && !unrepaired;
@@ -134,6 +137,45 @@ bool QuilletBinary::tableFull(UINT16_T count)
     corruptedRecords = true;
     tableOverflow = true;
     return true;
+}
+
+bool QuilletBinary::recordConverted(unsigned int address) const
+{
+    return log_entry_found(address, nullptr) || convertedBeyondTable.contains(address);
+}
+
+// On a card with more records than the record table, the walks stopped converting where the table
+// was full, and the users' newest records lie beyond it. For viewing, every user's chain is
+// converted as far as the model follows it; a record that cannot be converted ends the chain and
+// is left out of the model, with a line in the log.
+void QuilletBinary::convertChainsBeyondTable()
+{
+    const UINT32_T size = std::min<UINT32_T>(usedSize, UINT32_T(cardBytes.size()));
+    if (size < kLogDataOffset || inCardByteOrder)
+        return;
+    UINT8_T* img = reinterpret_cast<UINT8_T*>(cardBytes.data());
+    for (unsigned slot = 1; slot <= kUserSlots; ++slot) {
+        if ((img[staticOffset(slot)] & 0x0F) != 1)
+            continue;
+        UINT32_T a = get32(img + dynamicOffset(slot) + kDynamicChainStartOffset) & kAddressMask;
+        QSet<UINT32_T> visited;
+        for (unsigned links = 0; links < kMaxChainLinks; ++links) {
+            if (a == 0 || a >= size || a + kCardLogHeaderSize > size || visited.contains(a))
+                break;
+            visited.insert(a);
+            UINT8_T* r = img + a;
+            if (!recordConverted(a)) {
+                const UINT16_T recordSize =
+                    isWorkoutRecord(r) ? endianSwapLogdataRecord(r, r[1] & 15, a, true) : UINT16_T(0);
+                if (recordSize == 0 || recordSize == 0xFFFF) {
+                    CardLog::line("** Workout at 0x" + hex(a) + " left out: it could not be converted");
+                    break;
+                }
+                convertedBeyondTable.insert(a);
+            }
+            a = get32(r + kLogHeaderLinkOffset) & kAddressMask;
+        }
+    }
 }
 
 void QuilletBinary::swapLogHeader(UINT8_T* r)
@@ -160,6 +202,7 @@ bool QuilletBinary::mapQuilletDataKelm3ToPC()
     totalWorkouts = deletedWorkoutCount = 0;
     tableEntries = 0;
     tableOverflow = false;
+    convertedBeyondTable.clear();
     userCount = 0;
     clearFindings();
     recordTable.fill(LOGDATA_MAP_STRUCT{});

@@ -159,6 +159,12 @@ bool QuilletBinary::MapQuilletDataPCToKelm3()
                 a = next;
             }
         }
+        // Records the last read converted beyond its record table go back to card order too.
+        for (const UINT32_T a : std::as_const(convertedBeyondTable)) {
+            if (a + CardLayouts::kCardLogHeaderSize <= used && !log_entry_found(a, nullptr))
+                endianSwapLogdataRecord(img + a, img[a + 1] & 15, a, false);
+        }
+        convertedBeyondTable.clear();
         endian_swap_logheader_record(img, 0);
     }
     inCardByteOrder = true;

@@ -243,6 +243,35 @@ private slots:
         }
     }
 
+    // A card with more records than the record table (4200 workouts, one every 61 minutes from
+    // 1 January 2009) is read for viewing: every workout the model shows was converted from card
+    // byte order, the newest first, as far as a chain is followed (4096 links).
+    void overFullCardShowsOnlyConvertedWorkouts()
+    {
+        ScriptedPrompt prompt;
+        QuilletBinary image;
+        image.cardBytes = fx->bytes("too_many_records");
+        QVERIFY(!image.expandKelm3Data());
+        QVERIFY(image.tableOverflow);
+        QVERIFY(!image.quillet->dataLoaded);
+
+        const QDateTime first(QDate(2009, 1, 1), QTime(6, 0));
+        const QList<QuilletWorkout*>& workouts = image.quillet->userWorkouts[0].workouts;
+        QCOMPARE(workouts.size(), int(CardLayouts::kMaxChainLinks));
+        for (int i = 0; i < workouts.size(); ++i) {
+            const QDateTime expected = first.addSecs(61 * 60 * qint64(4199 - i));
+            QVERIFY2(
+                workouts[i]->dateTime == expected,
+                qPrintable(
+                    QString("workout %1 dated %2").arg(i).arg(workouts[i]->dateTime.toString(Qt::ISODate))));
+        }
+
+        // A second read of the same image (turned back to card order first) shows the same.
+        const QStringList shown = describe(image.quillet);
+        QVERIFY(!image.expandKelm3Data());
+        QCOMPARE(describe(image.quillet), shown);
+    }
+
     // A repair that the user cancels leaves the model for viewing only: it is never written back.
     void cancelledRepairIsNeverWrittenBack_data()
     {
