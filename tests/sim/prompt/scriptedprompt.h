@@ -21,12 +21,12 @@ public:
     }
     ~ScriptedPrompt() override { Prompt::install(nullptr); }
 
-    QList<MessageRequest> messages;      // every box shown, in order
-    QQueue<MessageAnswer> answers;       // answers to boxes
-    QQueue<QString> paths;               // answers to single file and folder dialogs
-    QQueue<QStringList> pathLists;       // answers to multi-file dialogs
-    QQueue<QString> texts;               // answers to text questions (ok = true)
-    QStringList dialogCaptions;          // captions of file dialogs and text questions, in order
+    QList<MessageRequest> messages; // every box shown, in order
+    QQueue<MessageAnswer> answers;  // answers to boxes
+    QQueue<QString> paths;          // answers to single file and folder dialogs
+    QQueue<QStringList> pathLists;  // answers to multi-file dialogs
+    QQueue<QString> texts;          // answers to text questions (ok = true)
+    QStringList dialogCaptions;     // captions of file dialogs and text questions, in order
     // Runs a modal dialog in place of the user: gets the dialog, returns its result code.
     QQueue<std::function<int(QDialog*)>> dialogs;
 
