@@ -1,15 +1,17 @@
 #include "quilletbinary.h"
 
+#include "apppaths.h"
 #include "cardbytes.h"
 #include "cardlog.h"
 #include "clock.h"
 #include "endianswap.h"
 #include "layoutsums.h"
-#include "prompt.h"
 #include "quillet.h"
 #include "quilletinformation.h"
 #include "quilletworkout.h"
+#include "uibridge.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
@@ -19,8 +21,6 @@
 using namespace CardBytes;
 
 namespace {
-
-const char* const kTitle = "Velmarix Zurevid";
 
 // Card information templates in card byte order: revision 1.3 and revision 1.1.
 const UINT8_T kTemplate13[16] = {0x00, 0xFC, 0x01, 0x01, 0x03, 0x00, 0x00, 0x01,
@@ -99,15 +99,17 @@ bool QuilletBinary::loadBinary(const QString& fileName, QByteArray& bytes)
     cardInfoValid = false;
     rewriteNeeded = false;
     QFile file(fileName);
+    const QString shownName = QDir::toNativeSeparators(fileName);
     if (!file.open(QIODevice::ReadOnly)) {
-        Prompt::warning(nullptr, kTitle,
-                        tr("Cannot open file %1 for reading").arg(fileName) + ": " + file.errorString());
+        UiBridge::instance().warning(
+            nullptr, AppPaths::programTitle(),
+            tr("Cannot open file %1 for reading: %2").arg(shownName, file.errorString()));
         return false;
     }
     bytes = file.readAll();
     if (file.error() != QFileDevice::NoError) {
-        Prompt::warning(nullptr, kTitle,
-                        tr("Error reading from file %1").arg(fileName) + ": " + file.errorString());
+        UiBridge::instance().warning(nullptr, AppPaths::programTitle(),
+                                     tr("Error reading from file %1: %2").arg(shownName, file.errorString()));
         return false;
     }
     inCardByteOrder = true;
@@ -117,14 +119,16 @@ bool QuilletBinary::loadBinary(const QString& fileName, QByteArray& bytes)
 bool QuilletBinary::saveBinary(const QString& fileName, const QByteArray& bytes)
 {
     QSaveFile file(fileName);
+    const QString shownName = QDir::toNativeSeparators(fileName);
     if (!file.open(QIODevice::WriteOnly)) {
-        Prompt::warning(nullptr, kTitle,
-                        tr("Cannot open file %1 for writing").arg(fileName) + ": " + file.errorString());
+        UiBridge::instance().warning(
+            nullptr, AppPaths::programTitle(),
+            tr("Cannot open file %1 for writing: %2").arg(shownName, file.errorString()));
         return false;
     }
     if (file.write(bytes) != bytes.size() || bytes.isEmpty() || !file.commit()) {
-        Prompt::warning(nullptr, kTitle,
-                        tr("Error writing to file %1").arg(fileName) + ": " + file.errorString());
+        UiBridge::instance().warning(nullptr, AppPaths::programTitle(),
+                                     tr("Error writing to file %1: %2").arg(shownName, file.errorString()));
         file.cancelWriting();
         return false;
     }

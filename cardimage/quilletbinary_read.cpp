@@ -2,27 +2,17 @@
 
 #include "quilletbinary.h"
 
-#include "advancedrepairdialog.h"
+#include "apppaths.h"
 #include "cardbytes.h"
 #include "cardlog.h"
 #include "clock.h"
-#include "datetimerepairdialog.h"
 #include "layoutsums.h"
-#include "prompt.h"
 #include "quillet.h"
 #include "quilletworkout.h"
-#include "userinforepairdialog.h"
-
-#include <QDialog>
+#include "repairchooser.h"
 
 using namespace CardBytes;
 using namespace CardLayouts;
-
-namespace {
-
-const char* const kTitle = "Velmarix Zurevid";
-
-} // namespace
 
 bool QuilletBinary::expandKelm3Data()
 {
@@ -59,9 +49,10 @@ bool QuilletBinary::expandKelm3Data()
             unrepaired = true;
         }
     };
+    // The user is asked through the installed chooser: the repair dialogs in the program.
+    RepairChooser& chooser = RepairChooser::instance();
     auto manualRepair = [&]() {
-        advancedRepairDialogImpl dialog(nullptr, "Advanced Repair Dialog", true, Qt::WindowFlags(), this);
-        if (Prompt::instance().exec(&dialog) == QDialog::Accepted)
+        if (chooser.askAdvancedRepair(*this))
             autoRepair();
         else
             unrepaired = true;
@@ -69,8 +60,7 @@ bool QuilletBinary::expandKelm3Data()
     auto dateRepair = [&]() {
         if (!invalidWorkoutDates)
             return;
-        DateTimeRepairDialog dialog(nullptr, this);
-        if (Prompt::instance().exec(&dialog) == QDialog::Accepted)
+        if (chooser.askDateRepair(*this))
             autoRepair();
         else
             unrepaired = true;
@@ -78,8 +68,8 @@ bool QuilletBinary::expandKelm3Data()
 
     if (passed) {
         if (dateInFuture) {
-            Prompt::information(
-                nullptr, kTitle,
+            chooser.tell(
+                AppPaths::programTitle(),
                 tr("<html><body>One or more workouts appear to be in the future.<br>If the clock in your "
                    "computer is correct,<br>please check the Kelm3's or Kelm4's that you use to ensure their "
                    "date and time is set correctly.<br>You cannot edit the date and time on any "
@@ -96,8 +86,7 @@ bool QuilletBinary::expandKelm3Data()
     } else if (!orphanRecords && !namelessUserFound) {
         dateRepair();
     } else if (namelessUserFound) {
-        UserInfoRepairDialog dialog(nullptr, this);
-        if (Prompt::instance().exec(&dialog) == QDialog::Accepted) {
+        if (chooser.askUserNames(*this)) {
             rewriteNeeded = true;
             result = true;
             setUserNames();
@@ -115,11 +104,10 @@ bool QuilletBinary::expandKelm3Data()
     }
 
     if (!passed && corruptedRecordIdentifier && corruptedWorkout) {
-        Prompt::information(
-            nullptr, kTitle,
-            tr("This workout is corrupted and cannot be recovered.  It is being deleted.<br>%1 %2")
-                .arg(corruptedWorkout->dateTime.toString("MM/dd/yyyy hh:mm "),
-                     corruptedWorkout->getWorkoutType()));
+        chooser.tell(AppPaths::programTitle(),
+                     tr("This workout is corrupted and cannot be recovered.  It is being deleted.<br>%1 %2")
+                         .arg(corruptedWorkout->dateTime.toString("MM/dd/yyyy hh:mm "),
+                              corruptedWorkout->getWorkoutType()));
     }
 
     if (tableOverflow)

@@ -8,6 +8,7 @@
 #include "datetimerepairdialog.h"
 #include "quillet.h"
 #include "quilletbinary.h"
+#include "repairchooser.h"
 #include "scriptedprompt.h"
 #include "userinforepairdialog.h"
 
@@ -270,6 +271,35 @@ private slots:
         const QStringList shown = describe(image.quillet);
         QVERIFY(!image.expandKelm3Data());
         QCOMPARE(describe(image.quillet), shown);
+    }
+
+    // The read asks its questions through the installed chooser, and nothing else shows a
+    // dialog: a chooser that declines leaves the orphans' card for viewing only.
+    void readAsksThroughTheChooser()
+    {
+        struct Declining : RepairChooser
+        {
+            QStringList asked;
+            bool askUserNames(QuilletBinary&) override { return record("names"); }
+            bool askAdvancedRepair(QuilletBinary&) override { return record("advanced"); }
+            bool askDateRepair(QuilletBinary&) override { return record("date"); }
+            void tell(const QString&, const QString& text) override { asked << text; }
+            bool record(const QString& what)
+            {
+                asked << what;
+                return false;
+            }
+        } chooser;
+        ScriptedPrompt prompt;
+        RepairChooser::install(&chooser);
+        QuilletBinary image;
+        image.cardBytes = fx->bytes("orphan_live");
+        const bool result = image.expandKelm3Data();
+        RepairChooser::install(nullptr);
+        QVERIFY(!result);
+        QCOMPARE(chooser.asked, QStringList{"advanced"});
+        QVERIFY(!image.quillet->dataLoaded);
+        QVERIFY(prompt.messages.isEmpty());
     }
 
     // A repair that the user cancels leaves the model for viewing only: it is never written back.
