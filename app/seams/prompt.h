@@ -8,6 +8,7 @@
 #include <QStringList>
 
 class QDialog;
+class QProgressDialog;
 class QWidget;
 
 // What a message box asks. Standard buttons come first, then the custom ones in order.
@@ -52,6 +53,9 @@ public:
                          QLineEdit::EchoMode echo, const QString& initial, bool* ok) = 0;
     // Runs a modal dialog and answers its result code (QDialog::Accepted or Rejected, or done()'s value).
     virtual int exec(QDialog* dialog) = 0;
+    // Shows the progress dialog of a long transfer, set up and about to run. The caller keeps it,
+    // updates it and reads wasCanceled(); a test prompt may watch it and cancel it as a user would.
+    virtual void showProgress(QProgressDialog* dialog);
 
     // The installed prompt; the widget prompt unless a test installed another.
     static Prompt& instance();

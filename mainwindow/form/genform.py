@@ -1535,17 +1535,24 @@ def build_window():
                                               minsize(160, 0), maxsize(220, 16777215), font(13, "bold"),
                                               num("midLineWidth", 1), align("Qt::AlignBottom|Qt::AlignHCenter"),
                                               WRAP),
-                                        HS(13, 4), spacing=0, margins=(-1, 4, -1, -1)),
+                                        HS(13, 4), spacing=0, margins=(-1, 0, -1, -1)),
+                                     # The header starts as "no devices connected": a two-line text
+                                     # and the icons do not fit its 80 pixels together, and the
+                                     # window never shows them together.
                                      HB("horizontalLayout_4",
                                         HS(13, 4),
                                         picture("labelConnectivityPCIcon", "connectivity_computer.png",
                                                 policy("Fixed", "Preferred"),
-                                                align("Qt::AlignRight|Qt::AlignTrailing|Qt::AlignVCenter")),
+                                                align("Qt::AlignRight|Qt::AlignTrailing|Qt::AlignVCenter"),
+                                                flag("visible", False)),
                                         picture("labelConnectivitySourceIcon", "connectivity_Kelm5.png",
                                                 policy("Fixed", "Preferred"),
-                                                align("Qt::AlignLeading|Qt::AlignLeft|Qt::AlignVCenter")),
+                                                align("Qt::AlignLeading|Qt::AlignLeft|Qt::AlignVCenter"),
+                                                flag("visible", False)),
                                         HS(13, 4), spacing=0),
-                                     spacing=5, margins=(0, 6, 0, 2))),
+                                     # Tight margins: one line of text over the tallest source
+                                     # icon (45 pixels) must fit the header's 80 pixels.
+                                     spacing=2, margins=(0, 3, 0, 2))),
                          spacing=0, margins=(0, 0, 0, 0)))
 
     bottom = HB("horizontalLayout_8",

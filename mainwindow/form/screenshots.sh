@@ -1,9 +1,10 @@
 #!/bin/bash
 # Saves pictures of the main window's form under a virtual X server, for a person to look at.
-#   mainwindow/form/screenshots.sh BUILD_DIR [OUTPUT_FOLDER] [PAGE_NAME... | all]
-# Without page names: the main menu, the release-or-beta firmware page and the data viewer page.
+#   mainwindow/form/screenshots.sh BUILD_DIR [OUTPUT_FOLDER] [PAGE_NAME... | all | header]
+# Without page names: the main menu, the release-or-beta firmware page, the data viewer page and
+# header-states.png, the header in each state the window shows (no device, several, each source).
 set -euo pipefail
-build=${1:?usage: screenshots.sh BUILD_DIR [OUTPUT_FOLDER] [PAGE_NAME... | all]}
+build=${1:?usage: screenshots.sh BUILD_DIR [OUTPUT_FOLDER] [PAGE_NAME... | all | header]}
 out=${2:-$build/form-screenshots}
 shift $(( $# >= 2 ? 2 : 1 ))
 tool=$build/tests/mainwindow/form/form_screenshots

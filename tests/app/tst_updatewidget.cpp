@@ -71,9 +71,10 @@ private slots:
         const QColor pie(183, 191, 16);
         // With the picture 134 x 121 centred, the pie's centre is at (100, 99); a point right of
         // it at three o'clock is inside a half circle (the sector grows clockwise from twelve),
-        // one left of it is not.
-        const QPoint east(135, 99);
-        const QPoint west(65, 99);
+        // one left of it is not. Both lie in the picture's clear ring, where the pie shows: its
+        // middle is opaque, so that the percentage, written in the pie's colour, stays readable.
+        const QPoint east(150, 99);
+        const QPoint west(50, 99);
 
         QImage fresh = w.grab().toImage();
         QVERIFY(fresh.pixelColor(east) != pie);

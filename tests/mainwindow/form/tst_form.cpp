@@ -108,6 +108,8 @@ private slots:
     void stepIcons_data();
     void stepIcons();
     void layoutSizes();
+    void headerShowsWhole_data();
+    void headerShowsWhole();
     void pictures_data();
     void pictures();
     void pictureLabels();
@@ -716,8 +718,9 @@ void TestForm::stepIcons()
         QVERIFY(icon && caption);
         const QImage expected(":/images/Resources/" + pictures.value(states.at(i)));
         QVERIFY(!expected.isNull());
-        QCOMPARE(icon->pixmap().toImage().convertToFormat(QImage::Format_RGB32),
-                 expected.convertToFormat(QImage::Format_RGB32));
+        // Compared with their alpha, as a pixmap holds them: the pictures have soft, translucent edges.
+        QCOMPARE(icon->pixmap().toImage().convertToFormat(QImage::Format_ARGB32_Premultiplied),
+                 expected.convertToFormat(QImage::Format_ARGB32_Premultiplied));
         QCOMPARE(icon->text(), QString());
         QCOMPARE(caption->text(), words.at(i));
         QCOMPARE(caption->font().pointSize(), captionSize);
@@ -761,6 +764,54 @@ void TestForm::layoutSizes()
         QCOMPARE(ui.labelFirmwareConnectivityKelm5Icon->size(), QSize(261, 152));
     }
     QCOMPARE(w.minimumSizeHint().expandedTo(w.minimumSize()).width() >= 775, true);
+}
+
+void TestForm::headerShowsWhole_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("source");
+    // The form as built, then what the window's device-status handling writes into the header.
+    QTest::newRow("as built") << QString() << QString();
+    QTest::newRow("no devices") << "<font color=black>No devices\n connected.</font>" << QString();
+    QTest::newRow("several") << "<font color=red>Multiple devices connected.</font>" << QString();
+    for (const char* source :
+         {"connectivity_Kelm5.png", "connectivity_Kelm3_4.png", "connectivity_reader.png",
+          "connectivity_quillet.png", "connectivity_reader_quillet.png", "connectivity_usb.png"})
+        QTest::newRow(source) << "CONNECTED" << QString(source);
+}
+
+void TestForm::headerShowsWhole()
+{
+    QFETCH(QString, text);
+    QFETCH(QString, source);
+    FormTestWindow w;
+    auto& ui = w.ui;
+    if (!text.isEmpty()) {
+        ui.labelConnectivityText->setText(text);
+        ui.labelConnectivityPCIcon->setVisible(!source.isEmpty());
+        ui.labelConnectivitySourceIcon->setVisible(!source.isEmpty());
+        if (!source.isEmpty())
+            ui.labelConnectivitySourceIcon->setPixmap(QPixmap(":/images/Resources/" + source));
+    }
+    w.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    QApplication::processEvents();
+
+    const QRect header = ui.frameRightSideHeader->rect();
+    QLabel* textLabel = ui.labelConnectivityText;
+    QVERIFY(header.contains(textLabel->geometry()));
+    // A word-wrapped label shorter than its text needs cuts the text off.
+    QVERIFY2(textLabel->height() >= textLabel->heightForWidth(textLabel->width()),
+             qPrintable(QString("text %1 high, needs %2")
+                            .arg(textLabel->height())
+                            .arg(textLabel->heightForWidth(textLabel->width()))));
+    for (QLabel* icon : {ui.labelConnectivityPCIcon, ui.labelConnectivitySourceIcon}) {
+        if (!icon->isVisible())
+            continue;
+        QVERIFY(header.contains(icon->geometry()));
+        QVERIFY2(icon->height() >= icon->pixmap().height(), qPrintable(icon->objectName()));
+        QVERIFY(!icon->geometry().intersects(textLabel->geometry()));
+    }
 }
 
 void TestForm::pictures_data()

@@ -7,6 +7,8 @@
 #include <fcntl.h>
 #include <linux/hidraw.h>
 #include <linux/input.h>
+#include <linux/usbdevice_fs.h>
+#include <stddef.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
@@ -37,6 +39,8 @@ struct UmdDevice
     size_t rdesc_length;
     umd_output_proc output;
     void* context;
+    umd_string_proc strings;
+    char usbnode[40];
 };
 
 static void serve_locked(UmdDevice* d, UMockdevIoctlClient* c, GBytes* r)
@@ -179,10 +183,61 @@ static gboolean on_ioctl(UMockdevIoctlBase* b, UMockdevIoctlClient* c, gpointer 
     return TRUE;
 }
 
+/* The parent USB device's usbfs node: GET_DESCRIPTOR for string descriptors, the way the
+ * library reads serial number and version strings. Other requests fail as a device would. */
+static gboolean on_usb_ioctl(UMockdevIoctlBase* b, UMockdevIoctlClient* c, gpointer ud)
+{
+    UmdDevice* d = ud;
+    gulong req = umockdev_ioctl_client_get_request(c);
+    UMockdevIoctlData *arg = umockdev_ioctl_client_get_arg(c), *p = NULL, *data = NULL;
+    GError* e = NULL;
+    long ret = -1;
+    int err = EPIPE; /* a stall, as a device answers a request it does not know */
+    (void)b;
+
+    if (req != USBDEVFS_CONTROL)
+        return FALSE;
+    g_mutex_lock(&d->lock);
+    gboolean gone = d->unplugged;
+    g_mutex_unlock(&d->lock);
+    if (gone) {
+        umockdev_ioctl_client_complete(c, -1, ENODEV);
+        return TRUE;
+    }
+    p = umockdev_ioctl_data_resolve(arg, 0, sizeof(struct usbdevfs_ctrltransfer), &e);
+    if (!p) {
+        if (e)
+            g_error_free(e);
+        umockdev_ioctl_client_complete(c, -1, EFAULT);
+        return TRUE;
+    }
+    const struct usbdevfs_ctrltransfer* t = (const void*)p->data;
+    const unsigned length = t->wLength;
+    const uint8_t index = (uint8_t)(t->wValue & 0xFF);
+    if (t->bRequestType == 0x80 && t->bRequest == 6 && (t->wValue >> 8) == 3 && length > 0) {
+        data = umockdev_ioctl_data_resolve(p, offsetof(struct usbdevfs_ctrltransfer, data), length, &e);
+        if (!data) {
+            if (e)
+                g_error_free(e);
+            err = EFAULT;
+        } else {
+            const size_t n = d->strings(d->context, index, data->data, length);
+            if (n > 0) {
+                ret = (long)MIN(n, length);
+                err = 0;
+            }
+        }
+    }
+    umockdev_ioctl_client_complete(c, ret, err);
+    g_object_unref(p);
+    return TRUE;
+}
+
 #define UMD_USB "/devices/pci0000:00/0000:00:14.0/usb1/1-%1$d"
 #define UMD_HID UMD_USB "/1-%1$d:1.0/0003:%3$04X:%4$04X.%1$04d"
 static const char* device_record =
     "P: " UMD_USB "\n"
+    "%7$s"
     "E: SUBSYSTEM=usb\nE: DEVTYPE=usb_device\n"
     "A: idVendor=%3$04x\nA: idProduct=%4$04x\nA: bcdDevice=0100\n"
     "A: manufacturer=Maker\nA: product=%5$s\nA: serial=%6$s\n"
@@ -232,18 +287,29 @@ void umd_testbed_free(UmdTestbed* t)
 
 UmdDevice* umd_plug(UmdTestbed* t, int n, const UmdDeviceSpec* spec)
 {
+    return umd_plug_with_strings(t, n, spec, NULL);
+}
+
+UmdDevice* umd_plug_with_strings(UmdTestbed* t, int n, const UmdDeviceSpec* spec, umd_string_proc strings)
+{
     UmdDevice* d = g_new0(UmdDevice, 1);
     char* hex = g_malloc(2 * spec->report_descriptor_length + 1);
     for (size_t i = 0; i < spec->report_descriptor_length; i++)
         sprintf(hex + 2 * i, "%02X", spec->report_descriptor[i]);
     hex[2 * spec->report_descriptor_length] = 0;
+    char* usbnode = strings ? g_strdup_printf("N: bus/usb/001/%03d\nE: DEVNAME=/dev/bus/usb/001/%03d\n"
+                                              "E: BUSNUM=001\nE: DEVNUM=%03d\n",
+                                              n + 2, n + 2, n + 2)
+                            : g_strdup("");
     char* rec = g_strdup_printf(device_record, n, hex, spec->vendor_id, spec->product_id, spec->product,
-                                spec->serial);
+                                spec->serial, usbnode);
+    g_free(usbnode);
     GError* e = NULL;
     d->rdesc = g_memdup2(spec->report_descriptor, spec->report_descriptor_length);
     d->rdesc_length = spec->report_descriptor_length;
     d->output = spec->output;
     d->context = spec->context;
+    d->strings = strings;
     snprintf(d->node, sizeof d->node, "/dev/hidraw%d", n);
     snprintf(d->usb, sizeof d->usb, "/sys/devices/pci0000:00/0000:00:14.0/usb1/1-%d", n);
     snprintf(d->intf, sizeof d->intf, "%s/1-%d:1.0", d->usb, n);
@@ -263,6 +329,14 @@ UmdDevice* umd_plug(UmdTestbed* t, int n, const UmdDeviceSpec* spec)
     if (!umockdev_testbed_attach_ioctl(t->tb, d->node, handler, &e))
         g_error("attach_ioctl: %s", e->message);
     g_object_unref(handler);
+    if (d->strings) {
+        snprintf(d->usbnode, sizeof d->usbnode, "/dev/bus/usb/001/%03d", n + 2);
+        UMockdevIoctlBase* usb = g_object_new(UMOCKDEV_TYPE_IOCTL_BASE, NULL);
+        g_signal_connect(usb, "handle-ioctl", G_CALLBACK(on_usb_ioctl), d);
+        if (!umockdev_testbed_attach_ioctl(t->tb, d->usbnode, usb, &e))
+            g_error("attach_ioctl %s: %s", d->usbnode, e->message);
+        g_object_unref(usb);
+    }
     return d;
 }
 
