@@ -19,6 +19,7 @@
 #include <algorithm>
 
 using namespace CardBytes;
+using namespace CardLayouts;
 
 namespace {
 
@@ -49,8 +50,8 @@ struct CustomDefault
     UINT32_T pointer;
 };
 const CustomDefault kCustomDefaults[5] = {
-    {{0x83, 0x06, 0x00, 0x06}, 30, 0, 0, 0},          {{0x83, 0x08, 0x07, 0x0C}, 60, 0, 0, 0xFFFFFF},
-    {{0x83, 0x08, 0x84, 0x24}, 2000, 0, 0, 0xFFFFFF}, {{0x83, 0x08, 0x09, 0x04}, 100, 0, 0, 0xFFFFFF},
+    {{0x83, 0x06, 0x00, 0x06}, 30, 0, 0, 0},           {{0x83, 0x08, 0x07, 0x0C}, 60, 0, 0, kNoRecord},
+    {{0x83, 0x08, 0x84, 0x24}, 2000, 0, 0, kNoRecord}, {{0x83, 0x08, 0x09, 0x04}, 100, 0, 0, kNoRecord},
     {{0x83, 0x03, 0x80, 0x00}, 42195, 0, 2000, 0},
 };
 // Default custom intervals: kind byte, work, rest; records 1-6 belong to default workout 2,
@@ -309,15 +310,19 @@ bool QuilletBinary::validateAndRepairCard()
     UINT32_T link = 0;
     if (cardBytes.size() >= 48) {
         const UINT8_T* img = reinterpret_cast<const UINT8_T*>(cardBytes.constData());
-        const UINT32_T p = (inCardByteOrder ? getBE32(img + 12) : get32(img + 12)) & 0xFFFFFF;
+        const UINT32_T p = (inCardByteOrder ? getBE32(img + kCardInfoOutputPointerOffset)
+                                            : get32(img + kCardInfoOutputPointerOffset)) &
+                           kAddressMask;
         if (UINT32_T(cardBytes.size()) > p + 12)
-            link = (inCardByteOrder ? getBE32(img + p + 8) : get32(img + p + 8)) & 0xFFFFFF;
+            link = (inCardByteOrder ? getBE32(img + p + kLogHeaderLinkOffset)
+                                    : get32(img + p + kLogHeaderLinkOffset)) &
+                   kAddressMask;
     }
     CardLog::line("------ Validating User Info ------");
     const bool usersOk = validateAndFixUserInfoData();
     if (infoOk)
         return true;
-    return usersOk || link == 0xFFFFFF;
+    return usersOk || link == kNoRecord;
 }
 
 QString QuilletBinary::getCardInfoText()
@@ -413,7 +418,7 @@ bool QuilletBinary::validateAndFixUserInfoData()
 
 bool QuilletBinary::validateAndFixCustomWorkoutInfoData()
 {
-    if (cardBytes.size() < 3948)
+    if (cardBytes.size() < qsizetype(kLogDataOffset))
         return false;
     UINT8_T* img = reinterpret_cast<UINT8_T*>(cardBytes.data());
     CardLog::line("------ Custom Workout Data ------");
@@ -492,7 +497,7 @@ bool QuilletBinary::validateAndFixCustomWorkoutInfoData()
         UINT32_T pos = area;
         auto writeInterval = [&](const UINT8_T* rec, bool last) {
             std::memcpy(img + pos, rec, 14);
-            set32(img + pos + 10, last ? 0xFFFFFF : pos + 14);
+            set32(img + pos + 10, last ? kNoRecord : pos + 14);
             pos += 14;
         };
         for (int k = 0; k < 5; ++k) {
@@ -504,7 +509,7 @@ bool QuilletBinary::validateAndFixCustomWorkoutInfoData()
                     for (int i = 0; i < savedCount[k]; ++i)
                         writeInterval(savedIntervals[k][i], i + 1 == savedCount[k]);
                 } else {
-                    set32(h + 12, 0xFFFFFF);
+                    set32(h + 12, kNoRecord);
                 }
                 continue;
             }
