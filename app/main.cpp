@@ -6,6 +6,7 @@
 #include "apppaths.h"
 #include "startup.h"
 #include "vxutilitymainwindow.h"
+#include "widgetuibridge.h"
 
 #include <QApplication>
 #include <QDir>
@@ -48,6 +49,8 @@ int ZUREVID_ENTRY(int argc, char** argv)
                 << "***Program started:" << version << "***";
 
     QApplication application(argc, argv);
+    // The libraries below the widgets show their boxes and move their bars through this bridge.
+    WidgetUiBridge::install();
     // What the application object left of the arguments, in order.
     const QStringList arguments = Startup::remainingArguments(argc, argv);
     const QString argumentString = arguments.join(QLatin1Char(' '));

@@ -1,5 +1,7 @@
 # Shared CMake helpers of the project.
 
+set(ZUREVID_CMAKE_DIR ${CMAKE_CURRENT_LIST_DIR})
+
 # Adds each listed folder that has a CMakeLists.txt, in the order given.
 function(zurevid_add_existing_subdirs)
   foreach(dir IN LISTS ARGN)
@@ -9,11 +11,47 @@ function(zurevid_add_existing_subdirs)
   endforeach()
 endfunction()
 
+# The subsystem folders, lowest first: each may link only libraries of its own folder or of the
+# folders listed before it (the layering test checks this). Adds those that exist.
+set_property(GLOBAL PROPERTY ZUREVID_SUBSYSTEMS_PROP "")
+function(zurevid_add_subsystems)
+  set_property(GLOBAL PROPERTY ZUREVID_SUBSYSTEMS_PROP ${ARGN})
+  zurevid_add_existing_subdirs(${ARGN})
+endfunction()
+
 # The libraries the executable links: each subsystem library calls this for itself
 # (lowest first), so that adding a subsystem never edits the executable's lines.
 set_property(GLOBAL PROPERTY ZUREVID_APP_LIBS_PROP "")
 function(zurevid_register_app_library target)
   set_property(GLOBAL APPEND PROPERTY ZUREVID_APP_LIBS_PROP ${target})
+endfunction()
+
+# The layering test: fails when a registered library links, directly or through another, a
+# library of a folder listed after its own, or when one of the CORE_ONLY libraries links Qt
+# Widgets. It reads the link lines CMake itself computed: each library gets a probe executable
+# (never built) whose link line the CMake file API reports (check_layering.py).
+#   zurevid_add_layering_test(NAME test CORE_ONLY lib1 lib2 ...)
+function(zurevid_add_layering_test)
+  cmake_parse_arguments(L "" "NAME" "CORE_ONLY" ${ARGN})
+  get_property(libs GLOBAL PROPERTY ZUREVID_APP_LIBS_PROP)
+  get_property(folders GLOBAL PROPERTY ZUREVID_SUBSYSTEMS_PROP)
+  foreach(lib IN LISTS libs)
+    add_executable(layering_probe_${lib} EXCLUDE_FROM_ALL ${ZUREVID_CMAKE_DIR}/layering_probe.cpp)
+    set_target_properties(layering_probe_${lib} PROPERTIES AUTOMOC OFF AUTOUIC OFF AUTORCC OFF)
+    target_link_libraries(layering_probe_${lib} PRIVATE ${lib})
+  endforeach()
+  # Asks CMake to report its code model (the link lines) into the build folder at generation.
+  file(WRITE ${CMAKE_BINARY_DIR}/.cmake/api/v1/query/client-zurevid/codemodel-v2 "")
+  find_program(ZUREVID_PYTHON3 NAMES python3 HINTS /usr/bin NO_DEFAULT_PATH)
+  find_program(ZUREVID_PYTHON3 NAMES python3 REQUIRED)
+  list(JOIN folders "," folder_list)
+  list(JOIN L_CORE_ONLY "," core_list)
+  list(JOIN libs "," lib_list)
+  add_test(NAME ${L_NAME}
+           COMMAND ${ZUREVID_PYTHON3} ${ZUREVID_CMAKE_DIR}/check_layering.py
+                   --build ${CMAKE_BINARY_DIR} --cmake ${CMAKE_COMMAND} --folders ${folder_list} --libraries ${lib_list}
+                   --core-only ${core_list})
+  set_tests_properties(${L_NAME} PROPERTIES TIMEOUT 60)
 endfunction()
 
 # A Qt Test executable run by CTest in an isolated environment: its own temporary

@@ -6,16 +6,16 @@
 #include "logbooklog.h"
 #include "quillet.h"
 #include "quilletworkout.h"
+#include "uibridge.h"
 #include "workoutjson.h"
 
-#include <QApplication>
+#include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
 #include <QJsonDocument>
-#include <QMessageBox>
 #include <QPointer>
 #include <QSaveFile>
 #include <QSettings>
@@ -307,13 +307,10 @@ bool logbookStoreJSON::syncWorkoutsWithJsonFile(quint64 rankingID, QList<Quillet
     QElapsedTimer sinceEvents;
     sinceEvents.start();
 
-    QPointer<QMessageBox> box;
-    if (workouts.size() >= 51 && qobject_cast<QApplication*>(QCoreApplication::instance())) {
-        box = new QMessageBox(QMessageBox::NoIcon, tr("Data Sync"),
-                              QStringLiteral("Synchronizing your data. Please wait..."),
-                              QMessageBox::NoButton, m_boxParent);
-        box->show();
-    }
+    QPointer<QObject> box;
+    if (workouts.size() >= 51)
+        box = UiBridge::instance().showBusyNote(m_boxParent, tr("Data Sync"),
+                                                QStringLiteral("Synchronizing your data. Please wait..."));
 
     const QString key = QString::number(rankingID);
     QJsonObject userObject;

@@ -1,6 +1,6 @@
 #include "quillet.h"
 
-#include "prompt.h"
+#include "uibridge.h"
 
 #include <QCoreApplication>
 #include <QSaveFile>
@@ -23,7 +23,9 @@ bool Quillet::saveToCsvFile(const QString& fileName, const QString& delimiter)
 {
     QSaveFile file(fileName);
     if (!file.open(QIODevice::WriteOnly | QIODevice::Text)) {
-        Prompt::warning(nullptr, programTitle(), tq("Cannot open file for writing"));
+        // The box's text is fixed; the file and the reason go below it.
+        UiBridge::instance().warning(nullptr, programTitle(), tq("Cannot open file for writing"),
+                                     tq("%1: %2").arg(fileName, file.errorString()));
         return false;
     }
     QTextStream out(&file);
@@ -84,9 +86,8 @@ bool Quillet::saveToCsvFile(const QString& fileName, const QString& delimiter)
     }
     out.flush();
     if (out.status() != QTextStream::Ok || !file.commit()) {
-        Prompt::warning(nullptr, programTitle(),
-                        tq("Error writing to file %1").arg(fileName) + QStringLiteral(": ") +
-                            file.errorString());
+        UiBridge::instance().warning(nullptr, programTitle(),
+                                     tq("Error writing to file %1: %2").arg(fileName, file.errorString()));
         return false;
     }
     return true;

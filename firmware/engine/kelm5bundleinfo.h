@@ -24,12 +24,15 @@ struct Kelm5_IMAGE_INFO
     unsigned int build = 0;
     unsigned int versionDigits = 0;
     unsigned int version = 0;
-    QByteArray* data = nullptr;
+    QByteArray* data = nullptr; // created empty by the parse; the caller fills it with the image file
     unsigned int headerCrc = 0;
+    unsigned int imageCrc = 0;
+    bool needsUpdate = false; // set by the version comparison
 };
 
 // A parsed firmware bundle of the newest monitor generation, held by value. Copies share
-// the image records.
+// the image records; a new parse forgets them without deleting them, so the owner releases
+// them (Kelm5Engine::releaseImages) once no copy needs them.
 struct Kelm5_BUNDLE_INFO
 {
     bool isEmpty = false;

@@ -1,7 +1,8 @@
 #include "kelmfirmware.h"
 
+#include "uibridge.h"
+
 #include <QCoreApplication>
-#include <QProgressBar>
 #include <QTextStream>
 
 namespace {
@@ -254,10 +255,11 @@ short KelmFirmware::loadImage(QProgressBar* bar, unsigned int base, unsigned int
         source = m_memoryData;
     }
     const qint64 fileSize = m_inMemory ? m_memoryData.size() : QFile::size();
+    // The bar is the window's: this library moves it through the bridge, without widgets.
+    UiBridge& screen = UiBridge::instance();
     if (bar) {
-        bar->setMinimum(0);
-        bar->setMaximum(int(qMin<qint64>(fileSize, INT_MAX)));
-        bar->setValue(0);
+        screen.setProgressRange(bar, 0, int(qMin<qint64>(fileSize, INT_MAX)));
+        screen.setProgressValue(bar, 0);
     }
 
     // Bytes never written read as erased flash, also after a quick load.
@@ -289,7 +291,7 @@ short KelmFirmware::loadImage(QProgressBar* bar, unsigned int base, unsigned int
         const quint64 every = 8ull * record.lineLength;
         if (every != 0 && total % every == 0) {
             if (bar)
-                bar->setValue(int(qMin<quint64>(total, INT_MAX)));
+                screen.setProgressValue(bar, int(qMin<quint64>(total, INT_MAX)));
             if (full)
                 QCoreApplication::processEvents(QEventLoop::AllEvents, 100);
         }
@@ -311,7 +313,7 @@ short KelmFirmware::loadImage(QProgressBar* bar, unsigned int base, unsigned int
     if (result == EndOfFile || result == EmptyLine)
         result = 0;
     if (bar)
-        bar->setValue(int(qMin<qint64>(fileSize, INT_MAX)));
+        screen.setProgressValue(bar, int(qMin<qint64>(fileSize, INT_MAX)));
     if (result != 0)
         return result;
     m_lowestAddress = smallest;

@@ -6,6 +6,7 @@
 #include "durations.h"
 #include "jsoncheck.h"
 #include "logbookstorejson.h"
+#include "widgetuibridge.h"
 #include "workoutfixtures.h"
 
 #include <QApplication>
@@ -78,6 +79,8 @@ private:
 private slots:
     void initTestCase()
     {
+        // The "Data Sync" box is drawn by the window's bridge.
+        WidgetUiBridge::install();
         QCoreApplication::setOrganizationName(QStringLiteral("Velmarix"));
         QCoreApplication::setApplicationName(QStringLiteral("Zurevid"));
         m_path = AppPaths::dataFolder(QStringLiteral("Data")) + QStringLiteral("/logbookData.json");

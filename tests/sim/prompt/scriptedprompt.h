@@ -1,6 +1,7 @@
 #pragma once
 
 #include "prompt.h"
+#include "widgetuibridge.h"
 
 #include <QProgressDialog>
 #include <QPushButton>
@@ -14,7 +15,12 @@
 class ScriptedPrompt : public Prompt
 {
 public:
-    ScriptedPrompt() { Prompt::install(this); }
+    // Boxes of the libraries below the widgets reach this prompt through the widget bridge.
+    ScriptedPrompt()
+    {
+        Prompt::install(this);
+        WidgetUiBridge::install();
+    }
     ~ScriptedPrompt() override { Prompt::install(nullptr); }
 
     QList<MessageRequest> messages; // every box shown, in order
