@@ -119,7 +119,8 @@ void TestKelmFlash::checksumsAgreeWithTheOracle()
     for (const auto& v : oracle.json.value(QStringLiteral("wordCrc")).toArray()) {
         QByteArray data = QByteArray::fromHex(v[QStringLiteral("data")].toString().toLatin1());
         std::vector<unsigned int> w(size_t(data.size()) / 4);
-        memcpy(w.data(), data.constData(), size_t(data.size()));
+        if (!w.empty())
+            memcpy(w.data(), data.constData(), size_t(data.size()));
         unsigned int crc = 0;
         newest.calcCrc32(w.data(), uint(w.size()), &crc);
         QCOMPARE(qint64(crc), qint64(v[QStringLiteral("crc")].toDouble()));
