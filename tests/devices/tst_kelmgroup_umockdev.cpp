@@ -38,8 +38,10 @@ void TestKelmGroupUmockdev::kelm4EndToEnd()
     group.statusTimer->stop();
     QVERIFY(group.initLibrary());
     QSignalSpy discovered(&group, &KelmGroup::kelmDiscovered);
-    group.enableCallbacks();
+    // The node is set up whole before the event thread may see it: umockdev emulates the node's
+    // answers only once the plug has returned, and an open racing it reads a half-made device.
     UmdDevice* device = umd_plug_with_strings(m_testbed, 0, &spec, sim::umdStringsFromMonitor);
+    group.enableCallbacks();
 
     KelmDevice* monitor = MonitorsOnBus::waitDiscovered(discovered, 10000);
     QVERIFY(monitor);
