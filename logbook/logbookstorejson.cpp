@@ -211,7 +211,7 @@ bool logbookStoreJSON::saveData(SaveFormat format)
     return true;
 }
 
-bool logbookStoreJSON::syncWithWorkouts(Quillet* card, const LogbookMonitor* monitor)
+bool logbookStoreJSON::syncWithWorkouts(Quillet* card, const KelmDevice* monitor)
 {
     if (!card)
         return false;
@@ -255,7 +255,7 @@ bool logbookStoreJSON::syncWithWorkouts(unsigned long rankingID, QList<QuilletWo
     return saveData(Json);
 }
 
-quint64 logbookStoreJSON::monitorRankingID(const LogbookMonitor* monitor)
+quint64 logbookStoreJSON::monitorRankingID(const KelmDevice* monitor)
 {
     if (!monitor || monitor->deviceType < 7 || monitor->deviceType > 23)
         return 0;
@@ -264,7 +264,7 @@ quint64 logbookStoreJSON::monitorRankingID(const LogbookMonitor* monitor)
     return value == 0xFFFFFFFFu ? 0 : value;
 }
 
-bool logbookStoreJSON::rankingIDExists(Quillet* card, const LogbookMonitor* monitor)
+bool logbookStoreJSON::rankingIDExists(Quillet* card, const KelmDevice* monitor)
 {
     for (unsigned char user = 0; user < Quillet::kUsers; ++user) {
         if (!card->isUserValid(user))
@@ -282,7 +282,7 @@ bool logbookStoreJSON::rankingIDExists(Quillet* card, const LogbookMonitor* moni
     return false;
 }
 
-bool logbookStoreJSON::syncLogWithJsonFile(Quillet* card, const LogbookMonitor* monitor)
+bool logbookStoreJSON::syncLogWithJsonFile(Quillet* card, const KelmDevice* monitor)
 {
     bool result = false;
     for (unsigned char user = 0; user < Quillet::kUsers; ++user) {

@@ -7,19 +7,12 @@
 #include <QObject>
 #include <QString>
 
+#include "kelmdevice.h"
+
 class QSettings;
 class QWidget;
 class Quillet;
 class QuilletWorkout;
-
-// What the local logbook needs to know of the monitor a transfer came through: its device type
-// code (7 to 23 are the Kelm5 monitors) and its serial number text. The main window fills it
-// from its monitor object.
-struct LogbookMonitor
-{
-    int deviceType = 0;
-    QString serialNumber;
-};
 
 // The local logbook: every result of every user with an online ranking identifier, in one JSON
 // file "logbookData.json" in the program's data folder, keyed by the identifier in decimal. Each
@@ -47,7 +40,7 @@ public:
     // After a transfer: merges every user of the content that has a ranking identifier (a user
     // without one takes the identifier stored for a Kelm5 monitor's serial number). True when
     // the merge ran and the file was written.
-    bool syncWithWorkouts(Quillet* card, const LogbookMonitor* monitor);
+    bool syncWithWorkouts(Quillet* card, const KelmDevice* monitor);
     // One user's workouts after they were matched with the online logbook; true when written.
     bool syncWithWorkouts(unsigned long rankingID, QList<QuilletWorkout*>& workouts);
 
@@ -83,14 +76,14 @@ private:
     struct TwinIndex;
 
     LoadResult load();
-    bool rankingIDExists(Quillet* card, const LogbookMonitor* monitor);
-    bool syncLogWithJsonFile(Quillet* card, const LogbookMonitor* monitor);
+    bool rankingIDExists(Quillet* card, const KelmDevice* monitor);
+    bool syncLogWithJsonFile(Quillet* card, const KelmDevice* monitor);
     bool syncWorkoutsWithJsonFile(quint64 rankingID, QList<QuilletWorkout*>& workouts);
     bool rankingIDExistsInJsonDoc(quint64 id) const;
     int workoutExistsInArray(TwinIndex& index, QuilletWorkout* workout, int& position, bool& idWritten);
     void replaceWorkouts(const QMap<int, QJsonObject>& updated, QJsonArray& stored);
     bool mergeWorkoutsWithJsonDoc(QJsonObject& insert);
-    quint64 monitorRankingID(const LogbookMonitor* monitor);
+    quint64 monitorRankingID(const KelmDevice* monitor);
     QString asidePath(const QString& tag) const;
     bool setAside(const QString& tag);
 

@@ -3,6 +3,7 @@
 #include <QDialog>
 #include <QFileDialog>
 #include <QInputDialog>
+#include <QProgressDialog>
 #include <QPushButton>
 
 namespace {
@@ -31,6 +32,11 @@ Prompt& Prompt::instance()
 void Prompt::install(Prompt* prompt)
 {
     g_installed = prompt;
+}
+
+void Prompt::showProgress(QProgressDialog* dialog)
+{
+    dialog->show();
 }
 
 QMessageBox::StandardButton Prompt::information(QWidget* parent, const QString& title, const QString& text,

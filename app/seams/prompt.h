@@ -1,13 +1,14 @@
 #pragma once
 
-#include <QList>
 #include <QLineEdit>
+#include <QList>
 #include <QMessageBox>
 #include <QPair>
 #include <QString>
 #include <QStringList>
 
 class QDialog;
+class QProgressDialog;
 class QWidget;
 
 // What a message box asks. Standard buttons come first, then the custom ones in order.
@@ -52,6 +53,9 @@ public:
                          QLineEdit::EchoMode echo, const QString& initial, bool* ok) = 0;
     // Runs a modal dialog and answers its result code (QDialog::Accepted or Rejected, or done()'s value).
     virtual int exec(QDialog* dialog) = 0;
+    // Shows the progress dialog of a long transfer, set up and about to run. The caller keeps it,
+    // updates it and reads wasCanceled(); a test prompt may watch it and cancel it as a user would.
+    virtual void showProgress(QProgressDialog* dialog);
 
     // The installed prompt; the widget prompt unless a test installed another.
     static Prompt& instance();
@@ -59,18 +63,22 @@ public:
     static void install(Prompt* prompt);
 
     // Short forms of message() for plain boxes.
-    static QMessageBox::StandardButton information(QWidget* parent, const QString& title, const QString& text,
-                                                   QMessageBox::StandardButtons buttons = QMessageBox::Ok,
-                                                   QMessageBox::StandardButton defaultButton = QMessageBox::NoButton);
-    static QMessageBox::StandardButton warning(QWidget* parent, const QString& title, const QString& text,
-                                               QMessageBox::StandardButtons buttons = QMessageBox::Ok,
-                                               QMessageBox::StandardButton defaultButton = QMessageBox::NoButton);
-    static QMessageBox::StandardButton critical(QWidget* parent, const QString& title, const QString& text,
-                                                QMessageBox::StandardButtons buttons = QMessageBox::Ok,
-                                                QMessageBox::StandardButton defaultButton = QMessageBox::NoButton);
-    static QMessageBox::StandardButton question(QWidget* parent, const QString& title, const QString& text,
-                                                QMessageBox::StandardButtons buttons = QMessageBox::Yes | QMessageBox::No,
-                                                QMessageBox::StandardButton defaultButton = QMessageBox::NoButton);
+    static QMessageBox::StandardButton
+    information(QWidget* parent, const QString& title, const QString& text,
+                QMessageBox::StandardButtons buttons = QMessageBox::Ok,
+                QMessageBox::StandardButton defaultButton = QMessageBox::NoButton);
+    static QMessageBox::StandardButton
+    warning(QWidget* parent, const QString& title, const QString& text,
+            QMessageBox::StandardButtons buttons = QMessageBox::Ok,
+            QMessageBox::StandardButton defaultButton = QMessageBox::NoButton);
+    static QMessageBox::StandardButton
+    critical(QWidget* parent, const QString& title, const QString& text,
+             QMessageBox::StandardButtons buttons = QMessageBox::Ok,
+             QMessageBox::StandardButton defaultButton = QMessageBox::NoButton);
+    static QMessageBox::StandardButton
+    question(QWidget* parent, const QString& title, const QString& text,
+             QMessageBox::StandardButtons buttons = QMessageBox::Yes | QMessageBox::No,
+             QMessageBox::StandardButton defaultButton = QMessageBox::NoButton);
     // A destructive question (erase, delete, overwrite, convert, reprogram): Yes/No with No as the
     // default and Escape meaning No. Answers true only for Yes.
     static bool confirmDestructive(QWidget* parent, const QString& title, const QString& text);

@@ -50,6 +50,8 @@ void collectLsblk(const QJsonArray& array, const QString& parent, QList<BlockDev
             device.parentName = parent;
         device.partitionTableType = jsonText(object, "pttype");
         device.transport = jsonText(object, "tran");
+        const QJsonValue rm = object.value(QLatin1String("rm"));
+        device.removable = rm.isBool() ? rm.toBool() : rm.toString() == QLatin1String("1");
         QStringList mountPoints;
         if (object.value(QLatin1String("mountpoint")).isString())
             mountPoints << jsonText(object, "mountpoint");
@@ -80,6 +82,12 @@ QString property(udev_device* device, const char* key)
 {
     const char* value = udev_device_get_property_value(device, key);
     return value ? QString::fromUtf8(value) : QString();
+}
+
+bool udevRemovable(udev_device* device)
+{
+    const char* value = udev_device_get_sysattr_value(device, "removable");
+    return value && qstrcmp(value, "1") == 0;
 }
 
 // The disk's transport: udev's bus, or "usb" when the disk sits below a USB device.
@@ -143,11 +151,13 @@ QList<BlockDevice> blockDevicesFromUdev(const QList<MountEntry>& mounts)
                 diskEntry.name = entry.parentName;
                 diskEntry.partitionTableType = property(disk, "ID_PART_TABLE_TYPE");
                 diskEntry.transport = udevTransport(disk);
+                diskEntry.removable = udevRemovable(disk);
                 devices << diskEntry;
             }
         } else {
             entry.transport = udevTransport(device);
         }
+        entry.removable = udevRemovable(disk ? disk : device);
         devices << entry;
         udev_device_unref(device); // the parent belongs to the child
     }

@@ -28,6 +28,7 @@ struct BlockDevice
     QString mountPoint;
     QString partitionTableType; // as udev and lsblk name it: "dos", "gpt", ...
     QString transport;          // "usb", "sata", "nvme", ...
+    bool removable = false;     // the kernel marks the device (or, for a partition, its disk) removable
 };
 
 // One line of /proc/self/mountinfo that names a device.
@@ -42,7 +43,7 @@ struct MountEntry
 QList<MountEntry> parseMountInfo(const QByteArray& text);
 // The block devices behind those mounts, with their disks, from the udev database.
 QList<BlockDevice> blockDevicesFromUdev(const QList<MountEntry>& mounts);
-// The block devices of "lsblk -J -o NAME,PKNAME,MOUNTPOINT,PTTYPE,TRAN" (or MOUNTPOINTS), with
+// The block devices of "lsblk -J -o NAME,PKNAME,MOUNTPOINT,PTTYPE,TRAN,RM" (or MOUNTPOINTS), with
 // nested children; an empty list for text that is not such a report.
 QList<BlockDevice> parseLsblkJson(const QByteArray& json);
 

@@ -40,14 +40,15 @@ private slots:
         QTest::addColumn<unsigned>("minor");
         QTest::addColumn<QString>("partitionMapType");
         QTest::addColumn<QString>("protocol");
+        QTest::addColumn<bool>("removable"); // the kernel's flag on the volume's disk
         QTest::newRow("partition of a USB stick with a DOS table") << 8u << 17u << "MBR"
-                                                                   << "USB";
+                                                                   << "USB" << true;
         QTest::newRow("partition of a SATA disk with a GUID table") << 8u << 2u << "old"
-                                                                    << "ata";
+                                                                    << "ata" << false;
         QTest::newRow("USB disk without udev properties") << 8u << 32u << "old"
-                                                          << "USB";
+                                                          << "USB" << false;
         QTest::newRow("no such device") << 8u << 48u << "old"
-                                        << "old";
+                                        << "old" << false;
     }
     void fromUdev()
     {
@@ -55,12 +56,17 @@ private slots:
         QFETCH(unsigned, minor);
         QFETCH(QString, partitionMapType);
         QFETCH(QString, protocol);
+        QFETCH(bool, removable);
         const QString mountPoint = QStringLiteral("/media/anna/KELM STICK");
         const QList<BlockDevice> devices = blockDevicesFromUdev({MountEntry{major, minor, mountPoint}});
         DriveInfo_t info{QString(), QStringLiteral("old"), QStringLiteral("old")};
         fillDriveInfo(info, mountPoint, devices);
         QCOMPARE(info.partitionMapType, partitionMapType);
         QCOMPARE(info.protocol, protocol);
+        bool volumeRemovable = false;
+        for (const BlockDevice& d : devices)
+            volumeRemovable = volumeRemovable || (d.mountPoint == mountPoint && d.removable);
+        QCOMPARE(volumeRemovable, removable);
     }
 };
 

@@ -218,7 +218,9 @@ private slots:
         QSettings().setValue(QStringLiteral("RankingIDForSerialNumber430123456"), 4000000000u);
         auto store = newStore();
         std::unique_ptr<Quillet> card(WorkoutFixtures::card(0, {splitsWorkout(at(0), 1000, 2000)}));
-        const LogbookMonitor monitor{deviceType, QStringLiteral("430123456")};
+        KelmDevice monitor;
+        monitor.deviceType = static_cast<UINT8_T>(deviceType);
+        monitor.serialNumber = QStringLiteral("430123456");
         QCOMPARE(store->syncWithWorkouts(card.get(), withMonitor ? &monitor : nullptr), synced);
         QCOMPARE(QFileInfo::exists(m_path), synced);
         QCOMPARE(card->staticInfo[0].rankingID, synced ? 4000000000u : 0u);

@@ -16,6 +16,14 @@ void copyText(char* dest, size_t size, const std::string& text)
     dest[n] = 0;
 }
 
+// A monitor names itself by its mode (product id and string) and by its serial number.
+void nameAfterMonitor(TKUSB_DEVICE_IDENTITY& identity, const Monitor& monitor)
+{
+    identity.product_id = monitor.currentProductId();
+    copyText(identity.product, sizeof identity.product, monitor.currentProduct());
+    copyText(identity.serial, sizeof identity.serial, monitor.currentSerial());
+}
+
 } // namespace
 
 Bus::Bus()
@@ -44,10 +52,8 @@ void Bus::uninstall()
 
 TKUSB_DEVICE_IDENTITY Bus::identityOf(const Device& d) const
 {
-    TKUSB_DEVICE_IDENTITY id = d.identity;
-    if (d.monitor)
-        id.product_id = d.monitor->currentProductId();
-    return id;
+    // A device keeps the identity it arrived with until it leaves.
+    return d.identity;
 }
 
 void Bus::ring()
@@ -72,8 +78,7 @@ std::string Bus::plug(const std::shared_ptr<Monitor>& monitor)
     d->monitor = monitor;
     std::memset(&d->identity, 0, sizeof d->identity);
     copyText(d->identity.path, sizeof d->identity.path, d->path);
-    copyText(d->identity.product, sizeof d->identity.product, monitor->config().product);
-    copyText(d->identity.serial, sizeof d->identity.serial, monitor->config().serial);
+    nameAfterMonitor(d->identity, *monitor);
     d->identity.vendor_id = monitor->config().vendorId;
     d->identity.built_in = 0;
     m_devices[d->path] = d;
@@ -149,6 +154,18 @@ int Bus::nextEvent(void* ctx, int* event, TKUSB_DEVICE_IDENTITY* identity)
         return 0;
     const PendingEvent e = bus->m_events.front();
     bus->m_events.pop_front();
+    if (e.event == kLeaveEvent) {
+        // A restarting monitor leaves now: reported as its removal, ahead of its return.
+        if (!e.device->plugged)
+            return 0;
+        e.device->plugged = false;
+        e.device->input.clear();
+        bus->m_devices.erase(e.device->path);
+        bus->m_changed.notify_all();
+        *event = TKUSB_BACKEND_EVENT_REMOVE;
+        *identity = bus->identityOf(*e.device);
+        return 1;
+    }
     *event = e.event;
     *identity = bus->identityOf(*e.device);
     return 1;
@@ -248,15 +265,20 @@ int Bus::sendFeature(void* ctx, void* handle, const uint8_t* data, size_t length
         // The monitor restarts in the other mode: it leaves the bus and comes back with
         // the other product id after its restart time.
         auto monitor = d->monitor;
-        bus->unplugLocked(d);
+        const int leaveDelay = monitor->config().leaveDelayMs;
+        if (leaveDelay > 0)
+            bus->queueEvent(kLeaveEvent, d, leaveDelay);
+        else
+            bus->unplugLocked(d);
         monitor->setLoaderMode(sw == 1);
         auto back = std::make_shared<Device>();
         back->path = "/sim/hidraw" + std::to_string(bus->m_nextNode++);
         back->monitor = monitor;
         back->identity = d->identity;
         copyText(back->identity.path, sizeof back->identity.path, back->path);
+        nameAfterMonitor(back->identity, *monitor);
         bus->m_devices[back->path] = back;
-        bus->queueEvent(TKUSB_BACKEND_EVENT_ADD, back, monitor->config().modeSwitchDelayMs);
+        bus->queueEvent(TKUSB_BACKEND_EVENT_ADD, back, leaveDelay + monitor->config().modeSwitchDelayMs);
     }
     return int(length);
 }

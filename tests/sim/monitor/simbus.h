@@ -52,6 +52,8 @@ private:
     {
         std::shared_ptr<Device> device;
     };
+    // An event of the bus itself: a restarting monitor leaves (reported as a removal).
+    static constexpr int kLeaveEvent = -1;
     struct PendingEvent
     {
         std::chrono::steady_clock::time_point due;

@@ -126,6 +126,8 @@ bool Monitor::loaderMode() const
 uint16_t Monitor::currentProductId() const
 {
     std::lock_guard<std::mutex> lock(m_mutex);
+    if (m_loaderUpdate && m_config.loaderUpdateProductId)
+        return m_config.loaderUpdateProductId;
     return m_loader ? m_config.loaderProductId : m_config.productId;
 }
 
@@ -156,7 +158,8 @@ std::vector<uint8_t> Monitor::stringDescriptor(uint8_t index) const
         text = m_config.serial;
         break;
     case 4:
-        text = m_loader ? m_config.loaderVersion : m_config.fwVersion;
+        text = m_loaderUpdate ? m_config.loaderUpdateVersion
+                              : (m_loader ? m_config.loaderVersion : m_config.fwVersion);
         break;
     case 5:
         if (!m_config.hasHwVersion)
@@ -267,9 +270,9 @@ int Monitor::handleFeature(const uint8_t* data, size_t length)
     m_log.push_back({LogEntry::Feature, std::vector<uint8_t>(data + 1, data + length)});
     const uint16_t value = uint16_t((data[1] << 8) | data[2]);
     if (value == 1 || value == 4)
-        return m_loader ? 0 : 1;
+        return (m_loader && !m_loaderUpdate) ? 0 : 1;
     if (value == 2)
-        return m_loader ? 2 : 0;
+        return (m_loader || m_loaderUpdate) ? 2 : 0;
     return 0;
 }
 
@@ -277,6 +280,7 @@ void Monitor::setLoaderMode(bool loader)
 {
     std::lock_guard<std::mutex> lock(m_mutex);
     m_loader = loader;
+    m_loaderUpdate = false;
 }
 
 std::vector<uint8_t> Monitor::csafe(const uint8_t* frame, size_t length, Fault fault)
@@ -347,15 +351,19 @@ std::vector<uint8_t> Monitor::csafe(const uint8_t* frame, size_t length, Fault f
                 put32(r, m_config.hardwareAddress);
                 break;
             case 0x9A:
-                put16(r, 1);
-                put16(r, 0x190);
-                r.push_back(1);
-                r.push_back(2);
-                put16(r, 3);
-                put16(r, 64);
+                if (!m_config.hasProductConfig) {
+                    known = false;
+                    break;
+                }
+                put16(r, m_config.productConfig[0]);
+                put16(r, m_config.productConfig[1]);
+                r.push_back(uint8_t(m_config.productConfig[2]));
+                r.push_back(uint8_t(m_config.productConfig[3]));
+                put16(r, m_config.productConfig[4]);
+                put16(r, m_config.productConfig[5]);
                 break;
             case 0x90:
-                r.push_back(m_cardPresent ? 1 : 0);
+                r.push_back(m_cardPresent ? m_cardState : 0);
                 break;
             case 0x91:
                 r.push_back(m_cardPresent ? 0x10 : 0);

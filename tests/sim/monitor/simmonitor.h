@@ -60,9 +60,25 @@ struct Config
     uint32_t flashSize = 0x200000;
     uint32_t spiFlashSize = 0x400000;
     int modeSwitchDelayMs = 20;
+    // How long a monitor told to restart still hears the host before it leaves the bus.
+    int leaveDelayMs = 0;
+    // The loader-update application's identity (product id 0: it has none of its own).
+    uint16_t loaderUpdateProductId = 0;
+    std::string loaderUpdateVersion;
+    // Product strings in the loader and loader-update modes (empty: the application's).
+    std::string loaderProduct;
+    std::string loaderUpdateProduct;
+    // The reply fields of the product configuration (0x9A), and whether it is answered.
+    uint16_t productConfig[6] = {1, 0x190, 1, 2, 3, 64};
+    bool hasProductConfig = true;
 
     // The identity and sizes of one monitor generation, with the handshake key given.
     static Config forGeneration(Generation generation, const uint32_t key[4], const std::string& serial);
+    // A monitor as the device type code (0 to 23) names it: USB product string, product ids
+    // of application, loader and loader-update application, and version strings in the
+    // monitors' own form ("5300-000nnn-MMM.mmm" firmware, "6400-000nnn-RRR.000" hardware).
+    // Defined in simidentity.cpp.
+    static Config forDeviceType(uint8_t code, const uint32_t key[4], const std::string& serial);
 };
 
 struct LogEntry
@@ -85,8 +101,21 @@ public:
     explicit Monitor(const Config& config);
 
     const Config& config() const { return m_config; }
+    enum class Mode
+    {
+        Application,
+        Loader,
+        LoaderUpdate
+    };
     bool loaderMode() const;
+    Mode mode() const;
+    void setMode(Mode mode);
     uint16_t currentProductId() const;
+    std::string currentProduct() const;
+    // The serial number the monitor reports (string descriptor 3 and its USB identity); a
+    // test may change it or empty it before the monitor comes back.
+    std::string currentSerial() const;
+    void setSerial(const std::string& serial);
 
     // The HID report descriptor of the configured report sizes (ids: outputs 1.., inputs
     // follow, feature last).
@@ -108,6 +137,10 @@ public:
     std::vector<uint8_t> card() const;
     void setCard(const std::vector<uint8_t>& bytes);
     void setCardPresent(bool present);
+    // A card of exactly bytes.size() bytes (16 KiB or 32 KiB), and the slot's state byte
+    // (1 and 254 readable; 252, 253 and 255 inserted but busy; 0 none).
+    void insertCard(const std::vector<uint8_t>& bytes);
+    void setCardState(uint8_t state);
     uint8_t language() const;
     std::vector<LogEntry> log() const;
     void clearLog();
@@ -131,6 +164,8 @@ private:
     Config m_config;
     mutable std::mutex m_mutex;
     bool m_loader = false;
+    bool m_loaderUpdate = false;
+    uint8_t m_cardState = 1;
     std::vector<uint8_t> m_card;
     bool m_cardPresent = true;
     std::vector<uint8_t> m_ram;
@@ -155,6 +190,12 @@ private:
     std::vector<std::vector<uint8_t>> m_late;
     int m_exchanges = 0;
 };
+
+// The field bytes of every logged CSAFE command id sent in wrapper, in order (simidentity.cpp).
+std::vector<std::vector<uint8_t>> csafeCommands(const std::vector<LogEntry>& log, uint8_t wrapper,
+                                                uint8_t id);
+// The values of the feature reports the host sent, in order.
+std::vector<uint16_t> featureReports(const std::vector<LogEntry>& log);
 
 // CRC the simulated monitor computes over a flash range (CRC-32, reflected 0xEDB88320).
 uint32_t flashCrc(const uint8_t* data, size_t length);

@@ -7,6 +7,8 @@
 #include <fcntl.h>
 #include <linux/hidraw.h>
 #include <linux/input.h>
+#include <linux/usbdevice_fs.h>
+#include <stddef.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
@@ -16,32 +18,36 @@
 #include <umockdev.h>
 #include <unistd.h>
 
-struct UmdTestbed {
-    UMockdevTestbed *tb;
+struct UmdTestbed
+{
+    UMockdevTestbed* tb;
 };
 
-struct UmdDevice {
+struct UmdDevice
+{
     char node[32];
     char usb[128], intf[160], hid[200], raw[240];
     GMutex lock;
     GQueue in;
-    UMockdevIoctlClient *parked;
+    UMockdevIoctlClient* parked;
     int bell;
     gboolean rung, unplugged;
     uint8_t feature[64];
     size_t feature_length;
     int writes;
-    uint8_t *rdesc;
+    uint8_t* rdesc;
     size_t rdesc_length;
     umd_output_proc output;
-    void *context;
+    void* context;
+    umd_string_proc strings;
+    char usbnode[40];
 };
 
-static void serve_locked(UmdDevice *d, UMockdevIoctlClient *c, GBytes *r)
+static void serve_locked(UmdDevice* d, UMockdevIoctlClient* c, GBytes* r)
 {
-    UMockdevIoctlData *arg = umockdev_ioctl_client_get_arg(c);
+    UMockdevIoctlData* arg = umockdev_ioctl_client_get_arg(c);
     gsize n;
-    const guint8 *p = g_bytes_get_data(r, &n);
+    const guint8* p = g_bytes_get_data(r, &n);
     (void)d;
     if (n > (gsize)arg->data_len)
         n = arg->data_len;
@@ -50,16 +56,16 @@ static void serve_locked(UmdDevice *d, UMockdevIoctlClient *c, GBytes *r)
     g_bytes_unref(r);
 }
 
-void umd_push_report(UmdDevice *d, const uint8_t *buf, size_t n)
+void umd_push_report(UmdDevice* d, const uint8_t* buf, size_t n)
 {
     g_mutex_lock(&d->lock);
     if (d->unplugged) {
         g_mutex_unlock(&d->lock);
         return;
     }
-    GBytes *r = g_bytes_new(buf, n);
+    GBytes* r = g_bytes_new(buf, n);
     if (d->parked) {
-        UMockdevIoctlClient *c = d->parked;
+        UMockdevIoctlClient* c = d->parked;
         d->parked = NULL;
         serve_locked(d, c, r);
         g_object_unref(c);
@@ -73,10 +79,10 @@ void umd_push_report(UmdDevice *d, const uint8_t *buf, size_t n)
     g_mutex_unlock(&d->lock);
 }
 
-static gboolean on_write(UMockdevIoctlBase *b, UMockdevIoctlClient *c, gpointer ud)
+static gboolean on_write(UMockdevIoctlBase* b, UMockdevIoctlClient* c, gpointer ud)
 {
-    UmdDevice *d = ud;
-    UMockdevIoctlData *arg = umockdev_ioctl_client_get_arg(c);
+    UmdDevice* d = ud;
+    UMockdevIoctlData* arg = umockdev_ioctl_client_get_arg(c);
     (void)b;
     g_mutex_lock(&d->lock);
     gboolean gone = d->unplugged;
@@ -93,9 +99,9 @@ static gboolean on_write(UMockdevIoctlBase *b, UMockdevIoctlClient *c, gpointer 
     return TRUE;
 }
 
-static gboolean on_read(UMockdevIoctlBase *b, UMockdevIoctlClient *c, gpointer ud)
+static gboolean on_read(UMockdevIoctlBase* b, UMockdevIoctlClient* c, gpointer ud)
 {
-    UmdDevice *d = ud;
+    UmdDevice* d = ud;
     (void)b;
     g_mutex_lock(&d->lock);
     if (d->unplugged) {
@@ -103,7 +109,7 @@ static gboolean on_read(UMockdevIoctlBase *b, UMockdevIoctlClient *c, gpointer u
         umockdev_ioctl_client_complete(c, -1, ENODEV);
         return TRUE;
     }
-    GBytes *r = g_queue_pop_head(&d->in);
+    GBytes* r = g_queue_pop_head(&d->in);
     if (!r) {
         d->parked = g_object_ref(c);
         g_mutex_unlock(&d->lock);
@@ -111,7 +117,7 @@ static gboolean on_read(UMockdevIoctlBase *b, UMockdevIoctlClient *c, gpointer u
     }
     if (d->rung) {
         int err = 0;
-        GError *e = NULL;
+        GError* e = NULL;
         umockdev_ioctl_client_execute(c, &err, &e);
         if (e)
             g_error_free(e);
@@ -126,12 +132,12 @@ static gboolean on_read(UMockdevIoctlBase *b, UMockdevIoctlClient *c, gpointer u
     return TRUE;
 }
 
-static gboolean on_ioctl(UMockdevIoctlBase *b, UMockdevIoctlClient *c, gpointer ud)
+static gboolean on_ioctl(UMockdevIoctlBase* b, UMockdevIoctlClient* c, gpointer ud)
 {
-    UmdDevice *d = ud;
+    UmdDevice* d = ud;
     gulong req = umockdev_ioctl_client_get_request(c);
     UMockdevIoctlData *arg = umockdev_ioctl_client_get_arg(c), *p = NULL;
-    GError *e = NULL;
+    GError* e = NULL;
     unsigned size = _IOC_SIZE(req);
     gulong base = req & ~((gulong)_IOC_SIZEMASK << _IOC_SIZESHIFT);
     long ret = 0;
@@ -155,12 +161,12 @@ static gboolean on_ioctl(UMockdevIoctlBase *b, UMockdevIoctlClient *c, gpointer 
         return TRUE;
     }
     if (req == HIDIOCGRDESCSIZE) {
-        *(int *)p->data = (int)d->rdesc_length;
+        *(int*)p->data = (int)d->rdesc_length;
     } else if (req == HIDIOCGRDESC) {
-        struct hidraw_report_descriptor *r = (void *)p->data;
+        struct hidraw_report_descriptor* r = (void*)p->data;
         memcpy(r->value, d->rdesc, MIN(r->size, d->rdesc_length));
     } else if (req == HIDIOCGRAWINFO) {
-        struct hidraw_devinfo *i = (void *)p->data;
+        struct hidraw_devinfo* i = (void*)p->data;
         i->bustype = BUS_USB;
     } else if (base == HIDIOCSFEATURE(0)) {
         g_mutex_lock(&d->lock);
@@ -177,10 +183,61 @@ static gboolean on_ioctl(UMockdevIoctlBase *b, UMockdevIoctlClient *c, gpointer 
     return TRUE;
 }
 
+/* The parent USB device's usbfs node: GET_DESCRIPTOR for string descriptors, the way the
+ * library reads serial number and version strings. Other requests fail as a device would. */
+static gboolean on_usb_ioctl(UMockdevIoctlBase* b, UMockdevIoctlClient* c, gpointer ud)
+{
+    UmdDevice* d = ud;
+    gulong req = umockdev_ioctl_client_get_request(c);
+    UMockdevIoctlData *arg = umockdev_ioctl_client_get_arg(c), *p = NULL, *data = NULL;
+    GError* e = NULL;
+    long ret = -1;
+    int err = EPIPE; /* a stall, as a device answers a request it does not know */
+    (void)b;
+
+    if (req != USBDEVFS_CONTROL)
+        return FALSE;
+    g_mutex_lock(&d->lock);
+    gboolean gone = d->unplugged;
+    g_mutex_unlock(&d->lock);
+    if (gone) {
+        umockdev_ioctl_client_complete(c, -1, ENODEV);
+        return TRUE;
+    }
+    p = umockdev_ioctl_data_resolve(arg, 0, sizeof(struct usbdevfs_ctrltransfer), &e);
+    if (!p) {
+        if (e)
+            g_error_free(e);
+        umockdev_ioctl_client_complete(c, -1, EFAULT);
+        return TRUE;
+    }
+    const struct usbdevfs_ctrltransfer* t = (const void*)p->data;
+    const unsigned length = t->wLength;
+    const uint8_t index = (uint8_t)(t->wValue & 0xFF);
+    if (t->bRequestType == 0x80 && t->bRequest == 6 && (t->wValue >> 8) == 3 && length > 0) {
+        data = umockdev_ioctl_data_resolve(p, offsetof(struct usbdevfs_ctrltransfer, data), length, &e);
+        if (!data) {
+            if (e)
+                g_error_free(e);
+            err = EFAULT;
+        } else {
+            const size_t n = d->strings(d->context, index, data->data, length);
+            if (n > 0) {
+                ret = (long)MIN(n, length);
+                err = 0;
+            }
+        }
+    }
+    umockdev_ioctl_client_complete(c, ret, err);
+    g_object_unref(p);
+    return TRUE;
+}
+
 #define UMD_USB "/devices/pci0000:00/0000:00:14.0/usb1/1-%1$d"
 #define UMD_HID UMD_USB "/1-%1$d:1.0/0003:%3$04X:%4$04X.%1$04d"
-static const char *device_record =
+static const char* device_record =
     "P: " UMD_USB "\n"
+    "%7$s"
     "E: SUBSYSTEM=usb\nE: DEVTYPE=usb_device\n"
     "A: idVendor=%3$04x\nA: idProduct=%4$04x\nA: bcdDevice=0100\n"
     "A: manufacturer=Maker\nA: product=%5$s\nA: serial=%6$s\n"
@@ -201,12 +258,12 @@ static const char *device_record =
     "L: device=../../../0003:%3$04X:%4$04X.%1$04d\n"
     "\n";
 
-void umockdevhid_ensure_preload(int argc, char **argv)
+void umockdevhid_ensure_preload(int argc, char** argv)
 {
-    const char *pre = getenv("LD_PRELOAD");
+    const char* pre = getenv("LD_PRELOAD");
     if (pre && strstr(pre, "libumockdev-preload"))
         return;
-    char **args = calloc((size_t)argc + 2, sizeof *args);
+    char** args = calloc((size_t)argc + 2, sizeof *args);
     args[0] = "umockdev-wrapper";
     for (int i = 0; i < argc; i++)
         args[i + 1] = argv[i];
@@ -215,33 +272,44 @@ void umockdevhid_ensure_preload(int argc, char **argv)
     exit(2);
 }
 
-UmdTestbed *umd_testbed_new(void)
+UmdTestbed* umd_testbed_new(void)
 {
-    UmdTestbed *t = g_new0(UmdTestbed, 1);
+    UmdTestbed* t = g_new0(UmdTestbed, 1);
     t->tb = umockdev_testbed_new();
     return t;
 }
 
-void umd_testbed_free(UmdTestbed *t)
+void umd_testbed_free(UmdTestbed* t)
 {
     g_object_unref(t->tb);
     g_free(t);
 }
 
-UmdDevice *umd_plug(UmdTestbed *t, int n, const UmdDeviceSpec *spec)
+UmdDevice* umd_plug(UmdTestbed* t, int n, const UmdDeviceSpec* spec)
 {
-    UmdDevice *d = g_new0(UmdDevice, 1);
-    char *hex = g_malloc(2 * spec->report_descriptor_length + 1);
+    return umd_plug_with_strings(t, n, spec, NULL);
+}
+
+UmdDevice* umd_plug_with_strings(UmdTestbed* t, int n, const UmdDeviceSpec* spec, umd_string_proc strings)
+{
+    UmdDevice* d = g_new0(UmdDevice, 1);
+    char* hex = g_malloc(2 * spec->report_descriptor_length + 1);
     for (size_t i = 0; i < spec->report_descriptor_length; i++)
         sprintf(hex + 2 * i, "%02X", spec->report_descriptor[i]);
     hex[2 * spec->report_descriptor_length] = 0;
-    char *rec = g_strdup_printf(device_record, n, hex, spec->vendor_id, spec->product_id, spec->product,
-                                spec->serial);
-    GError *e = NULL;
+    char* usbnode = strings ? g_strdup_printf("N: bus/usb/001/%03d\nE: DEVNAME=/dev/bus/usb/001/%03d\n"
+                                              "E: BUSNUM=001\nE: DEVNUM=%03d\n",
+                                              n + 2, n + 2, n + 2)
+                            : g_strdup("");
+    char* rec = g_strdup_printf(device_record, n, hex, spec->vendor_id, spec->product_id, spec->product,
+                                spec->serial, usbnode);
+    g_free(usbnode);
+    GError* e = NULL;
     d->rdesc = g_memdup2(spec->report_descriptor, spec->report_descriptor_length);
     d->rdesc_length = spec->report_descriptor_length;
     d->output = spec->output;
     d->context = spec->context;
+    d->strings = strings;
     snprintf(d->node, sizeof d->node, "/dev/hidraw%d", n);
     snprintf(d->usb, sizeof d->usb, "/sys/devices/pci0000:00/0000:00:14.0/usb1/1-%d", n);
     snprintf(d->intf, sizeof d->intf, "%s/1-%d:1.0", d->usb, n);
@@ -254,31 +322,39 @@ UmdDevice *umd_plug(UmdTestbed *t, int n, const UmdDeviceSpec *spec)
     g_free(rec);
     g_free(hex);
     d->bell = umockdev_testbed_get_dev_fd(t->tb, d->node);
-    UMockdevIoctlBase *handler = g_object_new(UMOCKDEV_TYPE_IOCTL_BASE, NULL);
+    UMockdevIoctlBase* handler = g_object_new(UMOCKDEV_TYPE_IOCTL_BASE, NULL);
     g_signal_connect(handler, "handle-ioctl", G_CALLBACK(on_ioctl), d);
     g_signal_connect(handler, "handle-read", G_CALLBACK(on_read), d);
     g_signal_connect(handler, "handle-write", G_CALLBACK(on_write), d);
     if (!umockdev_testbed_attach_ioctl(t->tb, d->node, handler, &e))
         g_error("attach_ioctl: %s", e->message);
     g_object_unref(handler);
+    if (d->strings) {
+        snprintf(d->usbnode, sizeof d->usbnode, "/dev/bus/usb/001/%03d", n + 2);
+        UMockdevIoctlBase* usb = g_object_new(UMOCKDEV_TYPE_IOCTL_BASE, NULL);
+        g_signal_connect(usb, "handle-ioctl", G_CALLBACK(on_usb_ioctl), d);
+        if (!umockdev_testbed_attach_ioctl(t->tb, d->usbnode, usb, &e))
+            g_error("attach_ioctl %s: %s", d->usbnode, e->message);
+        g_object_unref(usb);
+    }
     return d;
 }
 
-void umd_unplug(UmdTestbed *t, UmdDevice *d)
+void umd_unplug(UmdTestbed* t, UmdDevice* d)
 {
-    const char *paths[] = {d->raw, d->hid, d->intf, d->usb};
+    const char* paths[] = {d->raw, d->hid, d->intf, d->usb};
     for (int i = 0; i < 4; i++)
         umockdev_testbed_uevent(t->tb, paths[i], "remove");
-    char *root = umockdev_testbed_get_root_dir(t->tb);
-    char *nodepath = g_build_filename(root, "dev", d->node + 5, NULL);
-    char *pts = g_file_read_link(nodepath, NULL);
+    char* root = umockdev_testbed_get_root_dir(t->tb);
+    char* nodepath = g_build_filename(root, "dev", d->node + 5, NULL);
+    char* pts = g_file_read_link(nodepath, NULL);
     g_mutex_lock(&d->lock);
     d->unplugged = TRUE;
     close(d->bell);
     g_mutex_unlock(&d->lock);
     if (pts) {
-        char *mapname = g_strdelimit(g_strdup(pts), "/", '_');
-        char *map = g_build_filename(root, "dev", ".ptymap", mapname, NULL);
+        char* mapname = g_strdelimit(g_strdup(pts), "/", '_');
+        char* map = g_build_filename(root, "dev", ".ptymap", mapname, NULL);
         unlink(map);
         g_free(map);
         g_free(mapname);
@@ -290,7 +366,7 @@ void umd_unplug(UmdTestbed *t, UmdDevice *d)
     g_free(pts);
 }
 
-size_t umd_last_feature(UmdDevice *d, uint8_t *buffer, size_t capacity)
+size_t umd_last_feature(UmdDevice* d, uint8_t* buffer, size_t capacity)
 {
     g_mutex_lock(&d->lock);
     size_t n = MIN(capacity, d->feature_length);
@@ -299,7 +375,7 @@ size_t umd_last_feature(UmdDevice *d, uint8_t *buffer, size_t capacity)
     return n;
 }
 
-int umd_writes(UmdDevice *d)
+int umd_writes(UmdDevice* d)
 {
     g_mutex_lock(&d->lock);
     int n = d->writes;

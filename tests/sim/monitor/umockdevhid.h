@@ -18,6 +18,10 @@ typedef struct UmdDevice UmdDevice;
 /* Called on umockdev's thread with each output report written (byte 0 the report id). */
 typedef void (*umd_output_proc)(void* context, UmdDevice* device, const uint8_t* data, size_t length);
 
+/* Answers a USB string descriptor request (index 3 serial, 4 to 6 versions) with the raw
+ * descriptor (length byte, type 3, UTF-16LE text) in buffer; its length, 0 for none. */
+typedef size_t (*umd_string_proc)(void* context, uint8_t index, uint8_t* buffer, size_t capacity);
+
 typedef struct
 {
     const char* product;
@@ -37,6 +41,11 @@ UmdTestbed* umd_testbed_new(void);
 void umd_testbed_free(UmdTestbed* testbed);
 /* Plugs device number n (a number never used before in this testbed) as /dev/hidrawN. */
 UmdDevice* umd_plug(UmdTestbed* testbed, int n, const UmdDeviceSpec* spec);
+/* The same, and the parent USB device gets a usbfs node (/dev/bus/usb/001/NNN) whose
+ * GET_DESCRIPTOR control requests for string descriptors strings answers (with the spec's
+ * context). */
+UmdDevice* umd_plug_with_strings(UmdTestbed* testbed, int n, const UmdDeviceSpec* spec,
+                                 umd_string_proc strings);
 void umd_unplug(UmdTestbed* testbed, UmdDevice* device);
 /* Queues one input report (byte 0 the report id) for the host to read. */
 void umd_push_report(UmdDevice* device, const uint8_t* data, size_t length);

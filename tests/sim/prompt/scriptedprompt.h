@@ -3,6 +3,8 @@
 #include "prompt.h"
 #include "widgetuibridge.h"
 
+#include <QProgressDialog>
+#include <QPushButton>
 #include <QQueue>
 #include <QStringList>
 
@@ -21,14 +23,28 @@ public:
     }
     ~ScriptedPrompt() override { Prompt::install(nullptr); }
 
-    QList<MessageRequest> messages;      // every box shown, in order
-    QQueue<MessageAnswer> answers;       // answers to boxes
-    QQueue<QString> paths;               // answers to single file and folder dialogs
-    QQueue<QStringList> pathLists;       // answers to multi-file dialogs
-    QQueue<QString> texts;               // answers to text questions (ok = true)
-    QStringList dialogCaptions;          // captions of file dialogs and text questions, in order
+    QList<MessageRequest> messages; // every box shown, in order
+    QQueue<MessageAnswer> answers;  // answers to boxes
+    QQueue<QString> paths;          // answers to single file and folder dialogs
+    QQueue<QStringList> pathLists;  // answers to multi-file dialogs
+    QQueue<QString> texts;          // answers to text questions (ok = true)
+    QStringList dialogCaptions;     // captions of file dialogs and text questions, in order
     // Runs a modal dialog in place of the user: gets the dialog, returns its result code.
     QQueue<std::function<int(QDialog*)>> dialogs;
+
+    // What a progress dialog looked like when it was shown.
+    struct ProgressRequest
+    {
+        QString label;
+        bool cancelButton = false;
+        int minimum = 0;
+        int maximum = 0;
+        Qt::WindowModality modality = Qt::NonModal;
+        QWidget* parent = nullptr;
+    };
+    QList<ProgressRequest> progressDialogs; // every progress dialog shown, in order
+    // Runs when a progress dialog is shown (for example to cancel it once events are processed).
+    std::function<void(QProgressDialog*)> onProgress;
 
     void answer(QMessageBox::StandardButton b) { answers.enqueue(MessageAnswer{b, -1}); }
     void answerCustom(int index) { answers.enqueue(MessageAnswer{QMessageBox::NoButton, index}); }
@@ -72,6 +88,15 @@ public:
         return have ? texts.dequeue() : QString();
     }
     int exec(QDialog* dialog) override { return dialogs.isEmpty() ? 0 : dialogs.dequeue()(dialog); }
+    void showProgress(QProgressDialog* dialog) override
+    {
+        // A dialog whose cancel button was removed has no push button at all.
+        const bool cancel = dialog->findChild<QPushButton*>() != nullptr;
+        progressDialogs.append({dialog->labelText(), cancel, dialog->minimum(), dialog->maximum(),
+                                dialog->windowModality(), dialog->parentWidget()});
+        if (onProgress)
+            onProgress(dialog);
+    }
 
 private:
     QString nextPath(const QString& caption)

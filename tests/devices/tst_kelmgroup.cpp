@@ -1,0 +1,312 @@
+// The monitor group on the simulated USB bus: monitors attach as objects of their
+// generation and device type code, come back as the same object after a mode switch, and
+// are polled; foreign and unknown devices make no monitor.
+
+#include "devicesfixture.h"
+#include "kelm3device.h"
+#include "kelm4device.h"
+#include "kelm5device.h"
+
+#include <QtTest>
+
+namespace {
+
+// Records the group's reports of monitors, in the order they were emitted.
+class GroupRecorder
+{
+public:
+    explicit GroupRecorder(KelmGroup* group)
+    {
+        QObject::connect(group, &KelmGroup::kelmDeviceStateChanged, &m_context,
+                         [this](UINT16_T, bool communicating, UINT16_T error) {
+                             lines << QStringLiteral("state %1 %2").arg(communicating).arg(qint16(error));
+                         });
+        QObject::connect(group, &KelmGroup::kelmDiscovered, &m_context, [this](UINT16_T count, KelmDevice*) {
+            lines << QStringLiteral("discovered %1").arg(count);
+        });
+        QObject::connect(group, &KelmGroup::deviceTypeSettingsChanged, &m_context,
+                         [this](UINT8_T code) { lines << QStringLiteral("type %1").arg(code); });
+        QObject::connect(group, &KelmGroup::kelmCardStateChanged, &m_context,
+                         [this](UINT16_T, bool inserted, UINT8_T state) {
+                             lines << QStringLiteral("card %1 %2").arg(inserted).arg(state);
+                         });
+        QObject::connect(group, &KelmGroup::usbDeviceConnectionStateChange, &m_context,
+                         [this](bool attached, QString product, QString) {
+                             lines << QStringLiteral("usb %1 %2").arg(attached).arg(product);
+                         });
+    }
+    QStringList lines;
+
+private:
+    QObject m_context;
+};
+
+void poll(KelmGroup& group)
+{
+    QMetaObject::invokeMethod(&group, "checkKelmStatus", Qt::DirectConnection);
+}
+
+} // namespace
+
+class TestKelmGroup : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init() { Durations::setOverride(QStringLiteral("driveScanAfterAttach"), 10); }
+    void cleanup() { Durations::reset(); }
+
+    void attachByProduct_data();
+    void attachByProduct();
+    void kelm5CodeByProductId_data();
+    void kelm5CodeByProductId();
+    void ignoredDevicesMakeNoMonitor();
+    void detachTwice();
+    void loaderSwitchKeepsTheObject_data();
+    void loaderSwitchKeepsTheObject();
+    void forceMatchDuringUpdate_data();
+    void forceMatchDuringUpdate();
+    void pollReportsCardsAndTypes();
+    void pollLeavesLoaderCardsAlone();
+};
+
+void TestKelmGroup::attachByProduct_data()
+{
+    QTest::addColumn<int>("code");
+    QTest::addColumn<QString>("className");
+    for (int code = 0; code <= 23; ++code) {
+        const char* cls =
+            code <= 2 || code == 5 ? "Kelm3Device" : (code <= 6 ? "Kelm4Device" : "Kelm5Device");
+        QTest::addRow("code %d", code) << code << QString::fromLatin1(cls);
+    }
+}
+
+// Product string and product id choose the class and first code; the version read settles
+// the code from the hardware part number and the firmware number. The monitor's own state
+// report comes before the group's discovery and type reports.
+void TestKelmGroup::attachByProduct()
+{
+    QFETCH(int, code);
+    QFETCH(QString, className);
+    MonitorsOnBus on;
+    QVERIFY(on.ready);
+    GroupRecorder recorder(&on.group);
+    KelmDevice* monitor = on.attach(MonitorsOnBus::monitor(uint8_t(code)));
+    QVERIFY(monitor);
+    QCOMPARE(QString::fromLatin1(monitor->metaObject()->className()), className);
+    QCOMPARE(int(monitor->deviceType), code);
+    QCOMPARE(monitor->runState, UINT8_T(KelmDevice::RunStateApplication));
+    QVERIFY(monitor->authenticated);
+    QVERIFY(monitor->attached);
+    QCOMPARE(monitor->serialNumber, QStringLiteral("430012345"));
+    QCOMPARE(recorder.lines, (QStringList{"state 1 0", "discovered 1", QStringLiteral("type %1").arg(code)}));
+    QCOMPARE(on.group.monitors.size(), qsizetype(1));
+}
+
+void TestKelmGroup::kelm5CodeByProductId_data()
+{
+    QTest::addColumn<int>("productId");
+    QTest::addColumn<int>("code");
+    for (int id : {0, 13, 14, 18, 37, 103})
+        QTest::addRow("id %d", id) << id << 7;
+    QTest::newRow("ski v3 loader id 36") << 36 << 13;
+    QTest::newRow("ski v4 loader id 56") << 56 << 16;
+    QTest::newRow("v2 rower 10") << 10 << 9;
+    QTest::newRow("v6 bike update 102") << 102 << 23;
+}
+
+void TestKelmGroup::kelm5CodeByProductId()
+{
+    QFETCH(int, productId);
+    QFETCH(int, code);
+    QCOMPARE(int(KelmGroup::kelm5DeviceTypeForProductId(ushort(productId))), code);
+}
+
+// A lower-case maker name, an unknown product of the maker and another maker's device make
+// no monitor object; only the foreign device is reported, as such.
+void TestKelmGroup::ignoredDevicesMakeNoMonitor()
+{
+    MonitorsOnBus on;
+    GroupRecorder recorder(&on.group);
+    sim::Config lower = sim::Config::forDeviceType(3, sim::kTestKey, "1");
+    lower.product = "velmarix Kelm Monitor 4 (Kelm4)";
+    on.bus.plug(MonitorsOnBus::monitor(lower));
+    sim::Config unknown = sim::Config::forDeviceType(3, sim::kTestKey, "2");
+    unknown.product = "Velmarix Rowing Display";
+    on.bus.plug(MonitorsOnBus::monitor(unknown));
+    on.bus.plugForeign("Acme Keyboard", 0x046D, 0x55, false);
+    // Events are handled in order: once the real monitor is reported, the others were seen.
+    QVERIFY(on.attach(MonitorsOnBus::monitor(3, "3")));
+    QCOMPARE(on.group.monitors.size(), qsizetype(1));
+    QCOMPARE(recorder.lines, (QStringList{"usb 1 Acme Keyboard", "state 1 0", "discovered 1", "type 3"}));
+}
+
+// A second detach of a unit finds no monitor and reports nothing; the count stays at 0.
+void TestKelmGroup::detachTwice()
+{
+    MonitorsOnBus on;
+    auto sim = MonitorsOnBus::monitor(3);
+    QSignalSpy discovered(&on.group, &KelmGroup::kelmDiscovered);
+    const std::string path = on.bus.plug(sim);
+    KelmDevice* monitor = MonitorsOnBus::waitDiscovered(discovered);
+    QVERIFY(monitor);
+    const UINT16_T unit = monitor->unitId;
+    QCOMPARE(on.group.deviceCount, UINT16_T(1));
+
+    QSignalSpy state(&on.group, &KelmGroup::kelmDeviceStateChanged);
+    on.bus.unplug(path);
+    QVERIFY(state.wait(3000));
+    QCOMPARE(state.takeFirst(), (QVariantList{unit, false, UINT16_T(0)}));
+    QCOMPARE(monitor->unitId, KelmDevice::kNoUnit);
+    QCOMPARE(monitor->runState, UINT8_T(0));
+    QVERIFY(!monitor->attached && !monitor->communicating && !monitor->authenticated);
+    QCOMPARE(on.group.deviceCount, UINT16_T(0));
+
+    on.group.deviceEventAction(unit, 2, QString::fromStdString(sim->config().product),
+                               QStringLiteral("430012345"), sim->config().productId);
+    QCOMPARE(state.count(), 0);
+    QCOMPARE(on.group.deviceCount, UINT16_T(0));
+    QCOMPARE(on.group.monitors.size(), qsizetype(1));
+}
+
+void TestKelmGroup::loaderSwitchKeepsTheObject_data()
+{
+    QTest::addColumn<QString>("firmware");
+    QTest::addColumn<QList<int>>("loaderFeatures");
+    // Newer hardware: feature 4, sent twice by firmware 300.000 and older.
+    QTest::newRow("300.000") << "5300-000118-300.000" << QList<int>{4, 4};
+    QTest::newRow("300.001") << "5300-000118-300.001" << QList<int>{4};
+}
+
+// To the loader and back: the monitor leaves USB and comes back under its loader's product
+// id; the group finds it by serial number as the same object with its new unit.
+void TestKelmGroup::loaderSwitchKeepsTheObject()
+{
+    QFETCH(QString, firmware);
+    QFETCH(QList<int>, loaderFeatures);
+    MonitorsOnBus on;
+    sim::Config config = sim::Config::forDeviceType(4, sim::kTestKey, "430012345");
+    config.fwVersion = firmware.toStdString();
+    auto sim = MonitorsOnBus::monitor(config);
+    KelmDevice* monitor = on.attach(sim);
+    QVERIFY(monitor);
+    QVERIFY(monitor->newHardware);
+
+    QSignalSpy discovered(&on.group, &KelmGroup::kelmDiscovered);
+    QSignalSpy state(&on.group, &KelmGroup::kelmDeviceStateChanged);
+    sim->clearLog();
+    QVERIFY(monitor->startLoader());
+    QCOMPARE(MonitorsOnBus::waitDiscovered(discovered), monitor);
+    QList<int> sent;
+    for (uint16_t f : sim::featureReports(sim->log()))
+        sent << f;
+    QCOMPARE(sent, loaderFeatures);
+    QCOMPARE(monitor->runState, UINT8_T(KelmDevice::RunStateLoader));
+    QVERIFY(monitor->unitId != KelmDevice::kNoUnit);
+    QVERIFY(monitor->attached && monitor->communicating);
+    QCOMPARE(monitor->usbProductId, sim->config().loaderProductId);
+    QVERIFY(state.count() >= 1);
+    QCOMPARE(state.first().at(1).toBool(), false);
+
+    QVERIFY(monitor->startApp());
+    QCOMPARE(MonitorsOnBus::waitDiscovered(discovered), monitor);
+    QCOMPARE(monitor->runState, UINT8_T(KelmDevice::RunStateApplication));
+    QVERIFY(monitor->authenticated);
+    QCOMPARE(on.group.monitors.size(), qsizetype(1));
+    QCOMPARE(on.group.deviceCount, UINT16_T(1));
+}
+
+void TestKelmGroup::forceMatchDuringUpdate_data()
+{
+    QTest::addColumn<int>("updateStep");
+    QTest::addColumn<QString>("returningSerial");
+    QTest::addColumn<bool>("otherDetachedMonitor");
+    QTest::addColumn<bool>("sameObject");
+    QTest::newRow("update, no serial") << 1 << "" << false << true;
+    QTest::newRow("update, another serial") << 1 << "777000111" << false << false;
+    QTest::newRow("no update, no serial") << 0 << "" << false << false;
+    QTest::newRow("update, two candidates") << 1 << "" << true << false;
+}
+
+// During an update the run's monitor may come back without a serial number; it is taken
+// for the same monitor only when nothing else could be meant, and a serial number read from
+// the device is never written over.
+void TestKelmGroup::forceMatchDuringUpdate()
+{
+    QFETCH(int, updateStep);
+    QFETCH(QString, returningSerial);
+    QFETCH(bool, otherDetachedMonitor);
+    QFETCH(bool, sameObject);
+    MonitorsOnBus on;
+    auto sim = MonitorsOnBus::monitor(12, "430012345");
+    KelmDevice* monitor = on.attach(sim);
+    QVERIFY(monitor);
+    if (otherDetachedMonitor) {
+        QSignalSpy discovered(&on.group, &KelmGroup::kelmDiscovered);
+        const std::string path = on.bus.plug(MonitorsOnBus::monitor(12, "430099999"));
+        QVERIFY(MonitorsOnBus::waitDiscovered(discovered));
+        QSignalSpy state(&on.group, &KelmGroup::kelmDeviceStateChanged);
+        on.bus.unplug(path);
+        QVERIFY(state.wait(3000));
+    }
+    const qsizetype listed = on.group.monitors.size();
+    on.group.firmwareUpdateStep = UINT8_T(updateStep);
+    on.group.selectedDevice = monitor;
+
+    QSignalSpy discovered(&on.group, &KelmGroup::kelmDiscovered);
+    sim->setSerial(returningSerial.toStdString());
+    QVERIFY(monitor->startLoader());
+    KelmDevice* back = MonitorsOnBus::waitDiscovered(discovered);
+    QVERIFY(back);
+    QCOMPARE(back == monitor, sameObject);
+    QCOMPARE(monitor->serialNumber, QStringLiteral("430012345"));
+    QCOMPARE(on.group.monitors.size(), listed + (sameObject ? 0 : 1));
+    if (!sameObject) {
+        QCOMPARE(monitor->unitId, KelmDevice::kNoUnit);
+        QCOMPARE(back->runState, UINT8_T(KelmDevice::RunStateLoader));
+    }
+}
+
+// The poll asks a monitor in its application about its card and reports changes once; a
+// new device type code is reported once.
+void TestKelmGroup::pollReportsCardsAndTypes()
+{
+    MonitorsOnBus on;
+    auto sim = MonitorsOnBus::monitor(4);
+    KelmDevice* monitor = on.attach(sim);
+    QVERIFY(monitor);
+    GroupRecorder recorder(&on.group);
+    poll(on.group);
+    QVERIFY(on.group.cardPresent);
+    QCOMPARE(recorder.lines, (QStringList{"card 1 1", "type 4"}));
+    QCOMPARE(on.group.lastDeviceType, UINT8_T(4));
+
+    recorder.lines.clear();
+    poll(on.group);
+    QCOMPARE(recorder.lines, QStringList());
+
+    sim->setCardPresent(false);
+    poll(on.group);
+    QVERIFY(!on.group.cardPresent);
+    QCOMPARE(recorder.lines, (QStringList{"card 0 0"}));
+}
+
+void TestKelmGroup::pollLeavesLoaderCardsAlone()
+{
+    MonitorsOnBus on;
+    sim::Config config = sim::Config::forDeviceType(3, sim::kTestKey, "430012345");
+    auto sim = MonitorsOnBus::monitor(config);
+    sim->setMode(sim::Monitor::Mode::Loader);
+    KelmDevice* monitor = on.attach(sim);
+    QVERIFY(monitor);
+    QCOMPARE(monitor->runState, UINT8_T(KelmDevice::RunStateLoader));
+    sim->clearLog();
+    GroupRecorder recorder(&on.group);
+    poll(on.group);
+    QVERIFY(sim::csafeCommands(sim->log(), 0x7F, 0x90).empty());
+    QCOMPARE(recorder.lines, QStringList());
+    QCOMPARE(on.group.lastDeviceType, UINT8_T(3));
+}
+
+QTEST_MAIN(TestKelmGroup)
+#include "tst_kelmgroup.moc"
