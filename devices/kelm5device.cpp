@@ -188,16 +188,6 @@ uchar Kelm5Device::getBikeDeviceType()
     return base ? uchar(base + 2) : 0;
 }
 
-bool Kelm5Device::getCalculatedCRC(uint address, uint length, uint* crc)
-{
-    return KelmDevice::getCalculatedCRC(address, length, crc);
-}
-
-bool Kelm5Device::getUpdateStatus(uint* status, ushort* info)
-{
-    return KelmDevice::getUpdateStatus(status, info);
-}
-
 void Kelm5Device::tkdisp_put_pixel(ushort x, ushort y, ushort value, uchar* image)
 {
     KelmDevice::tkdisp_put_pixel(x, y, value, image);
@@ -218,28 +208,6 @@ bool Kelm5Device::isCardInserted()
     return false;
 }
 
-bool Kelm5Device::writeFlash(UpdateWidget* widget, ushort* data, uint address, uint words, QString& message)
-{
-    return KelmDevice::writeFlash(widget, data, address, words, message);
-}
-
-bool Kelm5Device::writeFlash(QProgressDialog* dialog, ushort* data, uint address, uint words,
-                             QString& message)
-{
-    return KelmDevice::writeFlash(dialog, data, address, words, message);
-}
-
-bool Kelm5Device::readFlash(UpdateWidget* widget, ushort* buffer, uint address, uint words, QString& message)
-{
-    return KelmDevice::readFlash(widget, buffer, address, words, message);
-}
-
-bool Kelm5Device::readFlash(QProgressDialog* dialog, ushort* buffer, uint address, uint words,
-                            QString& message)
-{
-    return KelmDevice::readFlash(dialog, buffer, address, words, message);
-}
-
 bool Kelm5Device::getScreenShot(QByteArray& image)
 {
     return KelmDevice::getScreenShot(image);
@@ -248,11 +216,6 @@ bool Kelm5Device::getScreenShot(QByteArray& image)
 void Kelm5Device::restoreErgAfterModelTypeUpdate()
 {
     KelmDevice::restoreErgAfterModelTypeUpdate();
-}
-
-bool Kelm5Device::isImageValid(bool application)
-{
-    return KelmDevice::isImageValid(application);
 }
 
 void Kelm5Device::calcCrc32(unsigned int* words, unsigned int count, unsigned int* crc)

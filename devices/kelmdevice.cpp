@@ -1005,26 +1005,6 @@ bool KelmDevice::writeCard(QWidget* parent, QByteArray& data, uint startAddress,
 
 // --- Operations of later stages: the base behaviour ----------------------------------------------
 
-bool KelmDevice::eraseFlashSectors(UpdateWidget*, unsigned int*, unsigned char)
-{
-    return false;
-}
-bool KelmDevice::eraseFlashSectors(QProgressDialog*, QList<unsigned int>)
-{
-    return false;
-}
-bool KelmDevice::eraseFlashSectors(UpdateWidget*, QList<unsigned int>)
-{
-    return false;
-}
-bool KelmDevice::displayMessage(QString&)
-{
-    return false;
-}
-bool KelmDevice::firmmareCompatible(QString&)
-{
-    return false;
-}
 bool KelmDevice::isLoaderValid()
 {
     return isImageValid(false);
@@ -1042,22 +1022,6 @@ void KelmDevice::calcCrc16(unsigned char* data, unsigned int length, unsigned sh
             value = (value & 1) ? (value >> 1) ^ 0xA001 : value >> 1;
     }
     *crc = value;
-}
-bool KelmDevice::getLoaderImageBuffParams(unsigned int*, unsigned int*)
-{
-    return false;
-}
-bool KelmDevice::progImageBuffer(QProgressBar*, unsigned int)
-{
-    return false;
-}
-bool KelmDevice::readMem(QWidget*, unsigned char*, unsigned short, unsigned int, unsigned int, bool)
-{
-    return false;
-}
-bool KelmDevice::writeMem(QProgressBar*, unsigned short*, unsigned int, unsigned int)
-{
-    return false;
 }
 
 bool KelmDevice::isCurrentRevision(QList<Kelm_FILE_VERSION*>*, bool*)
@@ -1098,15 +1062,7 @@ bool KelmDevice::setModelType(uchar, bool)
 {
     return false;
 }
-bool KelmDevice::writeFlash(UpdateWidget*, ushort*, uint, uint, QString&)
-{
-    return false;
-}
 bool KelmDevice::writeFlash(QProgressDialog*, ushort*, uint, uint, QString&)
-{
-    return false;
-}
-bool KelmDevice::readFlash(UpdateWidget*, ushort*, uint, uint, QString&)
 {
     return false;
 }
@@ -1121,10 +1077,6 @@ bool KelmDevice::getScreenShot(QByteArray&)
 void KelmDevice::restoreErgAfterModelTypeUpdate()
 {
     setDateTime(QDateTime::currentDateTime());
-}
-bool KelmDevice::isImageValid(bool)
-{
-    return false;
 }
 
 void KelmDevice::readyTimerDone()

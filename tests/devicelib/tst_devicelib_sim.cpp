@@ -576,9 +576,10 @@ void TestDeviceLibSim::binaryCommands()
     QVERIFY(std::equal(spi, spi + 5, spiBack));
     QCOMPARE(tkcmdsetDDI_read_spiflashblk8(0, 0x3FFFFE, spiBack, 5, &replyLength), ERRCODE_T(-10134));
     UINT32_T crc = 0;
-    QCOMPARE(tkcmdsetDDI_get_image_crc(0, 0, &crc, 4096, &replyLength), ERRCODE_T(0));
+    // The length is a word count: the monitor's word CRC over 1024 erased words.
+    QCOMPARE(tkcmdsetDDI_get_image_crc(0, 0, &crc, 1024, &replyLength), ERRCODE_T(0));
     const std::vector<uint8_t> erased(4096, 0xFF);
-    QCOMPARE(crc, sim::flashCrc(erased.data(), erased.size()));
+    QCOMPARE(crc, sim::MemoryModel::wordCrc(erased.data(), 1024));
     UINT32_T value = 0;
     QCOMPARE(tkcmdsetDDI_special(0, 84, 0x4000000, &value), ERRCODE_T(0));
     QCOMPARE(value, 0x200000u);

@@ -120,6 +120,7 @@ Config Config::forDeviceType(uint8_t code, const uint32_t key[4], const std::str
         c.loaderProductId = 0x101;
         c.loaderUpdateProductId = 0x201;
         c.flashSize = 0x100000;
+        c.memoryWordsMsbFirst = code == 2 || code == 5;
         major = 62;
     } else if (code <= 6) {
         c.generation = Generation::Kelm4;
@@ -127,6 +128,7 @@ Config Config::forDeviceType(uint8_t code, const uint32_t key[4], const std::str
         c.productId = 2;
         c.loaderProductId = 0x102;
         c.loaderUpdateProductId = 0x202;
+        c.memoryWordsMsbFirst = code == 4 || code == 6;
         major = 105;
     } else {
         c.generation = Generation::Kelm5;
@@ -135,6 +137,7 @@ Config Config::forDeviceType(uint8_t code, const uint32_t key[4], const std::str
         c.inputSizes = {20, 62, 120, 500};
         c.flashSize = 0x400000;
         if (code >= 9 && code <= 23) {
+            c.spiFlashSize = 0x800000;
             // Three ids per rower and bike form, two per ski form: application, loader, update.
             static const uint16_t first[] = {10, 15, 20, 30, 35, 40, 50, 55, 60, 70, 75, 80, 90, 95, 100};
             const uint16_t id = first[code - 9];

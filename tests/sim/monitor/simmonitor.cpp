@@ -67,17 +67,6 @@ bool hasRequestFields(uint8_t id)
 
 } // namespace
 
-uint32_t flashCrc(const uint8_t* data, size_t length)
-{
-    uint32_t crc = 0xFFFFFFFFu;
-    for (size_t i = 0; i < length; ++i) {
-        crc ^= data[i];
-        for (int b = 0; b < 8; ++b)
-            crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1)));
-    }
-    return ~crc;
-}
-
 Config Config::forGeneration(Generation generation, const uint32_t key[4], const std::string& serial)
 {
     Config c;
@@ -110,8 +99,10 @@ Config Config::forGeneration(Generation generation, const uint32_t key[4], const
 }
 
 Monitor::Monitor(const Config& config)
-    : m_config(config), m_card(32768, 0), m_ram(1 << 20, 0), m_eeprom(256, 0xFF),
-      m_flash(config.flashSize, 0xFF)
+    : m_config(config), m_card(32768, 0),
+      m_memory(config.generation == Generation::Kelm5 ? MemoryModel::Layout::Newest
+                                                      : MemoryModel::Layout::Older,
+               config.spiFlashSize, config.memoryWordsMsbFirst)
 {
     for (size_t i = 0; i < m_card.size(); ++i)
         m_card[i] = uint8_t(i * 7 + (i >> 8));
@@ -395,17 +386,12 @@ std::vector<uint8_t> Monitor::csafe(const uint8_t* frame, size_t length, Fault f
                 if (fault == Fault::ShortCount)
                     reported = count / 2;
                 r.push_back(uint8_t(reported));
-                for (uint32_t w = 0; w < 16; ++w) {
-                    uint32_t word = 0;
-                    for (uint32_t b = 0; b < 4; ++b) {
-                        const uint32_t i = w * 4 + b;
-                        uint8_t byte = 0;
-                        if (i < reported)
-                            byte = cardRead ? m_card[address + i] : m_ram[(address + i) & (m_ram.size() - 1)];
-                        word = (word << 8) | byte;
-                    }
-                    put32(r, word);
-                }
+                std::vector<uint8_t> block(64, 0);
+                if (cardRead)
+                    std::copy_n(m_card.begin() + address, reported, block.begin());
+                else
+                    std::copy_n(m_memory.csafeRead(f[0], address, reported).begin(), reported, block.begin());
+                r.insert(r.end(), block.begin(), block.end());
                 break;
             }
             case 0x34: {
@@ -495,20 +481,14 @@ std::vector<uint8_t> Monitor::binary(const uint8_t* q, size_t n, Fault fault)
     m_log.push_back({LogEntry::Binary, std::vector<uint8_t>(q, q + n)});
     const uint8_t op = q[0];
     std::vector<uint8_t> r = {1};
-    auto memoryOp = [&](std::vector<uint8_t>& mem, uint32_t address, uint32_t count, bool write,
-                        const uint8_t* data) -> bool {
-        if (uint64_t(address) + count > mem.size())
-            return false;
-        if (write)
-            std::copy_n(data, count, mem.begin() + address);
-        else
-            r.insert(r.end(), mem.begin() + address, mem.begin() + address + count);
-        return true;
-    };
-    bool ok = true;
+    if (m_memory.binary(q, n, r)) {
+        const bool read = op == 0x1F || op == 0x23 || op == 0x2A;
+        if (read && fault == Fault::ShortBinaryReply && r.size() > 1 && r[0] == 1)
+            r.resize(1 + (r.size() - 1) / 2);
+        return r;
+    }
+    r = {1};
     switch (op) {
-    case 0x0A:
-        break;
     case 0x0C:
         r = {0x01, 0x02, 0x03, 0x04};
         break;
@@ -516,7 +496,6 @@ std::vector<uint8_t> Monitor::binary(const uint8_t* q, size_t n, Fault fault)
         if (n < 7)
             return binaryError(-10134);
         const uint16_t sub = uint16_t(be(q + 1, 2));
-        const uint32_t arg = be(q + 3, 4);
         uint32_t value = 0;
         switch (sub) {
         case 19:
@@ -525,90 +504,16 @@ std::vector<uint8_t> Monitor::binary(const uint8_t* q, size_t n, Fault fault)
         case 84:
             value = m_config.flashSize;
             break;
-        case 64:
-            if (uint64_t(arg) + 0x10000 <= m_flash.size())
-                std::fill_n(m_flash.begin() + arg, 0x10000, 0xFF);
-            break;
         case 80:
             value = 0x20000000;
             break;
         case 81:
             value = 0x10000;
             break;
-        case 82:
-            m_programStatus = 1;
-            break;
-        case 83:
-            value = m_programStatus;
-            break;
         default:
             return binaryError(-10133);
         }
         put32(r, value);
-        break;
-    }
-    case 0x1A:
-    case 0x1E:
-    case 0x22:
-    case 0x29: {
-        if (n < 7)
-            return binaryError(-10134);
-        const uint32_t address = be(q + 1, 4);
-        uint32_t count = be(q + 5, 2);
-        if (op == 0x1A || op == 0x22)
-            count *= 2;
-        if (n < 7 + count)
-            return binaryError(-10134);
-        if (op == 0x29) {
-            for (uint32_t i = 0; i < count; ++i)
-                m_spi[address + i] = q[7 + i];
-        } else {
-            ok = memoryOp(op == 0x22 ? m_flash : m_ram, address, count, true, q + 7);
-        }
-        break;
-    }
-    case 0x1F:
-    case 0x23:
-    case 0x2A: {
-        if (n < 7)
-            return binaryError(-10134);
-        const uint32_t address = be(q + 1, 4);
-        uint32_t count = be(q + 5, 2);
-        if (op == 0x23)
-            count *= 2;
-        if (op == 0x2A) {
-            if (uint64_t(address) + count > m_config.spiFlashSize)
-                ok = false;
-            for (uint32_t i = 0; ok && i < count; ++i) {
-                auto it = m_spi.find(address + i);
-                r.push_back(it == m_spi.end() ? 0xFF : it->second);
-            }
-        } else {
-            ok = memoryOp(op == 0x23 ? m_flash : m_ram, address, count, false, nullptr);
-        }
-        if (ok && fault == Fault::ShortBinaryReply)
-            r.resize(1 + count / 2);
-        break;
-    }
-    case 0x24:
-    case 0x25: {
-        if (n < 5)
-            return binaryError(-10134);
-        const uint32_t address = be(q + 1, 2);
-        const uint32_t count = be(q + 3, 2);
-        if (op == 0x24 && n < 5 + count)
-            return binaryError(-10134);
-        ok = memoryOp(m_eeprom, address, count, op == 0x24, q + 5);
-        break;
-    }
-    case 0x2C: {
-        if (n < 9)
-            return binaryError(-10134);
-        const uint32_t address = be(q + 1, 4);
-        const uint32_t length = be(q + 5, 4);
-        if (uint64_t(address) + length > m_flash.size())
-            return binaryError(-10134);
-        put32(r, flashCrc(m_flash.data() + address, length));
         break;
     }
     case 0x2D:
@@ -622,8 +527,6 @@ std::vector<uint8_t> Monitor::binary(const uint8_t* q, size_t n, Fault fault)
     default:
         return binaryError(-10133);
     }
-    if (!ok)
-        return binaryError(-10134);
     return r;
 }
 
@@ -707,23 +610,25 @@ void Monitor::setUpdateStatus(uint32_t status, uint16_t info)
 std::vector<uint8_t> Monitor::memory(uint32_t address, uint32_t length) const
 {
     std::lock_guard<std::mutex> lock(m_mutex);
-    std::vector<uint8_t> out;
-    for (uint32_t i = 0; i < length; ++i)
-        out.push_back(m_ram[(address + i) & (m_ram.size() - 1)]);
-    return out;
+    return m_memory.ram(address, length);
 }
 
 void Monitor::setMemory(uint32_t address, const std::vector<uint8_t>& bytes)
 {
     std::lock_guard<std::mutex> lock(m_mutex);
-    for (size_t i = 0; i < bytes.size(); ++i)
-        m_ram[(address + i) & (m_ram.size() - 1)] = bytes[i];
+    m_memory.setRam(address, bytes);
 }
 
 std::vector<uint8_t> Monitor::eeprom() const
 {
     std::lock_guard<std::mutex> lock(m_mutex);
-    return m_eeprom;
+    return m_memory.eeprom();
+}
+
+void Monitor::withMemory(const std::function<void(MemoryModel&)>& use)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    use(m_memory);
 }
 
 } // namespace sim

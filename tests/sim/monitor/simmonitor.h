@@ -5,8 +5,11 @@
 // library) and the binary commands, with application and loader modes, a card slot,
 // memories, a flash model, the handshake and fault injection. Every request is logged.
 
+#include "simmemory.h"
+
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <map>
 #include <mutex>
 #include <string>
@@ -59,6 +62,9 @@ struct Config
     uint32_t key[4] = {0, 0, 0, 0}; // the handshake key this monitor expects
     uint32_t flashSize = 0x200000;
     uint32_t spiFlashSize = 0x400000;
+    // An older little-endian monitor answers CSAFE memory reads one 32-bit word at a time,
+    // most significant byte first.
+    bool memoryWordsMsbFirst = false;
     int modeSwitchDelayMs = 20;
     // How long a monitor told to restart still hears the host before it leaves the bus.
     int leaveDelayMs = 0;
@@ -152,6 +158,9 @@ public:
     std::vector<uint8_t> memory(uint32_t address, uint32_t length) const;
     void setMemory(uint32_t address, const std::vector<uint8_t>& bytes);
     std::vector<uint8_t> eeprom() const;
+    // The memories (flash, SPI flash, RAM, EEPROM, image buffer script, echo texts), under the
+    // monitor's lock.
+    void withMemory(const std::function<void(MemoryModel&)>& use);
     // Replies held back by LateReply; the bus delivers them once the host gave up waiting.
     std::vector<std::vector<uint8_t>> takeLateReplies();
 
@@ -168,16 +177,12 @@ private:
     uint8_t m_cardState = 1;
     std::vector<uint8_t> m_card;
     bool m_cardPresent = true;
-    std::vector<uint8_t> m_ram;
-    std::vector<uint8_t> m_eeprom;
-    std::vector<uint8_t> m_flash;
-    std::map<uint32_t, uint8_t> m_spi;
+    MemoryModel m_memory;
     uint8_t m_language = 0;
     uint8_t m_screenType = 0, m_screenValue = 0;
     bool m_authenticated = false;
     uint32_t m_updateStatus = 0;
     uint16_t m_updateInfo = 0;
-    uint32_t m_programStatus = 1;
     struct Armed
     {
         Fault fault;
@@ -196,8 +201,5 @@ std::vector<std::vector<uint8_t>> csafeCommands(const std::vector<LogEntry>& log
                                                 uint8_t id);
 // The values of the feature reports the host sent, in order.
 std::vector<uint16_t> featureReports(const std::vector<LogEntry>& log);
-
-// CRC the simulated monitor computes over a flash range (CRC-32, reflected 0xEDB88320).
-uint32_t flashCrc(const uint8_t* data, size_t length);
 
 } // namespace sim

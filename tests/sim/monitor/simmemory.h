@@ -1,0 +1,72 @@
+#pragma once
+
+// The simulated monitor's memories: 16-bit flash and SPI flash that behave as NOR flash
+// (programming only clears bits, erasing sets whole units back to 0xFF in the units the
+// monitor erases), RAM, the EEPROM with its mirror in memory kind 2, the screen, the loader
+// image buffer whose programming follows a script, and the texts the monitor was told to
+// show. Written apart from the program's own memory map.
+
+#include <cstdint>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace sim {
+
+class MemoryModel
+{
+public:
+    enum class Layout
+    {
+        Older, // 16-bit flash in 64 KiB sectors
+        Newest // SPI flash, internal flash and NOR flash in their own units
+    };
+    MemoryModel(Layout layout, uint32_t spiSize, bool memoryWordsMsbFirst);
+
+    // A binary request (opcode first) that touches memory: true when handled, with the reply
+    // (status byte first, or the monitor's error) in reply.
+    bool binary(const uint8_t* request, size_t length, std::vector<uint8_t>& reply);
+    // Bytes of a CSAFE memory read (count at most 64) as the monitor sends them.
+    std::vector<uint8_t> csafeRead(uint8_t kind, uint32_t address, uint32_t count) const;
+
+    std::vector<uint8_t> flash(uint32_t address, uint32_t length) const;
+    void setFlash(uint32_t address, const std::vector<uint8_t>& bytes);
+    // SPI flash at an offset or at an address in one of its windows.
+    std::vector<uint8_t> spi(uint32_t address, uint32_t length) const;
+    void setSpi(uint32_t address, const std::vector<uint8_t>& bytes);
+    std::vector<uint8_t> ram(uint32_t address, uint32_t length) const;
+    void setRam(uint32_t address, const std::vector<uint8_t>& bytes);
+    std::vector<uint8_t>& eeprom() { return m_eeprom; }
+    const std::vector<uint8_t>& eeprom() const { return m_eeprom; }
+    // The erase units the monitor erased, in order (their first addresses).
+    const std::vector<uint32_t>& erasedUnits() const { return m_erased; }
+    // Every text shown with the echo command, in order.
+    const std::vector<std::string>& echoTexts() const { return m_echo; }
+    // Statuses special 83 answers one after the other (the last repeats); refuseStart makes
+    // special 82 fail.
+    void setImageBufferScript(const std::vector<uint32_t>& statuses, bool refuseStart = false);
+
+    // The word CRC: CRC-32/MPEG-2 fed one little-endian 32-bit word at a time.
+    static uint32_t wordCrc(const uint8_t* data, size_t words);
+
+private:
+    bool erase(uint32_t address);
+    bool spiOffset(uint32_t address, uint32_t count, uint32_t* offset) const;
+    bool inSpiWindow(uint32_t address) const;
+    static uint8_t get(const std::map<uint32_t, uint8_t>& store, uint32_t address, uint8_t blank);
+
+    Layout m_layout;
+    uint32_t m_spiSize;
+    bool m_msbFirst;
+    std::map<uint32_t, uint8_t> m_flash; // absent bytes are erased (0xFF)
+    std::map<uint32_t, uint8_t> m_spi;
+    std::map<uint32_t, uint8_t> m_ram; // absent bytes are 0
+    std::vector<uint8_t> m_eeprom;
+    std::vector<uint32_t> m_erased;
+    std::vector<std::string> m_echo;
+    std::vector<uint32_t> m_script = {1};
+    bool m_refuseStart = false;
+    size_t m_scriptPosition = 0;
+};
+
+} // namespace sim
