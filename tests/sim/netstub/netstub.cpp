@@ -31,6 +31,21 @@ NetStubRoute NetStubRoute::prefixed(const QString& method, const QString& prefix
     return r;
 }
 
+NetStubRoute NetStubRoute::objectStoreRoute(const QString& prefix, const QString& accessKey,
+                                            const QString& secretKey, const QString& region, StoreMode mode,
+                                            int headSizeDelta)
+{
+    NetStubRoute r;
+    r.prefix = prefix;
+    const char* modes[] = {"ok", "down", "403", "500"};
+    r.objectStore = QJsonObject{{"accessKey", accessKey},
+                                {"secretKey", secretKey},
+                                {"region", region},
+                                {"mode", modes[int(mode)]},
+                                {"headSizeDelta", headSizeDelta}};
+    return r;
+}
+
 QJsonObject NetStubRoute::toJson() const
 {
     QJsonObject o;
@@ -57,6 +72,8 @@ QJsonObject NetStubRoute::toJson() const
     o["chunkSize"] = chunkSize;
     o["chunkDelayMs"] = chunkDelayMs;
     o["times"] = times;
+    if (!objectStore.isEmpty())
+        o["objectStore"] = objectStore;
     return o;
 }
 
@@ -208,6 +225,17 @@ bool NetStub::loadScriptFile(const QString& path)
         return false;
     const QJsonDocument doc = QJsonDocument::fromJson(f.readAll());
     return doc.isObject() && loadScript(doc.object());
+}
+
+QByteArray NetStub::storedObject(const QString& bucketAndKey) const
+{
+    QFile f(folder() + "/objects/" + bucketAndKey);
+    return m_dir && f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+bool NetStub::hasStoredObject(const QString& bucketAndKey) const
+{
+    return m_dir && QFile::exists(folder() + "/objects/" + bucketAndKey);
 }
 
 QList<NetStubRequest> NetStub::requests() const

@@ -33,12 +33,26 @@ struct NetStubRoute
     int chunkSize = 0;               // send the body in pieces of this size...
     int chunkDelayMs = 0;            // ...with this pause after each piece
     int times = 0;                   // answer only this many requests (0: every one)
+    QJsonObject objectStore;         // when set: answer as an S3 object store (see netstub.py)
+
+    enum class StoreMode
+    {
+        Ok,
+        Down,
+        Forbidden,
+        ServerError
+    };
 
     static NetStubRoute json(const QString& method, const QString& path, const QByteArray& json,
                              int status = 200);
     // Answers every request of `method` whose target starts with `prefix`.
     static NetStubRoute prefixed(const QString& method, const QString& prefix, const QByteArray& body = {},
                                  int status = 200);
+    // An S3 object store under `prefix` ("/bucket/") that checks every signature with botocore
+    // against the key pair; HEAD reports the stored size plus headSizeDelta.
+    static NetStubRoute objectStoreRoute(const QString& prefix, const QString& accessKey,
+                                         const QString& secretKey, const QString& region,
+                                         StoreMode mode = StoreMode::Ok, int headSizeDelta = 0);
     QJsonObject toJson() const;
 };
 
@@ -94,6 +108,10 @@ public:
     bool setRoutes(const QList<NetStubRoute>& routes);
     bool loadScript(const QJsonObject& script);
     bool loadScriptFile(const QString& path);
+
+    // The bytes an object-store route keeps for "/bucket/key" (decoded); empty when none.
+    QByteArray storedObject(const QString& bucketAndKey) const;
+    bool hasStoredObject(const QString& bucketAndKey) const;
 
     QList<NetStubRequest> requests() const;
     void clearRequests();

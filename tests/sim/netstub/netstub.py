@@ -28,8 +28,17 @@ Script (WORKDIR/script.json, read again whenever it changes):
         "drop": false,                 close the connection without any answer
         "dropAfterBytes": -1,          announce the full length, send this many body bytes, close
         "chunkSize": 0, "chunkDelayMs": 0,   send the body in slow pieces
-        "times": 0                     use this route only this many times (0: always)
+        "times": 0,                    use this route only this many times (0: always)
+        "objectStore": {               answer as an S3 object store (path style, "/bucket/key"):
+            "accessKey": "...", "secretKey": "...", "region": "us-east-1",
+            "mode": "ok" | "down" | "403" | "500",   down closes the connection unanswered
+            "headSizeDelta": 0         added to the size a HEAD reports
+        }
     } ] }
+An object-store route checks every request's AWS Signature V4 with botocore (the request must
+carry exactly the Authorization header botocore makes from the signed headers, the body and the
+request's x-amz-date) and answers 403 SignatureDoesNotMatch when it differs. PUT keeps the body
+as WORKDIR/objects/<bucket>/<key> (a test may remove them), HEAD answers its size, GET its bytes.
 The first route that matches and is not used up answers. No match: 404 {"error": "no route"}.
 
 Log (WORKDIR/requests.jsonl), one object a line:
@@ -38,8 +47,11 @@ Log (WORKDIR/requests.jsonl), one object a line:
 
 import argparse
 import base64
+import datetime
+import hashlib
 import json
 import os
+import re
 import signal
 import socket
 import ssl
@@ -175,6 +187,9 @@ class Handler(BaseHTTPRequestHandler):
         if route is None:
             self._answer(404, {"Content-Type": "application/json"}, b'{"error": "no route"}')
             return
+        if "objectStore" in route:
+            self._object_store(route["objectStore"], parts, body)
+            return
         required = route.get("requireAuthorization")
         if required is not None and self.headers.get("Authorization") != required:
             self._answer(401, {"Content-Type": "application/json",
@@ -224,6 +239,53 @@ class Handler(BaseHTTPRequestHandler):
         if drop_after >= 0:
             self._drop()
 
+    def _s3_error(self, status, code, message):
+        xml = ("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<Error><Code>%s</Code><Message>%s</Message></Error>"
+               % (code, message)).encode("utf-8")
+        self._answer(status, {"Content-Type": "application/xml"}, xml)
+
+    def _object_store(self, conf, parts, body):
+        mode = str(conf.get("mode", "ok"))
+        if mode == "down":
+            self._drop()
+            return
+        if mode == "403":
+            self._s3_error(403, "AccessDenied", "Access Denied")
+            return
+        if mode == "500":
+            self._s3_error(500, "InternalError", "We encountered an internal error. Please try again.")
+            return
+        problem = verify_sigv4(self.command, self.path, self.headers, body, conf)
+        if problem:
+            self._s3_error(403, "SignatureDoesNotMatch", problem)
+            return
+        key = urllib.parse.unquote(parts.path)
+        path = os.path.normpath(os.path.join(self.server.objects_dir, key.lstrip("/")))
+        if not path.startswith(self.server.objects_dir + os.sep):
+            self._s3_error(400, "InvalidURI", "Couldn't parse the specified URI.")
+            return
+        if self.command == "PUT":
+            with self.server.log_lock:
+                os.makedirs(os.path.dirname(path), exist_ok=True)
+                with open(path, "wb") as f:
+                    f.write(body)
+            self._answer(200, {"ETag": '"%s"' % hashlib.md5(body).hexdigest()}, b"")
+        elif self.command in ("HEAD", "GET"):
+            with self.server.log_lock:
+                try:
+                    with open(path, "rb") as f:
+                        stored = f.read()
+                except OSError:
+                    stored = None
+            if stored is None:
+                self._s3_error(404, "NoSuchKey", "The specified key does not exist.")
+                return
+            size = len(stored) + int(conf.get("headSizeDelta", 0))
+            self._answer(200, {"Content-Length": str(size), "ETag": '"%s"' % hashlib.md5(stored).hexdigest()},
+                         stored if self.command == "GET" else b"")
+        else:
+            self._s3_error(405, "MethodNotAllowed", "The specified method is not allowed.")
+
     def _drop(self):
         self.close_connection = True
         try:
@@ -233,6 +295,49 @@ class Handler(BaseHTTPRequestHandler):
             pass
 
     do_GET = do_POST = do_PUT = do_DELETE = do_PATCH = do_HEAD = do_OPTIONS = _handle
+
+
+def verify_sigv4(method, target, headers, body, conf):
+    """None when the request's AWS Signature V4 is the one botocore makes, else the reason."""
+    auth = headers.get("Authorization", "")
+    m = re.fullmatch(r"AWS4-HMAC-SHA256 Credential=([^/]+)/(\d{8})/([^/]+)/s3/aws4_request, "
+                     r"SignedHeaders=([a-z0-9;-]+), Signature=([0-9a-f]{64})", auth)
+    if not m:
+        return "no AWS Signature V4 Authorization header"
+    if m.group(1) != conf.get("accessKey"):
+        return "unknown access key"
+    if m.group(3) != conf.get("region", "us-east-1"):
+        return "wrong region"
+    amz_date = headers.get("X-Amz-Date", "")
+    try:
+        fixed = datetime.datetime.strptime(amz_date, "%Y%m%dT%H%M%SZ")
+    except ValueError:
+        return "no x-amz-date"
+    signed = {}
+    for name in m.group(4).split(";"):
+        value = headers.get(name)
+        if value is None:
+            return "signed header %s missing" % name
+        signed[name] = value
+    from unittest import mock
+    import botocore.auth as A
+    from botocore.auth import S3SigV4Auth
+    from botocore.awsrequest import AWSRequest
+    from botocore.credentials import Credentials
+    req = AWSRequest(method=method, url="https://%s%s" % (headers.get("Host", ""), target), data=body,
+                     headers=signed)
+    if hasattr(A, "get_current_datetime"):
+        patch = mock.patch.object(A, "get_current_datetime", lambda *a, **k: fixed)
+    else:
+        fake = mock.Mock(wraps=datetime)
+        fake.datetime.utcnow.return_value = fixed
+        patch = mock.patch.object(A, "datetime", fake)
+    with patch:
+        S3SigV4Auth(Credentials(conf.get("accessKey"), conf.get("secretKey")), "s3",
+                    conf.get("region", "us-east-1")).add_auth(req)
+    if req.headers.get("Authorization") != auth:
+        return "The request signature we calculated does not match the signature you provided."
+    return None
 
 
 class Server(ThreadingHTTPServer):
@@ -271,6 +376,7 @@ def main():
     srv.script = Script(os.path.join(a.dir, "script.json"))
     srv.log_path = os.path.join(a.dir, "requests.jsonl")
     srv.log_lock = threading.Lock()
+    srv.objects_dir = os.path.join(os.path.abspath(a.dir), "objects")
     open(srv.log_path, "a").close()
 
     def stop(*_):

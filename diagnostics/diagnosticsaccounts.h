@@ -1,0 +1,59 @@
+#pragma once
+
+#include "s3client.h"
+
+#include <QString>
+#include <QUrl>
+
+class O0AbstractStore;
+
+// Where diagnostic files and support mail go, and the accounts used there. Hosts, bucket,
+// region, mail domain and addresses are settings (organisation "Velmarix", application
+// "Zurevid") with defaults; the storage key pair and the mail credential are kept in the system
+// keyring and are empty until someone enters them, so that no secret is built into the program.
+namespace DiagnosticsAccounts {
+
+inline constexpr char StorageEndpointKey[] = "Diagnostics Storage Endpoint";
+inline constexpr char StorageBucketKey[] = "Diagnostics Storage Bucket";
+inline constexpr char StorageRegionKey[] = "Diagnostics Storage Region";
+inline constexpr char MailApiBaseUrlKey[] = "Mail API Base URL";
+inline constexpr char MailDomainKey[] = "Mail Sending Domain";
+inline constexpr char MailFromKey[] = "Mail From Address";
+inline constexpr char MailToKey[] = "Mail To Address";
+// The user's consent to sending diagnostic files (default on).
+inline constexpr char UploadDiagnosticFilesKey[] = "Upload diagnostic files";
+
+inline constexpr char DefaultStorageEndpoint[] = "";
+inline constexpr char DefaultStorageBucket[] = "diagnostics.velmarix.com";
+inline constexpr char DefaultStorageRegion[] = "us-east-1";
+inline constexpr char DefaultMailApiBaseUrl[] = "https://api.mailgun.net/";
+inline constexpr char DefaultMailDomain[] = "mg.velmarix.com";
+inline constexpr char DefaultMailFrom[] = "info@velmarix.com";
+inline constexpr char DefaultMailTo[] = "support@velmarix.com";
+
+// Keyring entries.
+inline constexpr char StorageAccessKeyIdSecret[] = "Diagnostics Storage Access Key Id";
+inline constexpr char StorageSecretAccessKeySecret[] = "Diagnostics Storage Secret Access Key";
+// The mail service credential as the Basic scheme takes it ("user:key").
+inline constexpr char MailCredentialSecret[] = "Mail Service Credential";
+
+QString storageBucket();
+// The account of the object store; its keys are empty when none is configured.
+S3Client::Account storageAccount();
+bool uploadDiagnosticFiles();
+
+// "<mail API base>/v3/<sending domain>/messages".
+QUrl mailMessagesUrl();
+QString mailFromAddress();
+QString mailToAddress();
+
+// The keyring service the secrets are kept under.
+QString keyringService();
+// A secret from the keyring (empty when none is stored or no keyring answers). Safe to call from
+// any thread: each call reads through a store of its own unless one is installed.
+QString secret(const char* key);
+void setSecret(const char* key, const QString& value);
+// Replaces the keyring by `store` (not owned; nullptr restores the keyring).
+void setSecretStore(O0AbstractStore* store);
+
+} // namespace DiagnosticsAccounts
