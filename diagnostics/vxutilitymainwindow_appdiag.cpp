@@ -30,19 +30,32 @@ QString VxUtilityMainWindow::saveAppDiagFile()
     const QString stamped = createUniqueName(target, QStringLiteral(".csv"));
     const QString fileName = QFileInfo(stamped).fileName();
 
-    // The uploader polls the upload folder from its own thread: the copy is written under a hidden
-    // name, which it skips, and takes its real name only when complete.
+    // The log is closed before the copy, so that the copy can be checked against a file that no
+    // longer grows. The uploader polls the upload folder from its own thread: the copy is written
+    // under a hidden name, which it skips, and takes its real name only when complete.
+    closeLog();
     const QString hidden = QFileInfo(stamped).absolutePath() + QStringLiteral("/.") + fileName;
-    if (copyFile(source, hidden)) {
+    bool copied = QFile::exists(source) && copyFile(source, hidden);
+    if (copied) {
+        QFile original(source);
+        QFile copy(hidden);
+        copied = original.open(QIODevice::ReadOnly) && copy.open(QIODevice::ReadOnly) &&
+                 original.readAll() == copy.readAll();
+    }
+    if (copied) {
         QFile::remove(stamped);
-        if (!QFile::rename(hidden, stamped)) {
-            QLOG_WARN() << ",SYSTEM,"
-                        << "Unable to place the diagnostics file" << stamped;
-            QFile::remove(hidden);
-        }
+        copied = QFile::rename(hidden, stamped);
+    }
+    if (!copied) {
+        // Without a good copy the log is kept: it is reopened at once and goes on where it was.
+        QFile::remove(hidden);
+        keepLogOnReopen = true;
+        openLog();
+        QLOG_WARN() << ",SYSTEM,"
+                    << "Unable to copy the log to the diagnostics file" << stamped;
+        return QString();
     }
 
-    closeLog();
     QTimer::singleShot(Durations::get(QStringLiteral("MainWindow/reopenLog"), 1000), this,
                        &VxUtilityMainWindow::openLog);
     return fileName;

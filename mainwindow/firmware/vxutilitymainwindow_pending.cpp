@@ -102,13 +102,6 @@ void VxUtilityMainWindow::downloadFailed(QString)
                  << "not available yet";
 }
 
-void VxUtilityMainWindow::updateFlashDrive()
-{
-    QLOG_DEBUG() << ",UI-DEBUG,"
-                 << "updateFlashDrive"
-                 << "not available yet";
-}
-
 void VxUtilityMainWindow::displayModelTypeUpdateCompletePage()
 {
     QLOG_DEBUG() << ",UI-DEBUG,"

@@ -105,13 +105,6 @@ void VxUtilityMainWindow::moveUserCancelPressed()
                  << "not available yet";
 }
 
-void VxUtilityMainWindow::removableDriveStatusUpdate(UINT16_T)
-{
-    QLOG_DEBUG() << ",UI-DEBUG,"
-                 << "removableDriveStatusUpdate"
-                 << "not available yet";
-}
-
 void VxUtilityMainWindow::updateRankingID(QHash<QString, unsigned long>*)
 {
     QLOG_DEBUG() << ",UI-DEBUG,"
@@ -137,27 +130,6 @@ void VxUtilityMainWindow::updateUserStaticInfo()
 {
     QLOG_DEBUG() << ",UI-DEBUG,"
                  << "updateUserStaticInfo"
-                 << "not available yet";
-}
-
-void VxUtilityMainWindow::selectRemovableDrive()
-{
-    QLOG_DEBUG() << ",UI-DEBUG,"
-                 << "selectRemovableDrive"
-                 << "not available yet";
-}
-
-void VxUtilityMainWindow::usbDeviceConnectionStatusUpdate(bool, QString, QString)
-{
-    QLOG_DEBUG() << ",UI-DEBUG,"
-                 << "usbDeviceConnectionStatusUpdate"
-                 << "not available yet";
-}
-
-void VxUtilityMainWindow::removableDriveCandidateStatusUpdate(bool, QString)
-{
-    QLOG_DEBUG() << ",UI-DEBUG,"
-                 << "removableDriveCandidateStatusUpdate"
                  << "not available yet";
 }
 

@@ -284,7 +284,7 @@ void VxUtilityMainWindow::stopUploadThread()
             delete uploader;
     }
     logUploadThread->quit();
-    logUploadThread->wait();
+    logUploadThread->wait(5000);
 }
 
 void VxUtilityMainWindow::showLogbookSetAside(const QString& path)

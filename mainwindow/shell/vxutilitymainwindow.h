@@ -456,4 +456,6 @@ private:
     void showLogbookSetAside(const QString& path);
     // The base address firmware files come from, handed to the update object.
     QString firmwareSite;
+    // The next openLog appends to the log file instead of starting it afresh (its copy failed).
+    bool keepLogOnReopen = false;
 };

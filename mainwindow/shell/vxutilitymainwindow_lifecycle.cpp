@@ -116,7 +116,9 @@ void VxUtilityMainWindow::openLog()
     // so that no two destinations ever write the same file.
     closeLog();
 
-    if (!diagMode) {
+    const bool keep = diagMode || keepLogOnReopen;
+    keepLogOnReopen = false;
+    if (!keep) {
         QFile oldLog(logPath);
         if (oldLog.remove())
             qDebug() << "Successfully deleted the log file.";

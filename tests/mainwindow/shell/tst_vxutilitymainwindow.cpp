@@ -122,6 +122,7 @@ private slots:
     void openLogStartsAfresh_data();
     void openLogStartsAfresh();
     void appDiagFileCopiesTheLog();
+    void appDiagFileFailureKeepsTheLog();
     void cancelPressedClearsBothFlags();
     void logbookSetAsideIsShown();
     void browseBackupFolder_data();
@@ -551,6 +552,37 @@ void TestVxUtilityMainWindow::appDiagFileCopiesTheLog()
     QVERIFY(!fresh.contains("line before the first copy"));
     QCOMPARE(fresh.count("line after the reopening"), qsizetype(1));
     QVERIFY(fresh.startsWith(QByteArray()) && fresh.split('\n').first().contains("***Program Version:"));
+}
+
+void TestVxUtilityMainWindow::appDiagFileFailureKeepsTheLog()
+{
+    const QString folder = QFileInfo(logPath()).absolutePath();
+    QDir().mkpath(folder);
+    QDir(folder + "/Upload").removeRecursively();
+    QFile::remove(logPath());
+    auto w = makeWindow();
+
+    // No log file at all: nothing empty is put up for upload.
+    QCOMPARE(w->saveAppDiagFile(), QString());
+    QVERIFY(QDir(folder + "/Upload").entryList(QDir::Files | QDir::Hidden).isEmpty());
+
+    // An upload folder that cannot be made: the log is not started afresh but goes on.
+    w->openLog();
+    QLOG_INFO() << "line that must survive";
+    flushLog();
+    QDir(folder + "/Upload").removeRecursively();
+    {
+        QFile blocker(folder + "/Upload");
+        QVERIFY(blocker.open(QIODevice::WriteOnly));
+    }
+    QCOMPARE(w->saveAppDiagFile(), QString());
+    QVERIFY(w->logFileDestination);
+    logDestination = w->logFileDestination;
+    flushLog();
+    const QByteArray log = readAll(logPath());
+    QVERIFY(log.contains("line that must survive"));
+    QVERIFY(log.contains("Unable to copy the log to the diagnostics file"));
+    QFile::remove(folder + "/Upload");
 }
 
 void TestVxUtilityMainWindow::cancelPressedClearsBothFlags()
