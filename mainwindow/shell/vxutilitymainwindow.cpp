@@ -246,8 +246,11 @@ void VxUtilityMainWindow::restoreWindowGeometry()
     QLOG_DEBUG() << ",SYSTEM,"
                  << "Desktop width, height" << screenWidth << screenHeight;
     if (screen) {
-        if (width() > screenWidth || height() > screenHeight)
+        if (width() > screenWidth || height() > screenHeight) {
+            // The form's minimum size would keep a window larger than a small screen.
+            setMinimumSize(std::min(minimumWidth(), screenWidth), std::min(minimumHeight(), screenHeight));
             resize(screenWidth, screenHeight);
+        }
         if (x() + width() > screenWidth || y() + height() > screenHeight)
             move(0, 0);
     }

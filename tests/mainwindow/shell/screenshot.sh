@@ -8,4 +8,4 @@ shift 2
 home=$(mktemp -d)
 trap 'rm -rf "$home"' EXIT
 HOME=$home XDG_CONFIG_HOME=$home/.config XDG_DATA_HOME=$home/.local/share \
-  xvfb-run -a -s "-screen 0 1280x900x24" "$build/tests/mainwindow/shell/window_screenshot" "$out" "$@"
+  QT_QPA_PLATFORM=xcb xvfb-run -a -s "-screen 0 1280x900x24" "$build/tests/mainwindow/shell/window_screenshot" "$out" "$@"
