@@ -10,6 +10,7 @@
 #include <QRadioButton>
 
 using namespace CardBytes;
+using namespace CardLayouts;
 
 advancedRepairDialogImpl::advancedRepairDialogImpl(QWidget* parent, const char* /*name*/, bool /*modal*/,
                                                    Qt::WindowFlags /*flags*/, QuilletBinary* image)
@@ -73,13 +74,13 @@ std::vector<UINT16_T> advancedRepairDialogImpl::chainFrom(UINT16_T tail) const
     if (tail >= table_.size())
         return chain;
     const UINT32_T start = table_[tail].address;
-    if (start == 0 || start == 0xFFFFFF)
+    if (start == 0 || start == kNoRecord)
         return chain;
     UINT16_T index = tail;
     chain.push_back(index);
     for (int links = 0; links < QuilletBinary::kRecordTableSize; ++links) {
         const UINT32_T from = table_[index].linkedFrom;
-        if (from == 0 || from == 0xFFFFFF || !find(from, &index))
+        if (from == 0 || from == kNoRecord || !find(from, &index))
             break;
         chain.push_back(index);
     }
@@ -314,7 +315,7 @@ void advancedRepairDialogImpl::SetUser(UINT16_T position, UINT8_T user)
             set32(img + dynamicOffset(slot) + 70 + QuilletBinary::kDynamicCopySize * c, newest);
     }
     // The private image is all that may be walked: a 16 KB card is not read up to 32 KB.
-    if (quilletImage_ && size >= 3948)
+    if (quilletImage_ && size >= kLogDataOffset)
         quilletImage_->fix_dynamic_user_info(img, size);
 }
 
@@ -376,10 +377,10 @@ void advancedRepairDialogImpl::onButtonOk()
         }
         if (current_ < tailCount_) {
             const UINT16_T t = tails_[current_];
-            table_[t].link = 0xFFFFFF;
+            table_[t].link = kNoRecord;
             const UINT32_T a = table_[t].address;
             if (a + 12 <= UINT32_T(image_.size()))
-                set32(reinterpret_cast<UINT8_T*>(image_.data()) + a + 8, 0xFFFFFF);
+                cutRecordLink(reinterpret_cast<UINT8_T*>(image_.data()) + a);
         }
         table_[e].owner = u;
         unassigned_ = NumUnassignedChains();

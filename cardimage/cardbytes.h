@@ -5,6 +5,7 @@
 // the bounds first.
 
 #include "cardlog.h"
+#include "loglayouts.h"
 
 #include <QString>
 #include <QtEndian>
@@ -58,6 +59,36 @@ inline void swap16(unsigned char* p)
 inline void swap32(unsigned char* p)
 {
     set32(p, qbswap(get32(p)));
+}
+
+// Links and pointers of a card image in host order, masked to their 24 bits.
+// A workout record's next-older link; cutting it ends the chain there.
+inline uint32_t recordLink(const unsigned char* record)
+{
+    return get32(record + CardLayouts::kLogHeaderLinkOffset) & CardLayouts::kAddressMask;
+}
+inline void cutRecordLink(unsigned char* record)
+{
+    set32(record + CardLayouts::kLogHeaderLinkOffset, CardLayouts::kNoRecord);
+}
+// A dynamic user record's chain start: the user's newest workout.
+inline uint32_t chainStartOf(const unsigned char* dynamic)
+{
+    return get32(dynamic + CardLayouts::kDynamicChainStartOffset) & CardLayouts::kAddressMask;
+}
+inline void cutChainStart(unsigned char* dynamic)
+{
+    set32(dynamic + CardLayouts::kDynamicChainStartOffset, CardLayouts::kNoRecord);
+}
+// A card information copy's input pointer (just past the last record) and output pointer (the
+// first record).
+inline uint32_t cardInputPointer(const unsigned char* info)
+{
+    return get32(info + CardLayouts::kCardInfoInputPointerOffset) & CardLayouts::kAddressMask;
+}
+inline uint32_t cardOutputPointer(const unsigned char* info)
+{
+    return get32(info + CardLayouts::kCardInfoOutputPointerOffset) & CardLayouts::kAddressMask;
 }
 
 // Addresses and values in the card log are written in lower-case hex without a prefix.

@@ -8,6 +8,7 @@
 #include <QHeaderView>
 
 using namespace CardBytes;
+using namespace CardLayouts;
 
 DateTimeRepairDialog::DateTimeRepairDialog(QWidget* parent, QuilletBinary* image)
     : QDialog(parent, Qt::WindowTitleHint | Qt::WindowSystemMenuHint), quilletImage_(image)
@@ -50,7 +51,7 @@ void DateTimeRepairDialog::DrawChainLogData(UINT16_T tail, UINT8_T clear)
     QDateTime previous;
     UINT32_T address = table_[tail].address;
     for (int links = 0; links <= QuilletBinary::kRecordTableSize; ++links) {
-        if (address == 0 || address == 0xFFFFFF)
+        if (address == 0 || address == kNoRecord)
             break;
         UINT16_T index;
         if (!quilletImage_->log_entry_found(address, &index))
@@ -65,7 +66,7 @@ void DateTimeRepairDialog::DrawWorkout(UINT32_T address, QDateTime& previous)
 {
     UINT8_T* img = reinterpret_cast<UINT8_T*>(image_.data());
     const UINT32_T size = UINT32_T(image_.size());
-    if (address < 3948 || address + 12 > size)
+    if (address < kLogDataOffset || address + 12 > size)
         return;
     UINT8_T* r = img + address;
     if (r[0] & 0x40) {

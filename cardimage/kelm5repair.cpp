@@ -107,7 +107,7 @@ bool LogBookBinary::fix_kelm5_logbook_data()
     CardLog::line("------- UPDATING ACCESS TABLE AND DATA STORAGE TABLE ----------");
 
     UINT32_T writeAddress = base;
-    UINT32_T previous = 0xFFFFFF;
+    UINT32_T previous = kNoRecord;
     UINT16_T sequence = 1;
     unsigned tableCursor = 0;
     unsigned storageCursor = 0;
@@ -212,7 +212,7 @@ bool LogBookBinary::validate_Kelm5_dynamic_user_info()
         const quint64 address = get32(entry + 16);
         if (address >= base && address <= regionEnd) {
             offset = address - base;
-        } else if (address == 0xFFFFFF) {
+        } else if (address == kNoRecord) {
             CardLog::line("** No workouts for user " + name);
         } else if (address != 0xFFFFFFFF) {
             CardLog::line("** Invalid workout address in dynamic info structure");
@@ -403,7 +403,7 @@ bool LogBookBinary::validateAndFixKelm5CustomWorkoutInfoData()
                 UINT8_T* target = fav + writeOffset;
                 std::memmove(target, record, kFavoritesIntervalSize);
                 writeOffset += kFavoritesIntervalSize;
-                set32(target + 14, last ? 0xFFFFFF : kFavoritesAddress + writeOffset);
+                set32(target + 14, last ? kNoRecord : kFavoritesAddress + writeOffset);
             };
             for (unsigned i = 0; i < 5; ++i) {
                 UINT8_T* header = fav + kFavoritesHeaderOffset + kFavoritesHeaderSize * i;
@@ -415,7 +415,7 @@ bool LogBookBinary::validateAndFixKelm5CustomWorkoutInfoData()
                         for (unsigned r = 0; r + 1 < n; ++r)
                             writeRecord(saved[firstSaved[i] + r], r + 2 == n);
                     } else {
-                        set32(header + 16, 0xFFFFFF);
+                        set32(header + 16, kNoRecord);
                     }
                 } else {
                     const DefaultFavorite* d = &kDefaults[i];

@@ -80,4 +80,25 @@ private:
     unsigned short recordSizeWithinStorage(unsigned int offset, unsigned char type) const;
     UINT32_T headerWord(unsigned index) const;
     void clearReadState();
+
+    // The reading pass (mapQuilletDataKelm5ToPC), phase by phase.
+    struct Kelm5Walk
+    {
+        quint64 storageBase = 0;
+        quint64 storageEnd = 0;
+        QDateTime now;
+        unsigned entries = 0;   // access-table entries
+        unsigned count = 0;     // record-table entries so far
+        unsigned deleted = 0;   // deleted entries and duplicates
+        unsigned corrupted = 0; // entries discarded
+        UINT32_T nextNewer = 0; // the record of the entry walked before (the next newer one)
+        bool ok = true;
+    };
+    // Logs the text, marks the read as stopped early and answers false.
+    bool stopEarly(const QString& text);
+    bool checkFileSizes();
+    bool checkStrokeInfoAndFavorites();
+    void checkStaticUser();
+    bool walkAccessTable(Kelm5Walk& walk);
+    void readWorkoutEntry(Kelm5Walk& walk, UINT8_T* entry, unsigned offset, LOGDATA_MAP_STRUCT& slot);
 };

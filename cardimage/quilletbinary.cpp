@@ -1,15 +1,17 @@
 #include "quilletbinary.h"
 
+#include "apppaths.h"
 #include "cardbytes.h"
 #include "cardlog.h"
 #include "clock.h"
 #include "endianswap.h"
 #include "layoutsums.h"
-#include "prompt.h"
 #include "quillet.h"
 #include "quilletinformation.h"
 #include "quilletworkout.h"
+#include "uibridge.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
@@ -17,10 +19,9 @@
 #include <algorithm>
 
 using namespace CardBytes;
+using namespace CardLayouts;
 
 namespace {
-
-const char* const kTitle = "Velmarix Zurevid";
 
 // Card information templates in card byte order: revision 1.3 and revision 1.1.
 const UINT8_T kTemplate13[16] = {0x00, 0xFC, 0x01, 0x01, 0x03, 0x00, 0x00, 0x01,
@@ -49,8 +50,8 @@ struct CustomDefault
     UINT32_T pointer;
 };
 const CustomDefault kCustomDefaults[5] = {
-    {{0x83, 0x06, 0x00, 0x06}, 30, 0, 0, 0},          {{0x83, 0x08, 0x07, 0x0C}, 60, 0, 0, 0xFFFFFF},
-    {{0x83, 0x08, 0x84, 0x24}, 2000, 0, 0, 0xFFFFFF}, {{0x83, 0x08, 0x09, 0x04}, 100, 0, 0, 0xFFFFFF},
+    {{0x83, 0x06, 0x00, 0x06}, 30, 0, 0, 0},           {{0x83, 0x08, 0x07, 0x0C}, 60, 0, 0, kNoRecord},
+    {{0x83, 0x08, 0x84, 0x24}, 2000, 0, 0, kNoRecord}, {{0x83, 0x08, 0x09, 0x04}, 100, 0, 0, kNoRecord},
     {{0x83, 0x03, 0x80, 0x00}, 42195, 0, 2000, 0},
 };
 // Default custom intervals: kind byte, work, rest; records 1-6 belong to default workout 2,
@@ -99,15 +100,17 @@ bool QuilletBinary::loadBinary(const QString& fileName, QByteArray& bytes)
     cardInfoValid = false;
     rewriteNeeded = false;
     QFile file(fileName);
+    const QString shownName = QDir::toNativeSeparators(fileName);
     if (!file.open(QIODevice::ReadOnly)) {
-        Prompt::warning(nullptr, kTitle,
-                        tr("Cannot open file %1 for reading").arg(fileName) + ": " + file.errorString());
+        UiBridge::instance().warning(
+            nullptr, AppPaths::programTitle(),
+            tr("Cannot open file %1 for reading: %2").arg(shownName, file.errorString()));
         return false;
     }
     bytes = file.readAll();
     if (file.error() != QFileDevice::NoError) {
-        Prompt::warning(nullptr, kTitle,
-                        tr("Error reading from file %1").arg(fileName) + ": " + file.errorString());
+        UiBridge::instance().warning(nullptr, AppPaths::programTitle(),
+                                     tr("Error reading from file %1: %2").arg(shownName, file.errorString()));
         return false;
     }
     inCardByteOrder = true;
@@ -117,14 +120,16 @@ bool QuilletBinary::loadBinary(const QString& fileName, QByteArray& bytes)
 bool QuilletBinary::saveBinary(const QString& fileName, const QByteArray& bytes)
 {
     QSaveFile file(fileName);
+    const QString shownName = QDir::toNativeSeparators(fileName);
     if (!file.open(QIODevice::WriteOnly)) {
-        Prompt::warning(nullptr, kTitle,
-                        tr("Cannot open file %1 for writing").arg(fileName) + ": " + file.errorString());
+        UiBridge::instance().warning(
+            nullptr, AppPaths::programTitle(),
+            tr("Cannot open file %1 for writing: %2").arg(shownName, file.errorString()));
         return false;
     }
     if (file.write(bytes) != bytes.size() || bytes.isEmpty() || !file.commit()) {
-        Prompt::warning(nullptr, kTitle,
-                        tr("Error writing to file %1").arg(fileName) + ": " + file.errorString());
+        UiBridge::instance().warning(nullptr, AppPaths::programTitle(),
+                                     tr("Error writing to file %1: %2").arg(shownName, file.errorString()));
         file.cancelWriting();
         return false;
     }
@@ -305,15 +310,19 @@ bool QuilletBinary::validateAndRepairCard()
     UINT32_T link = 0;
     if (cardBytes.size() >= 48) {
         const UINT8_T* img = reinterpret_cast<const UINT8_T*>(cardBytes.constData());
-        const UINT32_T p = (inCardByteOrder ? getBE32(img + 12) : get32(img + 12)) & 0xFFFFFF;
+        const UINT32_T p = (inCardByteOrder ? getBE32(img + kCardInfoOutputPointerOffset)
+                                            : get32(img + kCardInfoOutputPointerOffset)) &
+                           kAddressMask;
         if (UINT32_T(cardBytes.size()) > p + 12)
-            link = (inCardByteOrder ? getBE32(img + p + 8) : get32(img + p + 8)) & 0xFFFFFF;
+            link = (inCardByteOrder ? getBE32(img + p + kLogHeaderLinkOffset)
+                                    : get32(img + p + kLogHeaderLinkOffset)) &
+                   kAddressMask;
     }
     CardLog::line("------ Validating User Info ------");
     const bool usersOk = validateAndFixUserInfoData();
     if (infoOk)
         return true;
-    return usersOk || link == 0xFFFFFF;
+    return usersOk || link == kNoRecord;
 }
 
 QString QuilletBinary::getCardInfoText()
@@ -409,7 +418,7 @@ bool QuilletBinary::validateAndFixUserInfoData()
 
 bool QuilletBinary::validateAndFixCustomWorkoutInfoData()
 {
-    if (cardBytes.size() < 3948)
+    if (cardBytes.size() < qsizetype(kLogDataOffset))
         return false;
     UINT8_T* img = reinterpret_cast<UINT8_T*>(cardBytes.data());
     CardLog::line("------ Custom Workout Data ------");
@@ -488,7 +497,7 @@ bool QuilletBinary::validateAndFixCustomWorkoutInfoData()
         UINT32_T pos = area;
         auto writeInterval = [&](const UINT8_T* rec, bool last) {
             std::memcpy(img + pos, rec, 14);
-            set32(img + pos + 10, last ? 0xFFFFFF : pos + 14);
+            set32(img + pos + 10, last ? kNoRecord : pos + 14);
             pos += 14;
         };
         for (int k = 0; k < 5; ++k) {
@@ -500,7 +509,7 @@ bool QuilletBinary::validateAndFixCustomWorkoutInfoData()
                     for (int i = 0; i < savedCount[k]; ++i)
                         writeInterval(savedIntervals[k][i], i + 1 == savedCount[k]);
                 } else {
-                    set32(h + 12, 0xFFFFFF);
+                    set32(h + 12, kNoRecord);
                 }
                 continue;
             }

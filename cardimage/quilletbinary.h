@@ -14,6 +14,7 @@
 
 #include <QDateTime>
 #include <QObject>
+#include <QSet>
 #include <QString>
 
 #include <array>
@@ -161,6 +162,11 @@ public:
     UINT16_T lastForwardIndex = 0;
     // The card holds more records than the record table: it is read, but never repaired or rewritten.
     bool tableOverflow = false;
+    // Records of users' chains that the read converted to host order without a record-table entry
+    // (only when the table overflowed).
+    QSet<UINT32_T> convertedBeyondTable;
+    // A record-table entry or a record converted beyond the table.
+    bool recordConverted(unsigned int address) const override;
 
     bool bigEndian = true;       // the card's fields are big-endian: reading and writing swap
     bool inCardByteOrder = true; // what cardBytes holds now
@@ -183,6 +189,28 @@ private:
     void clearFindings();
     bool tableFull(UINT16_T count);
     void swapLogHeader(UINT8_T* record);
+    void convertChainsBeyondTable();
+
+    // The reading pass (mapQuilletDataKelm3ToPC), phase by phase; each phase answers whether it
+    // found the image clean.
+    struct ReadWalk
+    {
+        UINT8_T* image = nullptr;
+        UINT32_T used = 0;
+        UINT16_T count = 0;        // record-table entries so far
+        UINT16_T forwardCount = 0; // the entries the forward walk made
+        int definedUsers = 0;
+    };
+    bool prepareWalk(ReadWalk& walk);
+    bool walkForward(ReadWalk& walk);
+    bool walkUserChains(ReadWalk& walk);
+    bool walkUserChain(ReadWalk& walk, UINT8_T* dynamic, UINT8_T user);
+    bool countRecords(const ReadWalk& walk);
+    bool checkLinksAndOrphans(ReadWalk& walk);
+    void dropDeletedOrphanChains();
+    bool checkRecordPointers(const ReadWalk& walk, UINT16_T highest);
+    bool checkDynamicUserRecords(const ReadWalk& walk);
+    void sumTotals(const ReadWalk& walk);
     void deleteQuillet();
 
     // The sort's working copy of the record table; the lists that a sort fills point into it.

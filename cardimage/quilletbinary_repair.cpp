@@ -9,6 +9,7 @@
 #include <algorithm>
 
 using namespace CardBytes;
+using namespace CardLayouts;
 
 namespace {
 
@@ -54,11 +55,11 @@ RecordTotals totalsOf(const UINT8_T* r, UINT8_T mask)
 bool QuilletBinary::validate_dynamic_user_info(UINT8_T* image, UINT32_T end)
 {
     std::memset(computedDynamic, 0, sizeof computedDynamic);
-    if (!image || end < 3948)
+    if (!image || end < kLogDataOffset)
         return false;
     const UINT8_T mask = intervalCountMask();
     // A record the walk may read: its header, and when it is counted its whole body, inside `end`.
-    auto headerInside = [&](UINT32_T a) { return a >= 3948 && a + 12 <= end; };
+    auto headerInside = [&](UINT32_T a) { return a >= kLogDataOffset && a + 12 <= end; };
     auto wholeInside = [&](UINT32_T a) {
         if (a + 22 > end)
             return false;
@@ -87,7 +88,7 @@ bool QuilletBinary::validate_dynamic_user_info(UINT8_T* image, UINT32_T end)
         UINT32_T a = 0;
         bool found = false;
         if (start > end) {
-            if (start == 0xFFFFFF) {
+            if (start == kNoRecord) {
                 const char* name = reinterpret_cast<const char*>(image + staticOffset(slot) + 2);
                 CardLog::line("** No workouts for user " +
                               QString::fromLatin1(name, int(qstrnlen(name, 20))));
@@ -171,7 +172,7 @@ bool QuilletBinary::validate_dynamic_user_info(UINT8_T* image, UINT32_T end)
 
 void QuilletBinary::fix_dynamic_user_info(UINT8_T* image, UINT32_T end)
 {
-    if (!image || end < 3948)
+    if (!image || end < kLogDataOffset)
         return;
     validate_dynamic_user_info(image, end);
     int k = 0;
@@ -223,7 +224,7 @@ bool QuilletBinary::sort_workouts(LOGDATA_MAP_STRUCT* table, UINT16_T count, UIN
             break;
         }
         if (e->owner == 0) {
-            if (e->deleted && e->linkedFrom == 0 && e->link == 0xFFFFFF) {
+            if (e->deleted && e->linkedFrom == 0 && e->link == kNoRecord) {
                 ++deleted;
                 continue;
             }
@@ -259,13 +260,13 @@ bool QuilletBinary::sort_workouts(LOGDATA_MAP_STRUCT* table, UINT16_T count, UIN
     UINT16_T placed = 0;
     UINT32_T running = start;
     for (int u = 1; u <= 5; ++u) {
-        UINT32_T previous = 0xFFFFFF;
+        UINT32_T previous = kNoRecord;
         for (int i = 0; i < users[u].count; ++i) {
             LOGDATA_MAP_STRUCT e = *users[u].entries[i];
             if (relink) {
                 e.address = running;
                 e.link = previous;
-                e.linkedFrom = 0xFFFFFF;
+                e.linkedFrom = kNoRecord;
             }
             if (i > 0)
                 fresh[placed - 1].linkedFrom = running;
@@ -286,7 +287,7 @@ bool QuilletBinary::sort_workouts(LOGDATA_MAP_STRUCT* table, UINT16_T count, UIN
 bool QuilletBinary::fix_quillet_data()
 {
     // A card with more records than the table holds would lose the ones beyond it.
-    if (cardBytes.size() < 3948 || inCardByteOrder || tableOverflow)
+    if (cardBytes.size() < qsizetype(kLogDataOffset) || inCardByteOrder || tableOverflow)
         return false;
     UINT8_T* img = reinterpret_cast<UINT8_T*>(cardBytes.data());
     auto users = std::make_unique<USER_WORKOUTS_MAP_STRUCT[]>(6);
@@ -295,8 +296,8 @@ bool QuilletBinary::fix_quillet_data()
     if (tableEntries == 0)
         return true;
     const UINT32_T size = UINT32_T(cardBytes.size());
-    const UINT32_T start = get32(img + 12) & 0xFFFFFF;
-    if (start < 3948 || start > size)
+    const UINT32_T start = cardOutputPointer(img);
+    if (start < kLogDataOffset || start > size)
         return false;
     QByteArray work = cardBytes;
     UINT8_T* out = reinterpret_cast<UINT8_T*>(work.data());
@@ -312,7 +313,7 @@ bool QuilletBinary::fix_quillet_data()
         if (!slotDefined(img, slot))
             continue;
         ++k;
-        UINT32_T previous = 0xFFFFFF;
+        UINT32_T previous = kNoRecord;
         int previousIndex = -1;
         const USER_WORKOUTS_MAP_STRUCT& list = users[size_t(k)];
         for (int i = 0; i < list.count; ++i) {
@@ -327,7 +328,7 @@ bool QuilletBinary::fix_quillet_data()
             LOGDATA_MAP_STRUCT e = *old;
             e.address = running;
             e.link = previous;
-            e.linkedFrom = 0xFFFFFF;
+            e.linkedFrom = kNoRecord;
             e.inChain = 0;
             if (previousIndex >= 0)
                 recordTable[size_t(previousIndex)].linkedFrom = running;

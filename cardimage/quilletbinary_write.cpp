@@ -11,6 +11,7 @@
 #include <algorithm>
 
 using namespace CardBytes;
+using namespace CardLayouts;
 
 namespace {
 
@@ -86,9 +87,9 @@ bool QuilletBinary::MapQuilletDataPCToKelm3()
             ++deleted;
     };
 
-    if (used >= 3948) {
+    if (used >= kLogDataOffset) {
         // Forward walk over the packed records.
-        UINT32_T a = 3948;
+        UINT32_T a = kLogDataOffset;
         while (a + 2 <= used && isWorkoutRecord(img + a)) {
             if (a + 12 > used) {
                 CardLog::line("Error - Workout log header past the end of memory");
@@ -100,7 +101,7 @@ bool QuilletBinary::MapQuilletDataPCToKelm3()
                 break;
             }
             UINT8_T* r = img + a;
-            const UINT32_T link = get32(r + 8) & 0xFFFFFF;
+            const UINT32_T link = recordLink(r);
             const UINT16_T size = endianSwapLogdataRecord(r, r[1] & 15, a, false);
             if (size == 0 || size == 0xFFFF) {
                 if (size == 0xFFFF)
@@ -122,7 +123,7 @@ bool QuilletBinary::MapQuilletDataPCToKelm3()
             const char* name = reinterpret_cast<const char*>(s + 2);
             CardLog::line(QString::fromLatin1(name, int(qstrnlen(name, 20))) + " has ID " +
                           QString::number(get32(s + 22)));
-            UINT32_T a = get32(img + dynamicOffset(slot) + 70) & 0xFFFFFF;
+            UINT32_T a = chainStartOf(img + dynamicOffset(slot));
             if (a == 0 || a >= used)
                 continue;
             for (int steps = 0; steps < kRecordTableSize; ++steps) {
@@ -144,7 +145,7 @@ bool QuilletBinary::MapQuilletDataPCToKelm3()
                         break;
                     }
                     UINT8_T* r = img + a;
-                    next = get32(r + 8) & 0xFFFFFF;
+                    next = recordLink(r);
                     const UINT16_T size = endianSwapLogdataRecord(r, r[1] & 15, a, false);
                     if (size == 0 || size == 0xFFFF) {
                         if (size == 0xFFFF)
@@ -159,6 +160,12 @@ bool QuilletBinary::MapQuilletDataPCToKelm3()
                 a = next;
             }
         }
+        // Records the last read converted beyond its record table go back to card order too.
+        for (const UINT32_T a : std::as_const(convertedBeyondTable)) {
+            if (a + CardLayouts::kCardLogHeaderSize <= used && !log_entry_found(a, nullptr))
+                endianSwapLogdataRecord(img + a, img[a + 1] & 15, a, false);
+        }
+        convertedBeyondTable.clear();
         endian_swap_logheader_record(img, 0);
     }
     inCardByteOrder = true;
@@ -171,7 +178,7 @@ bool QuilletBinary::MapQuilletDataPCToKelm3()
 void QuilletBinary::endian_swap_logheader_record(UINT8_T* data, int direction)
 {
     if (data && bigEndian)
-        CardLayouts::swapCardFixedArea(data, 3948, direction == 1);
+        CardLayouts::swapCardFixedArea(data, kLogDataOffset, direction == 1);
 }
 
 UINT16_T QuilletBinary::endianSwapLogdataRecord(UINT8_T* r, UINT8_T type, UINT32_T a, bool clearTop)
@@ -186,7 +193,7 @@ UINT16_T QuilletBinary::endianSwapLogdataRecord(UINT8_T* r, UINT8_T type, UINT32
         swap32(r + 8);
     }
     if (clearTop)
-        set32(r + 8, get32(r + 8) & 0xFFFFFF);
+        set32(r + kLogHeaderLinkOffset, recordLink(r));
     type &= 15;
     const UINT8_T mask = intervalCountMask();
     if (type <= 5 || type == 10 || type == 11) {

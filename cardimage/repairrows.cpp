@@ -10,7 +10,7 @@ namespace RepairRows {
 
 std::unique_ptr<QuilletWorkout> workoutAt(UINT8_T* image, UINT32_T size, UINT32_T address)
 {
-    if (!image || address < 3948 || address + 12 > size)
+    if (!image || address < CardLayouts::kLogDataOffset || address + 12 > size)
         return nullptr;
     UINT8_T* r = image + address;
     auto* header = reinterpret_cast<LOGMAP_LOGHEADER_STRUCT_T*>(r);

@@ -1,9 +1,16 @@
 #include "diagnosticsaccounts.h"
 
-#include "o0keychainstore.h"
+#include "durations.h"
 
+#include <QEventLoop>
 #include <QMutex>
+#include <QPointer>
 #include <QSettings>
+#include <QTimer>
+#include <QtDebug>
+#include <qt6keychain/keychain.h>
+
+#include <memory>
 
 namespace DiagnosticsAccounts {
 
@@ -16,7 +23,52 @@ QString setting(const char* key, const char* fallback)
 }
 
 QMutex g_secretsMutex;
-O0AbstractStore* g_store = nullptr;
+SecretStore* g_store = nullptr;
+// A keyring that failed once is not asked again in this run.
+bool g_keyringFailed = false;
+
+// Runs one keyring job until it ends or the keyring time-out passes; the job deletes itself.
+// Answers whether the keyring answered (an absent entry is an answer) and the text read.
+bool runJob(QKeychain::Job* job, QString* text)
+{
+    struct Outcome
+    {
+        bool done = false;
+        QKeychain::Error error = QKeychain::OtherError;
+        QString errorText;
+        QString text;
+    };
+    auto outcome = std::make_shared<Outcome>();
+    QEventLoop loop;
+    QPointer<QEventLoop> waiting(&loop);
+    QObject::connect(job, &QKeychain::Job::finished, job, [outcome, waiting](QKeychain::Job* j) {
+        outcome->done = true;
+        outcome->error = j->error();
+        outcome->errorText = j->errorString();
+        if (auto* read = qobject_cast<QKeychain::ReadPasswordJob*>(j))
+            outcome->text = read->textData();
+        if (waiting)
+            waiting->quit();
+    });
+    job->setAutoDelete(true);
+    job->setInsecureFallback(false);
+    job->start();
+    if (!outcome->done) {
+        QTimer::singleShot(Durations::get(QStringLiteral("Keyring reply"), 20000), &loop, &QEventLoop::quit);
+        loop.exec(QEventLoop::ExcludeUserInputEvents);
+    }
+    if (outcome->done &&
+        (outcome->error == QKeychain::NoError || outcome->error == QKeychain::EntryNotFound)) {
+        if (text && outcome->error == QKeychain::NoError)
+            *text = outcome->text;
+        return true;
+    }
+    if (!g_keyringFailed)
+        qWarning() << "DiagnosticsAccounts: no keyring available (" << outcome->errorText
+                   << "): diagnostic files and support mail are not sent";
+    g_keyringFailed = true;
+    return false;
+}
 
 } // namespace
 
@@ -71,8 +123,13 @@ QString secret(const char* key)
     QMutexLocker lock(&g_secretsMutex);
     if (g_store)
         return g_store->value(QLatin1String(key));
-    O0KeychainStore store(keyringService());
-    return store.value(QLatin1String(key));
+    QString text;
+    if (!g_keyringFailed) {
+        auto* job = new QKeychain::ReadPasswordJob(keyringService());
+        job->setKey(QLatin1String(key));
+        runJob(job, &text);
+    }
+    return text;
 }
 
 void setSecret(const char* key, const QString& value)
@@ -82,11 +139,22 @@ void setSecret(const char* key, const QString& value)
         g_store->setValue(QLatin1String(key), value);
         return;
     }
-    O0KeychainStore store(keyringService());
-    store.setValue(QLatin1String(key), value);
+    if (g_keyringFailed)
+        return;
+    // An empty value removes the entry, so that a cleared secret leaves nothing behind.
+    if (value.isEmpty()) {
+        auto* job = new QKeychain::DeletePasswordJob(keyringService());
+        job->setKey(QLatin1String(key));
+        runJob(job, nullptr);
+    } else {
+        auto* job = new QKeychain::WritePasswordJob(keyringService());
+        job->setKey(QLatin1String(key));
+        job->setTextData(value);
+        runJob(job, nullptr);
+    }
 }
 
-void setSecretStore(O0AbstractStore* store)
+void setSecretStore(SecretStore* store)
 {
     QMutexLocker lock(&g_secretsMutex);
     g_store = store;

@@ -5,8 +5,6 @@
 #include <QString>
 #include <QUrl>
 
-class O0AbstractStore;
-
 // Where diagnostic files and support mail go, and the accounts used there. Hosts, bucket,
 // region, mail domain and addresses are settings (organisation "Velmarix", application
 // "Zurevid") with defaults; the storage key pair and the mail credential are kept in the system
@@ -47,13 +45,23 @@ QUrl mailMessagesUrl();
 QString mailFromAddress();
 QString mailToAddress();
 
+// What may stand in for the keyring (tests): one text per key, callable from any thread.
+class SecretStore
+{
+public:
+    virtual ~SecretStore() = default;
+    virtual QString value(const QString& key) = 0;
+    virtual void setValue(const QString& key, const QString& value) = 0;
+};
+
 // The keyring service the secrets are kept under.
 QString keyringService();
-// A secret from the keyring (empty when none is stored or no keyring answers). Safe to call from
-// any thread: each call reads through a store of its own unless one is installed.
+// A secret from the keyring (empty when none is stored or no keyring answers; a keyring that failed
+// once is not asked again). Safe to call from any thread: each call asks the keyring itself (a
+// short local event loop) unless a store is installed.
 QString secret(const char* key);
 void setSecret(const char* key, const QString& value);
 // Replaces the keyring by `store` (not owned; nullptr restores the keyring).
-void setSecretStore(O0AbstractStore* store);
+void setSecretStore(SecretStore* store);
 
 } // namespace DiagnosticsAccounts

@@ -8,8 +8,8 @@
 #include "factorycurvedatalogentry.h"
 #include "kelminfologentry.h"
 #include "layoutsums.h"
-#include "prompt.h"
 #include "sfeinfologentry.h"
+#include "uibridge.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -226,8 +226,9 @@ QString kelmDiagLog::eventNameFromType(unsigned char type)
 
 void kelmDiagLog::warnCannotWrite()
 {
-    Prompt::warning(nullptr, QCoreApplication::translate("VxUtilityMainWindow", "Velmarix Zurevid"),
-                    tr("Cannot open file for writing"));
+    UiBridge::instance().warning(nullptr,
+                                 QCoreApplication::translate("VxUtilityMainWindow", "Velmarix Zurevid"),
+                                 tr("Cannot open file for writing"));
 }
 
 bool kelmDiagLog::saveToJsonFile(QString& path)

@@ -1,11 +1,11 @@
 #include "logupload.h"
 
+#include "apppaths.h"
 #include "clock.h"
 #include "diagnosticsaccounts.h"
 #include "diagnosticslog.h"
 #include "durations.h"
 #include "s3client.h"
-#include "startup.h"
 
 #include <QDir>
 #include <QFile>
@@ -26,10 +26,25 @@ QString LogUpload::objectKey(const QString& fileName, const QDate& date)
     return key.replace(QLatin1Char(' '), QLatin1Char('_'));
 }
 
+namespace {
+// The program log's folder, by the rule the log itself follows: the setting, else Documents +
+// "/Velmarix/VxUtility/Log"; a relative value is taken below the home folder.
+QString logFolder()
+{
+    const QString fallback = AppPaths::documentsFolder() + QStringLiteral("/Velmarix/VxUtility/Log");
+    QString folder =
+        QSettings("Velmarix", "Zurevid").value(QStringLiteral("Log Files Path"), fallback).toString();
+    if (folder.isEmpty())
+        folder = fallback;
+    if (QDir::isRelativePath(folder))
+        folder = QDir::home().filePath(folder);
+    return folder;
+}
+} // namespace
+
 void LogUpload::initUpload()
 {
-    QSettings settings("Velmarix", "Zurevid");
-    m_uploadPath = QDir::toNativeSeparators(QDir::cleanPath(Startup::logFolder(settings) + "/Upload"));
+    m_uploadPath = QDir::toNativeSeparators(QDir::cleanPath(logFolder() + "/Upload"));
     if (!m_timer) {
         m_timer = new QTimer(this);
         connect(m_timer, &QTimer::timeout, this, &LogUpload::checkForFileUpload);

@@ -11,6 +11,10 @@ class CardImageStore
 {
 public:
     virtual ~CardImageStore() = default;
+    // Whether the workout record at this offset is in host byte order, so that the model may read
+    // it. A store whose reader could not convert a record answers false, and the model leaves the
+    // record (and the rest of its chain) out.
+    virtual bool recordConverted(unsigned int /*offset*/) const { return true; }
     QByteArray cardBytes;
 };
 

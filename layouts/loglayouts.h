@@ -42,6 +42,12 @@ constexpr uint32_t kAddressMask = 0xFFFFFF;
 // Every walk along a chain ends after this many links at the latest.
 constexpr unsigned kMaxChainLinks = 4096;
 
+// Field offsets the walks read and write in place (checked against the records below).
+constexpr unsigned kCardInfoInputPointerOffset = 8;   // in each card information copy
+constexpr unsigned kCardInfoOutputPointerOffset = 12; // in each card information copy
+constexpr unsigned kLogHeaderLinkOffset = 8;          // a workout record's next-older link
+constexpr unsigned kDynamicChainStartOffset = 70;     // a dynamic user record's newest workout
+
 // Interval-count masks of the two record forms.
 constexpr uint8_t kCardIntervalCountMask = 31;
 constexpr uint8_t kKelm5IntervalCountMask = 63;
@@ -511,6 +517,10 @@ struct LOGMAP_LOGVARIABLEINTERVALDATA_Kelm5_STRUCT_T
 #pragma pack(pop)
 
 static_assert(sizeof(LOGMAP_CARDINFO_STRUCT_T) == 16);
+static_assert(offsetof(LOGMAP_CARDINFO_STRUCT_T, inputPointer) == CardLayouts::kCardInfoInputPointerOffset);
+static_assert(offsetof(LOGMAP_CARDINFO_STRUCT_T, outputPointer) == CardLayouts::kCardInfoOutputPointerOffset);
+static_assert(offsetof(LOGMAP_LOGHEADER_STRUCT_T, link) == CardLayouts::kLogHeaderLinkOffset);
+static_assert(offsetof(LOGMAP_DYNAMICUSERINFO_STRUCT_T, chainStart) == CardLayouts::kDynamicChainStartOffset);
 static_assert(sizeof(LOGMAP_STATICUSERINFO_STRUCT_T) == 58);
 static_assert(sizeof(LOGMAP_DYNAMICUSERINFO_STRUCT_T) == 74);
 static_assert(sizeof(LOGMAP_CUSTOMWORKOUTDATA_STRUCT_T) == 16);

@@ -479,7 +479,8 @@ void OnlineLogbookOAuth2JSON::onFetchWorkoutsReplyReceived(int id, QNetworkReply
     handOverQueuedUpload(rankingID, false);
 }
 
-bool OnlineLogbookOAuth2JSON::readResultsPage(const QByteArray& data, WorkoutList& workouts, ResultsPage* page)
+bool OnlineLogbookOAuth2JSON::readResultsPage(const QByteArray& data, WorkoutList& workouts,
+                                              ResultsPage* page)
 {
     const QJsonDocument document = QJsonDocument::fromJson(data);
     if (!document.isObject())
@@ -515,7 +516,8 @@ bool OnlineLogbookOAuth2JSON::readResultsPage(const QByteArray& data, WorkoutLis
     if (page) {
         page->current = quint16(pagination.value(QStringLiteral("current_page")).toInteger());
         page->total = quint16(pagination.value(QStringLiteral("total_pages")).toInteger());
-        page->next = pagination.value(QStringLiteral("links")).toObject().value(QStringLiteral("next")).toString();
+        page->next =
+            pagination.value(QStringLiteral("links")).toObject().value(QStringLiteral("next")).toString();
     }
     return true;
 }

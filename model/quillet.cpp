@@ -215,6 +215,9 @@ void Quillet::setData(CardImageStore* image)
             if (offset == 0 || offset >= size || offset + kCardLogHeaderSize > size ||
                 visited.contains(offset))
                 break;
+            // A record still in card byte order would show as a workout of nonsense.
+            if (!image->recordConverted(offset))
+                break;
             visited.insert(offset);
             unsigned char* record = data + offset;
             auto* logHeader = at<LOGMAP_LOGHEADER_STRUCT_T>(record, 0);

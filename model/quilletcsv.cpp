@@ -1,5 +1,6 @@
 #include "quillet.h"
 
+#include "apppaths.h"
 #include "uibridge.h"
 
 #include <QCoreApplication>
@@ -14,7 +15,7 @@ static QString tq(const char* text)
 
 static QString programTitle()
 {
-    return QCoreApplication::translate("VxUtilityMainWindow", "Velmarix Zurevid");
+    return AppPaths::programTitle();
 }
 
 // The file is written through a QSaveFile: it replaces the old content only once everything was

@@ -1,18 +1,85 @@
 #!/usr/bin/env bash
-# Installs what is missing, then builds and runs every test twice: a normal build, and a
-# build with AddressSanitizer and UndefinedBehaviorSanitizer.
+# Installs what is missing, checks the formatting of the sources and the shell scripts, then
+# builds and runs every test twice: a normal build, and a build with AddressSanitizer and
+# UndefinedBehaviorSanitizer. The device library's tests (it runs an event thread) and the PC/SC
+# tests run once more under ThreadSanitizer. Each stage prints how long it took.
+#
+# Compilations are cached by ccache in the home folder (CCACHE_DIR, default ~/.cache/ccache), so a
+# later run on the same machine, from any clone, reuses them: paths are hashed relative to the
+# clone's root. ZUREVID_JOBS sets the parallel jobs (default: the processors this run may use).
+# The stage functions are called through stage(), which shellcheck does not follow:
+# shellcheck disable=SC2317
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
-bash "$top/scripts/install-deps.sh"
-jobs=$(nproc)
+jobs=${ZUREVID_JOBS:-$(nproc)}
+export CCACHE_DIR="${CCACHE_DIR:-$HOME/.cache/ccache}"
+export CCACHE_BASEDIR="$top"
+export CCACHE_NOHASHDIR=1
+mkdir -p "$CCACHE_DIR"
+
 status=0
-for variant in normal sanitize; do
-  dir="$top/build-test-$variant"
-  extra=()
-  [ "$variant" = sanitize ] && extra=(-DZUREVID_SANITIZE=ON -DZUREVID_BENCH=OFF)
-  echo "=== $variant build"
-  bash "$top/scripts/build.sh" "$dir" "${extra[@]}"
-  echo "=== $variant tests"
-  (cd "$dir" && ctest --output-on-failure -j "$jobs" --timeout 600) || status=1
-done
+failed=()
+started=$SECONDS
+# stage NAME COMMAND...: runs one stage, prints its time, and records a failure without stopping.
+stage() {
+  local name=$1 begin=$SECONDS
+  shift
+  echo "=== $name"
+  if "$@"; then
+    echo "--- $name: passed in $((SECONDS - begin)) s"
+  else
+    echo "--- $name: FAILED in $((SECONDS - begin)) s"
+    failed+=("$name")
+    status=1
+  fi
+}
+
+sources() {
+  git -C "$top" ls-files -- '*.cpp' '*.h' '*.c'
+}
+check_format() {
+  (cd "$top" && sources | xargs -r clang-format --dry-run --Werror)
+}
+check_shell() {
+  (cd "$top" && git ls-files -- 'scripts/*.sh' 'tests/*.sh' '.ci/run' | xargs -r shellcheck)
+}
+build() {
+  bash "$top/scripts/build.sh" "$@"
+}
+run_tests() {
+  local dir=$1
+  shift
+  (cd "$dir" && ctest --output-on-failure -j "$jobs" --timeout 600 "$@")
+}
+
+# The ThreadSanitizer build holds only the device library's and the PC/SC tests.
+tsan_targets=(tst_devicelib_sim tst_tkscard tst_tkscardtables)
+tsan_build() {
+  local dir=$top/build-test-tsan
+  cmake -S "$top" -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZUREVID_TSAN=ON \
+    -DZUREVID_BENCH=OFF >/dev/null &&
+    cmake --build "$dir" -j "$jobs" --target "${tsan_targets[@]}"
+}
+tsan_regex() {
+  local IFS='|'
+  echo "^(${tsan_targets[*]})\$"
+}
+
+stage "dependencies" bash "$top/scripts/install-deps.sh"
+ccache --zero-stats >/dev/null 2>&1 || true
+stage "format (clang-format)" check_format
+stage "shell scripts (shellcheck)" check_shell
+stage "normal build" build "$top/build-test-normal"
+stage "normal tests" run_tests "$top/build-test-normal"
+stage "sanitize build" build "$top/build-test-sanitize" -DZUREVID_SANITIZE=ON -DZUREVID_BENCH=OFF
+stage "sanitize tests" run_tests "$top/build-test-sanitize"
+stage "thread sanitizer build" tsan_build
+stage "thread sanitizer tests" run_tests "$top/build-test-tsan" -R "$(tsan_regex)"
+
+echo "=== ccache"
+ccache --show-stats 2>/dev/null | grep -E 'Hits|Misses|cache size|Cache size' || true
+echo "=== total: $((SECONDS - started)) s"
+if [ "$status" -ne 0 ]; then
+  echo "failed stages: ${failed[*]}"
+fi
 exit $status

@@ -1,5 +1,6 @@
 #include "apppaths.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QStandardPaths>
 
@@ -12,6 +13,11 @@ QString AppPaths::dataFolder(const QString& sub)
     if (!sub.isEmpty())
         folder += QLatin1Char('/') + sub;
     return QDir::cleanPath(folder);
+}
+
+QString AppPaths::programTitle()
+{
+    return QCoreApplication::translate("VxUtilityMainWindow", "Velmarix Zurevid");
 }
 
 QString AppPaths::documentsFolder()

@@ -11,7 +11,11 @@ class TestSeams : public QObject
 {
     Q_OBJECT
 private slots:
-    void cleanup() { Durations::reset(); Clock::setFixed({}); }
+    void cleanup()
+    {
+        Durations::reset();
+        Clock::setFixed({});
+    }
 
     void durations_data()
     {
@@ -69,7 +73,10 @@ private slots:
     {
         ScriptedPrompt prompt;
         QDialog dialog;
-        prompt.dialogs.enqueue([](QDialog* d) { d->setObjectName("seen"); return int(QDialog::Accepted); });
+        prompt.dialogs.enqueue([](QDialog* d) {
+            d->setObjectName("seen");
+            return int(QDialog::Accepted);
+        });
         QCOMPARE(Prompt::instance().exec(&dialog), int(QDialog::Accepted));
         QCOMPARE(dialog.objectName(), QString("seen"));
         QCOMPARE(Prompt::instance().exec(&dialog), int(QDialog::Rejected));

@@ -6,6 +6,8 @@
 #include <QRandomGenerator>
 #include <QTest>
 
+#include <vector>
+
 namespace {
 
 QByteArray bytes(std::initializer_list<int> list)
@@ -19,13 +21,14 @@ QByteArray bytes(std::initializer_list<int> list)
 QByteArray build(const QByteArray& contents, bool extended, ERRCODE_T* result = nullptr)
 {
     tkframe_state = {UINT8_T(extended ? 1 : 0), 0xFD, 0x00};
-    UINT8_T frame[TKFRAME_MAX_LENGTH + 8];
+    // Exactly the documented room on the heap, so that AddressSanitizer sees a write past it.
+    std::vector<UINT8_T> frame(TKFRAME_MAX_LENGTH);
     UINT16_T length = UINT16_T(contents.size());
     const ERRCODE_T r =
-        tkframe_build_csafe(reinterpret_cast<const UINT8_T*>(contents.constData()), frame, &length);
+        tkframe_build_csafe(reinterpret_cast<const UINT8_T*>(contents.constData()), frame.data(), &length);
     if (result)
         *result = r;
-    return r == TKERR_SUCCESS ? QByteArray(reinterpret_cast<char*>(frame), length) : QByteArray();
+    return r == TKERR_SUCCESS ? QByteArray(reinterpret_cast<char*>(frame.data()), length) : QByteArray();
 }
 
 ERRCODE_T check(const QByteArray& frame, QByteArray* contents)
@@ -98,6 +101,17 @@ void TestCsafeFrame::frameLimits()
     // Stuffing counts: 58 flag bytes need 116 bytes.
     build(QByteArray(59, char(0xF0)), true, &r);
     QCOMPARE(r, TKCSAFE_CSAFE_FRAME_TOO_LONG_ERR);
+    // A stuffed checksum pair that would start at byte 120, the stop byte's place: refused
+    // without a write behind the 121 bytes.
+    const QByteArray flagSum = QByteArray(1, 0x22) + char(0xC2);            // with an odd run of 0x11: sum F1
+    QCOMPARE(build(QByteArray(113, 0x11) + flagSum, true, &r).size(), 121); // checksum pair at 118
+    QCOMPARE(r, ERRCODE_T(0));
+    build(QByteArray(115, 0x11) + flagSum, true, &r); // checksum pair at 120
+    QCOMPARE(r, TKCSAFE_CSAFE_FRAME_TOO_LONG_ERR);
+    build(QByteArray(117, 0x11) + flagSum, false, &r); // checksum pair at 120
+    QCOMPARE(r, TKCSAFE_CSAFE_FRAME_TOO_LONG_ERR);
+    build(QByteArray(119, 0x11) + char(0xF0), false, &r); // content pair at 120
+    QCOMPARE(r, TKCSAFE_CSAFE_FRAME_TOO_LONG_ERR);
 }
 
 void TestCsafeFrame::checker_data()
@@ -109,14 +123,18 @@ void TestCsafeFrame::checker_data()
         << bytes({0xF1, 0xF3, 0x01, 0x00, 0xF3, 0x01, 0xF2}) << 0 << bytes({0xF1, 0x00});
     QTest::newRow("extended from the unit addressed")
         << bytes({0xF0, 0x00, 0xFD, 0x01, 0x02, 0x03, 0xF2}) << 0 << bytes({0x01, 0x02});
-    QTest::newRow("bad stuffing") << bytes({0xF1, 0x01, 0xF3, 0x04, 0x01, 0xF2}) << -160 << QByteArray();
-    QTest::newRow("bad checksum") << bytes({0xF1, 0x01, 0x02, 0x04, 0xF2}) << -161 << QByteArray();
-    QTest::newRow("no checksum byte") << bytes({0xF1, 0xF2}) << -161 << QByteArray();
-    QTest::newRow("no stop byte") << bytes({0xF1, 0x01, 0x01}) << -166 << QByteArray();
+    QTest::newRow("bad stuffing") << bytes({0xF1, 0x01, 0xF3, 0x04, 0x01, 0xF2})
+                                  << int(TKFRAME_CSAFE_FRAME_STUFF_ERR) << QByteArray();
+    QTest::newRow("bad checksum") << bytes({0xF1, 0x01, 0x02, 0x04, 0xF2})
+                                  << int(TKFRAME_CSAFE_FRAME_CHKSM_ERR) << QByteArray();
+    QTest::newRow("no checksum byte")
+        << bytes({0xF1, 0xF2}) << int(TKFRAME_CSAFE_FRAME_CHKSM_ERR) << QByteArray();
+    QTest::newRow("no stop byte") << bytes({0xF1, 0x01, 0x01}) << int(TKFRAME_CSAFE_NO_END_CHAR_ERR)
+                                  << QByteArray();
     QByteArray late(119, 0x00);
     late[0] = char(0xF1);
     late.append(char(0xF2));
-    QTest::newRow("stop byte at 119") << late << -166 << QByteArray();
+    QTest::newRow("stop byte at 119") << late << int(TKFRAME_CSAFE_NO_END_CHAR_ERR) << QByteArray();
     QTest::newRow("extended from another unit") << bytes({0xF0, 0x00, 0xFE, 0x01, 0x01, 0xF2})
                                                 << int(TKCSAFE_INVALID_ADDRESS_IN_RSP_ERR) << QByteArray();
 }
@@ -134,7 +152,7 @@ void TestCsafeFrame::checker()
 
 void TestCsafeFrame::standardReplyClearsExtendedFlag()
 {
-    QCOMPARE(int(check(bytes({0xF1, 0x01, 0x02, 0x04, 0xF2}), nullptr)), -161);
+    QCOMPARE(int(check(bytes({0xF1, 0x01, 0x02, 0x04, 0xF2}), nullptr)), int(TKFRAME_CSAFE_FRAME_CHKSM_ERR));
     QCOMPARE(tkframe_state.extended, UINT8_T(0));
     UINT8_T frame[16];
     UINT16_T length = 1;
@@ -156,19 +174,22 @@ void TestCsafeFrame::encoder_data()
     QTest::newRow("factory reset") << QVector<UINT32_T>{0x75, 0xC0} << 0 << bytes({0x75, 0x01, 0xC0});
     QTest::newRow("two commands") << QVector<UINT32_T>{0x7F, 0x90, 0x8C} << 0
                                   << bytes({0x7F, 0x02, 0x90, 0x8C});
-    QTest::newRow("missing field") << QVector<UINT32_T>{0x76, 0x13, 1} << -10176 << QByteArray();
+    QTest::newRow("missing field") << QVector<UINT32_T>{0x76, 0x13, 1} << int(TKCSAFE_INCORRECT_CMD_PARAMS)
+                                   << QByteArray();
     QTest::newRow("extra word read as a command")
-        << QVector<UINT32_T>{0x76, 0x23, 1, 5} << -10176 << QByteArray();
-    QTest::newRow("unknown command") << QVector<UINT32_T>{0x7F, 0x02} << -10171 << QByteArray();
+        << QVector<UINT32_T>{0x76, 0x23, 1, 5} << int(TKCSAFE_INCORRECT_CMD_PARAMS) << QByteArray();
+    QTest::newRow("unknown command") << QVector<UINT32_T>{0x7F, 0x02} << int(TKCSAFE_UNDEFINED_Kelm3_CMD_ERR)
+                                     << QByteArray();
     QTest::newRow("plain") << QVector<UINT32_T>{0x80, 0x1A1} << 0 << bytes({0x80, 0xA1});
-    QTest::newRow("plain too long") << QVector<UINT32_T>(123, 0x80) << -10174 << QByteArray();
+    QTest::newRow("plain too long") << QVector<UINT32_T>(123, 0x80) << int(TKCSAFE_CMD_DATA_EXCEEDS_LIMIT)
+                                    << QByteArray();
     QVector<UINT32_T> many{0x77};
     for (int i = 0; i < 7; ++i) {
         many << 0x34 << 0 << 64;
         for (int k = 0; k < 16; ++k)
             many << 0;
     }
-    QTest::newRow("contents over 123") << many << -10174 << QByteArray();
+    QTest::newRow("contents over 123") << many << int(TKCSAFE_CMD_DATA_EXCEEDS_LIMIT) << QByteArray();
 }
 
 void TestCsafeFrame::encoder()

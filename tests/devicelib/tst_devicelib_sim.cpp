@@ -47,6 +47,8 @@ private slots:
     void cardFaults();
     void unplugMidTransfer();
     void lateReplyIsNotTakenForTheNextAnswer();
+    void staleReplyNeverPassesAsData_data();
+    void staleReplyNeverPassesAsData();
     void cardAddressLimits();
     void memoryRead();
     void settingsAndStatus();
@@ -77,7 +79,7 @@ void TestDeviceLibSim::attachAndDetachAreUnitEvents()
     auto events = EventLog::instance().waitFor(1);
     QCOMPARE(events.size(), size_t(1));
     QCOMPARE(events[0].unit, UINT16_T(0));
-    QCOMPARE(events[0].event, UINT8_T(1));
+    QCOMPARE(events[0].event, UINT8_T(TKUSB_EVENT_ATTACH));
     QCOMPARE(events[0].product, std::string("Velmarix Kelm4 Monitor"));
     QCOMPARE(events[0].serial, std::string("430000001"));
     QCOMPARE(events[0].productId, UINT16_T(2));
@@ -86,13 +88,13 @@ void TestDeviceLibSim::attachAndDetachAreUnitEvents()
     events = EventLog::instance().waitFor(2);
     QCOMPARE(events.size(), size_t(2));
     QCOMPARE(events[1].unit, UINT16_T(1));
-    QCOMPARE(events[1].event, UINT8_T(1));
+    QCOMPARE(events[1].event, UINT8_T(TKUSB_EVENT_ATTACH));
 
     lib.bus.unplug(firstPath);
     events = EventLog::instance().waitFor(3);
     QCOMPARE(events.size(), size_t(3));
     QCOMPARE(events[2].unit, UINT16_T(0));
-    QCOMPARE(events[2].event, UINT8_T(2));
+    QCOMPARE(events[2].event, UINT8_T(TKUSB_EVENT_REMOVE));
     // The removed monitor is closed right after its event: until then its writes fail.
     UINT8_T state = 0;
     const ERRCODE_T gone = tkcmdsetCSAFE_get_quillet_state(0, &state);
@@ -119,7 +121,7 @@ void TestDeviceLibSim::sameSerialKeepsItsUnit()
     lib.bus.plug(again);
     events = EventLog::instance().waitFor(4);
     QCOMPARE(events.size(), size_t(4));
-    QCOMPARE(events[3].event, UINT8_T(1));
+    QCOMPARE(events[3].event, UINT8_T(TKUSB_EVENT_ATTACH));
     QCOMPARE(events[3].unit, unit);
     UINT8_T language = 99;
     QCOMPARE(tkcmdsetCSAFE_get_language_type(unit, &language), ERRCODE_T(0));
@@ -159,14 +161,14 @@ void TestDeviceLibSim::foreignDevices()
     auto events = EventLog::instance().waitFor(reported ? 4 : 2);
     QCOMPARE(events.size(), size_t(reported ? 4 : 2));
     if (reported) {
-        QCOMPARE(events[1].event, UINT8_T(3));
+        QCOMPARE(events[1].event, UINT8_T(TKUSB_EVENT_FOREIGN_ATTACH));
         QCOMPARE(events[1].unit, UINT16_T(0));
         QCOMPARE(events[1].productId, UINT16_T(0));
         QCOMPARE(events[1].product, product.toStdString());
-        QCOMPARE(events[2].event, UINT8_T(4));
+        QCOMPARE(events[2].event, UINT8_T(TKUSB_EVENT_FOREIGN_REMOVE));
         QCOMPARE(events[2].unit, UINT16_T(0));
     }
-    QCOMPARE(events.back().event, UINT8_T(1));
+    QCOMPARE(events.back().event, UINT8_T(TKUSB_EVENT_ATTACH));
     QCOMPARE(events.back().unit, UINT16_T(1));
 }
 
@@ -270,17 +272,27 @@ void TestDeviceLibSim::cardFaults_data()
     QTest::addColumn<int>("fault");
     QTest::addColumn<int>("skip");
     QTest::addColumn<int>("result");
-    QTest::newRow("write refused in the first block") << true << int(Fault::RefuseWrite) << 0 << -10192;
-    QTest::newRow("write refused in a middle block") << true << int(Fault::RefuseWrite) << 2 << -10192;
-    QTest::newRow("write refused in the short last block") << true << int(Fault::RefuseWrite) << 4 << -10192;
-    QTest::newRow("read count zero") << false << int(Fault::ZeroCount) << 1 << -10183;
-    QTest::newRow("read short last block") << false << int(Fault::ShortCount) << 4 << -10183;
-    QTest::newRow("no reply") << false << int(Fault::NoReply) << 2 << -10107;
-    QTest::newRow("bad checksum") << false << int(Fault::BadChecksum) << 0 << -161;
-    QTest::newRow("bad stuffing") << false << int(Fault::BadStuffing) << 0 << -160;
-    QTest::newRow("no stop byte") << false << int(Fault::NoStopByte) << 0 << -166;
-    QTest::newRow("reply to another command") << true << int(Fault::WrongCommandId) << 1 << -10186;
-    QTest::newRow("reply from another unit") << false << int(Fault::WrongSource) << 3 << -10185;
+    QTest::newRow("write refused in the first block")
+        << true << int(Fault::RefuseWrite) << 0 << int(TKCSAFE_QUILLET_WRITE_ERROR);
+    QTest::newRow("write refused in a middle block")
+        << true << int(Fault::RefuseWrite) << 2 << int(TKCSAFE_QUILLET_WRITE_ERROR);
+    QTest::newRow("write refused in the short last block")
+        << true << int(Fault::RefuseWrite) << 4 << int(TKCSAFE_QUILLET_WRITE_ERROR);
+    QTest::newRow("read count zero") << false << int(Fault::ZeroCount) << 1
+                                     << int(TKCSAFE_QUILLET_READ_ERROR);
+    QTest::newRow("read short last block")
+        << false << int(Fault::ShortCount) << 4 << int(TKCSAFE_QUILLET_READ_ERROR);
+    QTest::newRow("no reply") << false << int(Fault::NoReply) << 2 << int(TKUSB_READ_TIMEOUT_ERR);
+    QTest::newRow("bad checksum") << false << int(Fault::BadChecksum) << 0
+                                  << int(TKFRAME_CSAFE_FRAME_CHKSM_ERR);
+    QTest::newRow("bad stuffing") << false << int(Fault::BadStuffing) << 0
+                                  << int(TKFRAME_CSAFE_FRAME_STUFF_ERR);
+    QTest::newRow("no stop byte") << false << int(Fault::NoStopByte) << 0
+                                  << int(TKFRAME_CSAFE_NO_END_CHAR_ERR);
+    QTest::newRow("reply to another command")
+        << true << int(Fault::WrongCommandId) << 1 << int(TKCSAFE_INVALID_ID_IN_RSP_ERR);
+    QTest::newRow("reply from another unit")
+        << false << int(Fault::WrongSource) << 3 << int(TKCSAFE_INVALID_ADDRESS_IN_RSP_ERR);
 }
 
 void TestDeviceLibSim::cardFaults()
@@ -323,7 +335,7 @@ void TestDeviceLibSim::unplugMidTransfer()
     QCOMPARE(read, 0u);
     auto events = EventLog::instance().waitFor(2);
     QCOMPARE(events.size(), size_t(2));
-    QCOMPARE(events[1].event, UINT8_T(2));
+    QCOMPARE(events[1].event, UINT8_T(TKUSB_EVENT_REMOVE));
     const ERRCODE_T gone = tkcmdsetCSAFE_read_logblk8(0, 0, 64, buffer.data(), &read);
     QVERIFY2(gone == TKUSB_DEVICE_CLOSED_ERR || gone == TKUSB_WRITE_FAILED_ERR, QByteArray::number(gone));
 }
@@ -344,6 +356,57 @@ void TestDeviceLibSim::lateReplyIsNotTakenForTheNextAnswer()
     UINT8_T state = 0;
     QCOMPARE(tkcmdsetCSAFE_get_quillet_state(0, &state), ERRCODE_T(0));
     QCOMPARE(state, UINT8_T(1));
+}
+
+// A monitor that sends the previous reply again before the real one: the block transfer ends in
+// an error or in the right bytes, never in another block's bytes reported as success.
+void TestDeviceLibSim::staleReplyNeverPassesAsData_data()
+{
+    QTest::addColumn<QString>("transfer");
+    QTest::addColumn<int>("skip");
+    for (const char* transfer : {"card read", "card write", "memory read"}) {
+        QTest::newRow(qPrintable(QString(transfer) + ", second block")) << QString(transfer) << 1;
+        QTest::newRow(qPrintable(QString(transfer) + ", short last block")) << QString(transfer) << 4;
+    }
+}
+
+void TestDeviceLibSim::staleReplyNeverPassesAsData()
+{
+    QFETCH(QString, transfer);
+    QFETCH(int, skip);
+    LibraryOnBus lib;
+    auto m = monitor();
+    const auto card = randomCard(21);
+    m->setCard(card);
+    m->setMemory(0x2000, std::vector<uint8_t>(card.begin(), card.begin() + 300));
+    lib.bus.plug(m);
+    QCOMPARE(lib.registerEvents(), ERRCODE_T(0));
+    QCOMPARE(EventLog::instance().waitFor(1).size(), size_t(1));
+    m->injectFault(Fault::StaleReply, skip);
+
+    const auto fresh = randomCard(22);
+    std::vector<UINT8_T> buffer(300, 0xEE);
+    UINT32_T count = 0;
+    ERRCODE_T rc = 0;
+    if (transfer == "card write")
+        rc = tkcmdsetCSAFE_write_logblk8(0, 0, fresh.data(), 300);
+    else if (transfer == "card read")
+        rc = tkcmdsetCSAFE_read_logblk8(0, 0, 300, buffer.data(), &count);
+    else
+        rc = tkcmdsetCSAFE_read_memblk8(0, 2, 0x2000, 300, buffer.data(), &count);
+
+    if (rc != 0) {
+        QCOMPARE(rc, TKCMDSET_UNEXPECTED_RESPONSE_ERR);
+    } else if (transfer == "card write") {
+        QVERIFY(std::equal(fresh.begin(), fresh.begin() + 300, m->card().begin()));
+    } else {
+        QCOMPARE(count, 300u);
+        QVERIFY(std::equal(buffer.begin(), buffer.end(), card.begin()));
+    }
+    // The next transfer is answered by its own reply.
+    QCOMPARE(tkcmdsetCSAFE_read_logblk8(0, 64, 64, buffer.data(), &count), ERRCODE_T(0));
+    const auto now = m->card();
+    QVERIFY(std::equal(buffer.begin(), buffer.begin() + 64, now.begin() + 64));
 }
 
 void TestDeviceLibSim::cardAddressLimits()
@@ -655,8 +718,8 @@ void TestDeviceLibSim::modeSwitchReattachesWithLoaderId()
     QCOMPARE(tkcmdsetDDI_set_feature(0, 1), ERRCODE_T(0));
     auto events = EventLog::instance().waitFor(3);
     QCOMPARE(events.size(), size_t(3));
-    QCOMPARE(events[1].event, UINT8_T(2));
-    QCOMPARE(events[2].event, UINT8_T(1));
+    QCOMPARE(events[1].event, UINT8_T(TKUSB_EVENT_REMOVE));
+    QCOMPARE(events[2].event, UINT8_T(TKUSB_EVENT_ATTACH));
     QCOMPARE(events[2].unit, UINT16_T(0));
     QCOMPARE(events[2].productId, UINT16_T(0x0102));
     char text[20];

@@ -1,18 +1,18 @@
 #pragma once
 
-#include "o0abstractstore.h"
+#include "diagnosticsaccounts.h"
 
 #include <QHash>
 #include <QMutex>
 
 // Stands in for the keyring in tests: secrets held in memory, readable from any thread.
-class MemorySecretStore : public O0AbstractStore
+class MemorySecretStore : public DiagnosticsAccounts::SecretStore
 {
 public:
-    QString value(const QString& key, const QString& defaultValue = QString()) override
+    QString value(const QString& key) override
     {
         QMutexLocker lock(&m_mutex);
-        return m_values.value(key, defaultValue);
+        return m_values.value(key);
     }
     void setValue(const QString& key, const QString& value) override
     {

@@ -6,6 +6,8 @@ set -u
 if ! command -v dbus-run-session >/dev/null || ! command -v gnome-keyring-daemon >/dev/null; then
   ZUREVID_KEYRING=none exec "$@"
 fi
+# The inner script expands its own variables, inside the session.
+# shellcheck disable=SC2016
 exec dbus-run-session -- bash -c '
   printf "zurevid-test" | gnome-keyring-daemon --foreground --unlock --components=secrets >/dev/null 2>&1 &
   daemon=$!

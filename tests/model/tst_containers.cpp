@@ -204,6 +204,27 @@ private slots:
         QCOMPARE(quillet.userWorkouts[0].workouts.size(), 5);
     }
 
+    // A record the image's reader could not convert never becomes a workout: the chain ends
+    // before it, and the newer workouts stay.
+    void cardLeavesOutUnconvertedRecords()
+    {
+        struct PartlyConverted : CardImageStore
+        {
+            unsigned int unconverted = 0;
+            bool recordConverted(unsigned int offset) const override { return offset != unconverted; }
+        };
+        QByteArray card = Fixtures::readFile(m_dir.path() + "/slot2card.bin");
+        Fixtures::cardToHost(card);
+        auto* dyn = reinterpret_cast<LOGMAP_DYNAMICUSERINFO_STRUCT_T*>(card.data() + 338 + 2 * 222);
+        auto* newest = reinterpret_cast<LOGMAP_LOGHEADER_STRUCT_T*>(card.data() + dyn->chainStart);
+        PartlyConverted image;
+        image.cardBytes = card;
+        image.unconverted = newest->link;
+        Quillet quillet;
+        quillet.setData(&image);
+        QCOMPARE(quillet.userWorkouts[0].workouts.size(), 1);
+    }
+
     // Custom interval records are read only inside the user's own interval area.
     void cardCustomIntervalsStayInTheirArea()
     {

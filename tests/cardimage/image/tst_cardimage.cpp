@@ -8,6 +8,7 @@
 #include "datetimerepairdialog.h"
 #include "quillet.h"
 #include "quilletbinary.h"
+#include "repairchooser.h"
 #include "scriptedprompt.h"
 #include "userinforepairdialog.h"
 
@@ -243,6 +244,64 @@ private slots:
         }
     }
 
+    // A card with more records than the record table (4200 workouts, one every 61 minutes from
+    // 1 January 2009) is read for viewing: every workout the model shows was converted from card
+    // byte order, the newest first, as far as a chain is followed (4096 links).
+    void overFullCardShowsOnlyConvertedWorkouts()
+    {
+        ScriptedPrompt prompt;
+        QuilletBinary image;
+        image.cardBytes = fx->bytes("too_many_records");
+        QVERIFY(!image.expandKelm3Data());
+        QVERIFY(image.tableOverflow);
+        QVERIFY(!image.quillet->dataLoaded);
+
+        const QDateTime first(QDate(2009, 1, 1), QTime(6, 0));
+        const QList<QuilletWorkout*>& workouts = image.quillet->userWorkouts[0].workouts;
+        QCOMPARE(workouts.size(), int(CardLayouts::kMaxChainLinks));
+        for (int i = 0; i < workouts.size(); ++i) {
+            const QDateTime expected = first.addSecs(61 * 60 * qint64(4199 - i));
+            QVERIFY2(
+                workouts[i]->dateTime == expected,
+                qPrintable(
+                    QString("workout %1 dated %2").arg(i).arg(workouts[i]->dateTime.toString(Qt::ISODate))));
+        }
+
+        // A second read of the same image (turned back to card order first) shows the same.
+        const QStringList shown = describe(image.quillet);
+        QVERIFY(!image.expandKelm3Data());
+        QCOMPARE(describe(image.quillet), shown);
+    }
+
+    // The read asks its questions through the installed chooser, and nothing else shows a
+    // dialog: a chooser that declines leaves the orphans' card for viewing only.
+    void readAsksThroughTheChooser()
+    {
+        struct Declining : RepairChooser
+        {
+            QStringList asked;
+            bool askUserNames(QuilletBinary&) override { return record("names"); }
+            bool askAdvancedRepair(QuilletBinary&) override { return record("advanced"); }
+            bool askDateRepair(QuilletBinary&) override { return record("date"); }
+            void tell(const QString&, const QString& text) override { asked << text; }
+            bool record(const QString& what)
+            {
+                asked << what;
+                return false;
+            }
+        } chooser;
+        ScriptedPrompt prompt;
+        RepairChooser::install(&chooser);
+        QuilletBinary image;
+        image.cardBytes = fx->bytes("orphan_live");
+        const bool result = image.expandKelm3Data();
+        RepairChooser::install(nullptr);
+        QVERIFY(!result);
+        QCOMPARE(chooser.asked, QStringList{"advanced"});
+        QVERIFY(!image.quillet->dataLoaded);
+        QVERIFY(prompt.messages.isEmpty());
+    }
+
     // A repair that the user cancels leaves the model for viewing only: it is never written back.
     void cancelledRepairIsNeverWrittenBack_data()
     {
@@ -263,6 +322,29 @@ private slots:
     }
 
     // Read, write and read again: the same model, and bytes that the independent check accepts.
+    // A card written back unchanged keeps its static user records byte for byte, the bytes
+    // behind each name's terminator included (zero as the monitor formats them, or 0xFF). A
+    // nameless user is no case here: the card's own check asks for a name.
+    void unchangedNamesWriteBack_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::newRow("zero behind the names") << "names_pad_00";
+        QTest::newRow("0xFF behind the names") << "names_pad_ff";
+    }
+    void unchangedNamesWriteBack()
+    {
+        QFETCH(QString, name);
+        const QByteArray original = fx->bytes(name);
+        QuilletBinary image;
+        image.cardBytes = original;
+        QVERIFY(image.expandKelm3Data());
+        QVERIFY(!image.rewriteNeeded);
+        QVERIFY(image.compressKelm3Data(image.quillet));
+        constexpr int kStaticRecords = 48, kStaticEnd = 48 + 5 * 58;
+        QCOMPARE(image.cardBytes.mid(kStaticRecords, kStaticEnd - kStaticRecords).toHex(),
+                 original.mid(kStaticRecords, kStaticEnd - kStaticRecords).toHex());
+    }
+
     void roundTrip_data()
     {
         QTest::addColumn<QString>("name");

@@ -298,7 +298,8 @@ private slots:
         record[18] = 23;
         QCOMPARE(image.endianSwapKelm5LogdataRecord(record, record[1] & 31, 0), UINT16_T(0xFFFF));
         QCOMPARE(image.logDataStorage.mid(18), original.mid(18).replace(0, 1, "\x17"));
-        QCOMPARE(qFromBigEndian<quint16>(original.constData() + 8), *reinterpret_cast<const quint16*>(record + 8));
+        QCOMPARE(qFromBigEndian<quint16>(original.constData() + 8),
+                 *reinterpret_cast<const quint16*>(record + 8));
         // A record that would reach past the storage is not touched.
         QCOMPARE(image.endianSwapKelm5LogdataRecord(record, 0, UINT32_T(original.size()) - 10), UINT16_T(0));
     }

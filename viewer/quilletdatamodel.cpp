@@ -1,0 +1,3 @@
+#include "quilletdatamodel.h"
+
+QuilletDataModel::QuilletDataModel(QObject* parent) : QStandardItemModel(parent) {}

@@ -1,0 +1,19 @@
+#!/bin/bash
+# Saves pictures of the data viewer page filled from fixture cards, under a virtual X server, and
+# renders the pages of the printout made from them with pdftoppm, for a person to look at.
+#   viewer/screenshots.sh BUILD_DIR [OUTPUT_FOLDER]
+set -euo pipefail
+build=${1:?usage: screenshots.sh BUILD_DIR [OUTPUT_FOLDER]}
+out=${2:-$build/viewer-screenshots}
+tool=$build/tests/viewer/viewer_screenshots
+[ -x "$tool" ] || { echo "build the viewer_screenshots target first: $tool" >&2; exit 1; }
+mkdir -p "$out"
+if command -v xvfb-run >/dev/null; then
+  xvfb-run -a -s "-screen 0 1280x1024x24" env QT_QPA_PLATFORM=xcb "$tool" "$out"
+else
+  echo "xvfb-run not found (Debian package xvfb); using the offscreen platform" >&2
+  QT_QPA_PLATFORM=offscreen "$tool" "$out"
+fi
+command -v pdftoppm >/dev/null || { echo "pdftoppm not found (Debian package poppler-utils)" >&2; exit 1; }
+pdftoppm -png -r 110 "$out/viewer-print.pdf" "$out/viewer-print-page"
+echo "saved in $out"
