@@ -1,40 +1,461 @@
 #pragma once
 
 #include "QsLogDest.h"
+#include "kelmgroup.h"
+#include "logbookbinary.h"
+#include "quilletbinary.h"
+#include "smartcard.h"
+#include "tktypes.h"
 
+#include <QFileDialog>
+#include <QHash>
 #include <QMainWindow>
 #include <QSharedPointer>
 #include <QString>
+#include <QStringList>
 
+class ExternalViewer;
+class FirmwareDownload;
+class KelmDevice;
+class KelmUpdate;
+class LogUpload;
+class MultipleDeviceWarningDialog;
+class QCloseEvent;
+class QDialog;
+class QDragEnterEvent;
+class QDropEvent;
+class QLabel;
+class QMessageBox;
+class QNetworkReply;
+class QProgressBar;
 class QSettings;
+class QShortcut;
+class QThread;
+class QTimer;
+class Quillet;
+class WorkoutViewer;
+class logbookStoreJSON;
+namespace Ui {
+class VxUtilityMainWindow;
+}
 
-// The program's one main window. This is the start-up surface the program entry calls, in
-// this order: construction, readSettings(), handleCommandLineParams(), setLoggerInfo(),
-// loadLibraries(), show(); after the event loop unloadLibraries() and saveWindowSize(0).
+// The source of the next results transfer.
+enum TransferSourceEnum : qint32
+{
+    TransferSourceNone = 0,
+    TransferSourceCardReader = 1,
+    TransferSourceMonitorCard = 2,
+    TransferSourceKelm5 = 3,
+    TransferSourceFlashDrive = 4,
+};
+
+// The program's one main window and the owner of every long-lived object of the user interface:
+// the monitor group, the card readers, the card and logbook images, the form, the settings store,
+// the firmware update object, the local logbook store and the background uploader.
+//
+// The program entry calls, in this order: construction, readSettings(), handleCommandLineParams(),
+// setLoggerInfo(), loadLibraries(), show(); after the event loop unloadLibraries() and
+// saveWindowSize(0).
+//
+// One class over several folders: mainwindow/shell holds construction, wiring, settings, the
+// command line, the log and closing; mainwindow/firmware the firmware pages; mainwindow/results the
+// results workflows; diagnostics the diagnostics pages. Each folder keeps its part of the methods in
+// vxutilitymainwindow_*.cpp files, all compiled into the one window library.
 class VxUtilityMainWindow : public QMainWindow
 {
     Q_OBJECT
 public:
-    // firmwareSite: the base address firmware files are fetched from.
-    VxUtilityMainWindow(QWidget* parent, QString firmwareSite);
+    // firmwareBaseUrl: the base address firmware files are fetched from.
+    VxUtilityMainWindow(QWidget* parent, QString firmwareBaseUrl);
     ~VxUtilityMainWindow() override;
 
     void readSettings();
-    // The arguments after the program name, joined with single blanks.
-    void handleCommandLineParams(const QString& arguments);
-    // The log folder (without the file name) and the file destination, kept so that the log
-    // can be closed and reopened.
-    void setLoggerInfo(QString logFolder, QSharedPointer<QsLogging::Destination> fileDestination);
+    // The log folder (not used further) and the file destination start-up registered.
+    void setLoggerInfo(QString logFolder, QSharedPointer<QsLogging::Destination> destination);
+    void closeLog();
     void loadLibraries();
     void unloadLibraries();
-    // Stores the window geometry under "Window Geometry"; the argument is not used.
-    void saveWindowSize(int);
 
-    QString firmwareSite() const { return firmwareBaseUrl; }
+    bool GetDocumentsPath(char* path, short size);
+    bool validateDir(QString& path, bool ask);
+    bool createNewDirectory(QString& folder);
+    bool browseToFile(QString& path, QString& filter, QString& caption, QFileDialog::FileMode mode);
+    QString createUniqueName(QString& name, QString suffix);
+    // Copies source over destination, making destination's folder; false when nothing was written.
+    bool copyFile(const QString& source, const QString& destination);
+
+    // Used by the results workflows: check a chosen file and store it for the current source.
+    bool updateCSVPath(QString& path);
+    bool updateBinOpenFilePath(QString& path);
+    bool updateBinSaveFilePath(QString& path);
+
+    void setBrowserKey();
+    int mergeCards(Quillet* first, Quillet* second, unsigned char user);
+    bool loadButtonImages(QString& folder);
+
+    // Fills the settings page (preferences).
+    void initPreferencesPage();
+
+    // The upload thread: quit and waited for when the application is about to quit.
+    void stopUploadThread();
+
+    // --- Members, in declaration order -------------------------------------------------------
+    KelmGroup kelmGroup;
+    bool autoUpdateMode = false;
+    KelmDevice* currentDevice = nullptr;
+    KelmUpdate* kelmUpdate = nullptr;
+    bool forceSkiFirmware = false;
+    bool forceRowFirmware = false;
+    bool forceBikeFirmware = false;
+    bool convertMonitor = false;
+    bool bikeConversion = false;
+    QString conversionMachineName;
+    bool operationInProgress = false;
+    QString autoUpdateFile;
+    bool diagMode = false;
+    QString csvQuilletPath;
+    QString csvKelm5Path;
+    QString csvUsbPath;
+    bool kelm5WriteStarted = false;
+    SmartCard smartCard;
+    ExternalViewer* spreadsheetViewer = nullptr;
+    WorkoutViewer* workoutViewer = nullptr;
+    bool openInExternalViewer = false;
+    bool openInInternalViewer = false;
+    logbookStoreJSON* logbookStore = nullptr;
+    bool forceUpdate = false;
+    bool optionalFirmwareAccess = false;
+    bool reloadFirmwareRequested = false;
+    bool screenshotsEnabled = false;
+    bool displayScreenshots = false;
+    bool rawRestore = false;
+    bool userFirmwareCheck = false;
+    bool qxuCheckRequested = false;
+    QString versionsFile;
+    bool appDiagUploadPending = false;
+    bool flashDriveDiagPending = false;
+    bool repairDiagPending = false;
+    bool diagUploadStep1Pending = false;
+    bool diagUploadStep2Pending = false;
+    bool diagUploadStep3Pending = false;
+    bool diagnosticsInProcess = false;
+    bool manageMode = false;
+    QProgressBar* statusProgressBar = nullptr;
+    QByteArray* binaryFileData = nullptr;
+    FirmwareDownload* firmwareDownloadDialog = nullptr;
+    bool autoUpdateArmed = false;
+    bool firmwareLanguageChanged = false;
+    UINT8_T targetModelType = 0;
+    Ui::VxUtilityMainWindow* ui = nullptr;
+    QMessageBox* networkBusyBox = nullptr;
+    QTimer* removableDriveTimer = nullptr;
+    QString lastDeviceTypeKey;
+    UINT8_T lastDeviceType = 3;
+    QSettings* settings = nullptr;
+    QString binaryOpenPath;
+    QString binarySavePath;
+    QString binaryOpenKelm5Path;
+    QString binarySaveKelm5Path;
+    QString kelm5FolderOpenPath;
+    QString kelm5FolderSavePath;
+    QString helpFile;
+    QString csvDelimiter;
+    TransferSourceEnum transferSource = TransferSourceMonitorCard;
+    TransferSourceEnum lastTransferSource = TransferSourceNone;
+    bool extendedErrors = false;
+    bool firstLaunch = true;
+    QuilletBinary quilletImage;
+    QuilletBinary cardStatusImage;
+    LogBookBinary usbLogBookImage;
+    bool resultsTransferInProgress = false;
+    QString saveFirmwareToUsbKey;
+    UINT16_T firmwareDownloadSetting = 1;
+    QString newVersionDescription;
+    bool saveFirmwareToUsb = true;
+    QString languagesKey;
+    bool checkForBetaUpdates = true;
+    QString firmwareDownloadSettingKey;
+    QString organizationName;
+    QString applicationName;
+    QString firmwareLanguage;
+    QString defaultLanguageKey;
+    QStringList firmwareLanguages;
+    QString latestUtilityVersionKey;
+    QStringList firmwareDownloadList;
+    QStringList usbFirmwareFiles;
+    bool uploadChosen = false;
+    bool flashDrivePresent = false;
+    bool cardReaderPresent = false;
+    bool monitorPresent = false;
+    bool cardInReader = false;
+    bool cardInMonitor = false;
+    QString flashDriveLogbookPath;
+    MultipleDeviceWarningDialog* multipleDeviceDialog = nullptr;
+    bool kelm5RestorePending = false;
+    bool kelm5RestoreWriting = false;
+    QString onlineLogbookHost;
+    QWidget* returnPage = nullptr;
+    QStringList diagUploadFiles;
+    QStringList diagUploadNames;
+    QStringList webFirmwareFiles;
+    QShortcut* screenshotShortcut = nullptr;
+    QShortcut* screenshotPromptShortcut = nullptr;
+    QDialog* screenshotDialog = nullptr;
+    QLabel* screenshotLabel = nullptr;
+    QShortcut* languageShortcuts[19] = {};
+    QShortcut* updateModeShortcut = nullptr;
+    bool screenshotNamePending = false;
+    QString screenshotFileName;
+    QString foreignUsbDeviceName;
+    QString flashDriveMountPath;
+    QMessageBox* downloadWaitBox = nullptr;
+    bool uploadDiagnostics = true;
+    QThread* logUploadThread = nullptr;
+    LogUpload* logUpload = nullptr;
+    QSharedPointer<QsLogging::Destination> logFileDestination;
+    QString kelm5RestoreFile;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
+
+public slots:
+    void kelmDiscoverStatusUpdate(UINT16_T count, KelmDevice* device);
+    void kelmCardStatusUpdate(UINT16_T unit, bool inserted, UINT8_T state);
+    void kelmDeviceStatusUpdate(UINT16_T unit, bool communicating, UINT16_T error);
+    void writeSettings();
+    void handleCommandLineParams(const QString& params);
+    QString getUniqueFileName(QString& fileName);
+    QString getUniqueFolderName(QString& name);
+    void cancelPressed();
+    void browseToCSVFile(QString fileSavePathName);
+    void browseToBinOpenFile();
+    void browseToBinSaveFile();
+    void transferFromDeviceCommand();
+    void transferFromFileCommand();
+    void transferToFileCommand();
+    void restoreDataCommand();
+    void duplicateCardCommand();
+    void eraseCardCommand();
+    void deleteUserCommand();
+    void moveUserCommand();
+    void deleteWorkoutDataCommand();
+    bool removeDir(const QString& dirName);
+    bool removeFilesInDir(const QString& path);
+    void deleteAllWorkoutsRadioPressed();
+    void deleteAllWorkoutsBeforeDateRadioPressed();
+    void moveUserCancelPressed();
+    void helpButtonPressed(QString& topic);
+    void updateUserInfo();
+    void scardDiscoverStatusUpdate(UINT16_T count);
+    void scardCardStatusUpdate(UINT16_T unit, bool inserted, UINT8_T state);
+    void scardDeviceStatusUpdate(UINT16_T unit, bool connected, UINT16_T error);
+    void getUserStatusMessage(QuilletBinary& image, QString& text);
+    void removableDriveStatusUpdate(UINT16_T count);
+    void updateDeviceTypeSettings(UINT8_T deviceType);
+    void autoOpenExcelChangedFile();
+    void autoViewChangedKelm3();
+    void browseForOlderFormatKelmFilesChanged();
+    void kelmUpdateFinished(bool success);
+    void checkForWebUpdate();
+    void archiveExtracted();
+    void versionCheckReadDone(bool ok);
+    void updatePreferencesPage(int index);
+    void updatePreferencesPage1();
+    void savePreferencesPageOK();
+    void checkKelmFirmwareUpdateNow();
+    void checkKelmFirmwareUpdateInBackground();
+    bool deleteFile(QString path);
+    bool deleteFilesInDir(QString path);
+    bool deleteFilesOfType(QString fileName, bool beta);
+    void checkQXUUpdateNow();
+    void updateRankingID(QHash<QString, unsigned long>* users);
+    void transferFromFileToCommand();
+    void transferFromFileFromPage();
+    void downloadSucceeded();
+    void firmwareCheckDone();
+    void downloadFailed(QString error);
+    void screenShot();
+    void screenShotWithPrompt();
+    void diagReadLogMemory();
+    void diagReadFlashMemory();
+    void diagReadInternalMemory();
+    void updateUserStaticInfo();
+    void diagReadRegisters();
+    void diagReadSPILogMemory();
+    void diagReadSPILogAllMemory();
+    void diagReadSPILogDiagMemory();
+    void diagReadSPIBinaryAllMemory();
+    void diagWriteSPILogAllMemory();
+    void diagClearSPILogAllMemory();
+    void diagClearSPIProgramMemory();
+    QString saveAppDiagFile();
+    void changeLanguageType(int index);
+    void languageSet0();
+    void languageSet1();
+    void languageSet2();
+    void languageSet3();
+    void languageSet4();
+    void languageSet5();
+    void languageSet6();
+    void languageSet7();
+    void languageSet8();
+    void languageSet9();
+    void languageSet10();
+    void languageSet11();
+    void languageSet12();
+    void languageSet13();
+    void languageSet14();
+    void languageSet15();
+    void languageSet16();
+    void languageSet17();
+    void languageSet18();
+    void changeLanguage(QString language);
+    void updateFlashDrive();
+    void selectRemovableDrive();
+    void uploadFinished(bool ok, QString message);
+    void usbDeviceConnectionStatusUpdate(bool attached, QString product, QString serial);
+    void removableDriveCandidateStatusUpdate(bool gained, QString volumePath);
+    void hideCallout();
+    void transferToKelm5();
+    void displayModelTypeUpdateCompletePage();
+    void saveWindowSize(int result);
+    void resetCommunications();
+    void setupRemovableDrivePolling();
+    void initLogBookFilesOnFlashDriveForUser(QString userName);
+    void setErgModelType(UINT8_T modelType, bool bikeConversion);
+    void networkOperationsComplete();
+    void restoreSPILogFromBackup();
+    void restoreSPILogSuccessDialog();
+    void restoreSPILogFailDialog();
+    void firmwareTypesReceived(QNetworkReply* reply, bool ok, QString message);
+    void enableDeviceCallbacks();
+    void disableDeviceCallbacks();
+    void toggleUpdateMode();
+    void checkRemovableDriveStatus();
+    void deleteCompleteDialog();
+    void openLog();
+    // Slots the form connects by name when it is built.
+    void on_pushButtonInformation_clicked();
+    void on_pushButtonSettings_clicked();
+    void on_pushButtonSettingsOk_clicked();
+    void on_lineEditOptFirmwarePassword_editingFinished();
+    void on_lineEditOptFirmwarePassword_returnPressed();
+    void on_pushButtonConvertMonitor_clicked();
+    void on_pushButtonConvertMonitorPageBack_clicked();
+    void on_pushButtonConvertMonitorPageOk_clicked();
+    void on_pushButtonFactoryReset_clicked();
+    void on_pushButtonFirmwareAlreadyUpToDateOk_clicked();
+    void on_pushButtonLoadOptFirmware_clicked();
+    void on_pushButtonMaintainKelm3Kelm4PageBack_clicked();
+    void on_pushButtonMaintainKelm5PageBack_clicked();
+    void on_pushButtonMaintainMonitorMenuPageBack_clicked();
+    void on_pushButtonMaintainMonitorSelectKelm3_clicked();
+    void on_pushButtonMaintainMonitorSelectKelm4_clicked();
+    void on_pushButtonMaintainMonitorSelectKelm5_clicked();
+    void on_pushButtonMaintainMonitorSelectPageBack_clicked();
+    void on_pushButtonMaintenance_clicked();
+    void on_pushButtonMaintenancePageBack_clicked();
+    void on_pushButtonMonitorConversionCompleteOk_clicked();
+    void on_pushButtonPerformMaintenance_clicked();
+    void on_pushButtonReloadFirmware_clicked();
+    void on_pushButtonUnableToConvertOk_clicked();
+    void on_pushButtonUpdateBetaFirmware_clicked();
+    void on_pushButtonUpdateCompleteOk_clicked();
+    void on_pushButtonUpdateCompleteOk_2_clicked();
+    void on_pushButtonUpdateFirmware_clicked();
+    void on_pushButtonUpdateFirmwareConnectKelm3Kelm4PageBack_clicked();
+    void on_pushButtonUpdateFirmwareConnectKelm5orUSBDeviceBack_clicked();
+    void on_pushButtonUpdateFirmwareSelectTypeBack_clicked();
+    void on_pushButtonUpdateFirmwareSelectTypeBack_2_clicked();
+    void on_pushButtonUpdateFirmwareStatusBack_clicked();
+    void on_pushButtonUpdateKelm3_clicked();
+    void on_pushButtonUpdateKelm4_clicked();
+    void on_pushButtonUpdateKelm5_clicked();
+    void on_pushButtonUpdatePageBack_clicked();
+    void on_pushButtonUpdateReleaseFirmware_clicked();
+    void on_pushButtonUpdateReleaseFirmware_2_clicked();
+    void on_pushButtonUpdateUSBBetaFirmware_clicked();
+    void on_pushButtonUpdateUSBFirmwareSelectTypeBack_clicked();
+    void on_pushButtonUpdateUSBReleaseFirmware_clicked();
+    void on_autoOpenCheckBox_clicked();
+    void on_autoOpenCheckBoxUSB_clicked();
+    void on_autoOpenCheckBox_2_clicked();
+    void on_deleteAllWorkoutsBeforeDateRadioButton_clicked();
+    void on_deleteAllWorkoutsRadioButton_clicked();
+    void on_pushButtonDataViewUploadResults_clicked();
+    void on_pushButtonDataViewerClose_clicked();
+    void on_pushButtonDataViewerPrint_clicked();
+    void on_pushButtonDeleteResults_clicked();
+    void on_pushButtonDeleteWorkoutsBack_clicked();
+    void on_pushButtonDeleteWorkoutsOk_clicked();
+    void on_pushButtonEnterUSBUserNameBack_clicked();
+    void on_pushButtonEnterUSBUserNameOk_clicked();
+    void on_pushButtonMakeBackup_clicked();
+    void on_pushButtonMakeBackupSelectFileBack_clicked();
+    void on_pushButtonMakeBackupSelectFileBrowse_clicked();
+    void on_pushButtonMakeBackupSelectFileOk_clicked();
+    void on_pushButtonManageResults_clicked();
+    void on_pushButtonManageResultsMenuPageBack_clicked();
+    void on_pushButtonOnlineLog_clicked();
+    void on_pushButtonRestoreData_clicked();
+    void on_pushButtonRestoreFromBackupSelectFileBack_clicked();
+    void on_pushButtonRestoreFromBackupSelectFileBrowse_clicked();
+    void on_pushButtonRestoreFromBackupSelectFileOk_clicked();
+    void on_pushButtonSelectUploadOrTransferBack_clicked();
+    void on_pushButtonSelectUploadOrTransferFromKelm5Back_clicked();
+    void on_pushButtonSelectUploadOrTransferFromKelm5SelectFileBack_clicked();
+    void on_pushButtonSelectUploadOrTransferFromKelm5SelectFileBrowse_clicked();
+    void on_pushButtonSelectUploadOrTransferFromKelm5SelectFileOk_clicked();
+    void on_pushButtonSelectUploadOrTransferFromQuilletSelectFileBack_clicked();
+    void on_pushButtonSelectUploadOrTransferFromQuilletSelectFileBrowse_clicked();
+    void on_pushButtonSelectUploadOrTransferFromQuilletSelectFileOk_clicked();
+    void on_pushButtonSelectUploadOrTransferFromUSBBack_clicked();
+    void on_pushButtonSelectUploadOrTransferFromUSBSelectFileBack_clicked();
+    void on_pushButtonSelectUploadOrTransferFromUSBSelectFileBrowse_clicked();
+    void on_pushButtonSelectUploadOrTransferFromUSBSelectFileOk_clicked();
+    void on_pushButtonTransferFromKelm5PageBack_clicked();
+    void on_pushButtonTransferFromQuilletPageBack_clicked();
+    void on_pushButtonTransferFromUSBPageBack_clicked();
+    void on_pushButtonTransferToSpreadsheetFromKelm5_clicked();
+    void on_pushButtonTransferToSpreadsheetFromQuillet_clicked();
+    void on_pushButtonTransferToSpreadsheetFromUSB_clicked();
+    void on_pushButtonUploadKelm5Memory_clicked();
+    void on_pushButtonUploadQuillet_clicked();
+    void on_pushButtonUploadQuilletToLogbookFromKelm5_clicked();
+    void on_pushButtonUploadQuilletToLogbookFromQuillet_clicked();
+    void on_pushButtonUploadQuilletToLogbookFromUSB_clicked();
+    void on_pushButtonUploadResults_clicked();
+    void on_pushButtonUploadTransferFromCardReaderNoCardBack_clicked();
+    void on_pushButtonUploadTransferFromKelmNoCardBack_clicked();
+    void on_pushButtonUploadTransferPageBack_clicked();
+    void on_pushButtonUploadUSB_clicked();
+    void on_pushButtonVxLogoHeader_clicked();
+    void on_readSPIDataLog_clicked();
+    void on_checkBoxUploadDiags_clicked(bool checked);
+    void on_clearSPIProgramOnlyButton_clicked();
+    void on_diagnoseProblemsEmailLineEdit_textChanged();
+    void on_feedbackEmailLineEdit_textChanged();
+    void on_pushButtonAdvancedDiags_clicked();
+    void on_pushButtonAdvancedDiagsOk_clicked();
+    void on_pushButtonDiagnoseProblems_clicked();
+    void on_pushButtonDiagnoseProblemsBack_clicked();
+    void on_pushButtonDiagnoseProblemsSend_clicked();
+    void on_pushButtonFeedback_clicked();
+    void on_pushButtonFeedbackBack_clicked();
+    void on_pushButtonFeedbackSend_clicked();
+    void on_pushButtonRepairData_clicked();
 
 private:
-    QString firmwareBaseUrl;
-    QSettings* settings = nullptr;
-    QString logFilesPath;
-    QSharedPointer<QsLogging::Destination> logFileDestination;
+    void makeConnections();
+    void runFirstWebCheck();
+    void restoreWindowGeometry();
+    void startUploadThread();
+    void showLogbookSetAside(const QString& path);
+    // The base address firmware files come from, handed to the update object.
+    QString firmwareSite;
+    // The next openLog appends to the log file instead of starting it afresh (its copy failed).
+    bool keepLogOnReopen = false;
 };

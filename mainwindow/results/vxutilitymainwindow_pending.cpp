@@ -1,0 +1,557 @@
+// Slots of the main window for the results workflows: transfers, source pages, drives, backup, restore and
+// deletion, not built yet: each writes a debug line so that a press or a signal shows in the log. The window
+// is wired to all of them.
+
+#include "QsLog.h"
+#include "vxutilitymainwindow.h"
+
+void VxUtilityMainWindow::transferFromDeviceCommand()
+{
+    QLOG_DEBUG() << ",UI-DEBUG,"
+                 << "transferFromDeviceCommand"
+                 << "not available yet";
+}
+
+void VxUtilityMainWindow::transferFromFileCommand()
+{
+    QLOG_DEBUG() << ",UI-DEBUG,"
+                 << "transferFromFileCommand"
+                 << "not available yet";
+}
+
+void VxUtilityMainWindow::transferToFileCommand()
+{
+    QLOG_DEBUG() << ",UI-DEBUG,"
+                 << "transferToFileCommand"
+                 << "not available yet";
+}
+
+void VxUtilityMainWindow::restoreDataCommand()
+{
+    QLOG_DEBUG() << ",UI-DEBUG,"
+                 << "restoreDataCommand"
+                 << "not available yet";
+}
+
+void VxUtilityMainWindow::duplicateCardCommand()
+{
+    QLOG_DEBUG() << ",UI-DEBUG,"
+                 << "duplicateCardCommand"
+                 << "not available yet";
+}
+
+void VxUtilityMainWindow::eraseCardCommand()
+{
+    QLOG_DEBUG() << ",UI-DEBUG,"
+                 << "eraseCardCommand"
+                 << "not available yet";
+}
+
+void VxUtilityMainWindow::deleteUserCommand()
+{
+    QLOG_DEBUG() << ",UI-DEBUG,"
+                 << "deleteUserCommand"
+                 << "not available yet";
+}
+
+void VxUtilityMainWindow::moveUserCommand()
+{
+    QLOG_DEBUG() << ",UI-DEBUG,"
+                 << "moveUserCommand"
+                 << "not available yet";
+}
+
+void VxUtilityMainWindow::deleteWorkoutDataCommand()
+{
+    QLOG_DEBUG() << ",UI-DEBUG,"
+                 << "deleteWorkoutDataCommand"
+                 << "not available yet";
+}
+
+bool VxUtilityMainWindow::removeDir(const QString&)
+{
+    QLOG_DEBUG() << ",UI-DEBUG,"
+                 << "removeDir"
+                 << "not available yet";
+    return false;
+}
+
+bool VxUtilityMainWindow::removeFilesInDir(const QString&)
+{
+    QLOG_DEBUG() << ",UI-DEBUG,"
+                 << "removeFilesInDir"
+                 << "not available yet";
+    return false;
+}
+
+void VxUtilityMainWindow::deleteAllWorkoutsRadioPressed()
+{
+    QLOG_DEBUG() << ",UI-DEBUG,"
+                 << "deleteAllWorkoutsRadioPressed"
+                 << "not available yet";
+}
+
+void VxUtilityMainWindow::deleteAllWorkoutsBeforeDateRadioPressed()
+{
+    QLOG_DEBUG() << ",UI-DEBUG,"
+                 << "deleteAllWorkoutsBeforeDateRadioPressed"
+                 << "not available yet";
+}
+
+void VxUtilityMainWindow::moveUserCancelPressed()
+{
+    QLOG_DEBUG() << ",UI-DEBUG,"
+                 << "moveUserCancelPressed"
+                 << "not available yet";
+}
+
+void VxUtilityMainWindow::updateRankingID(QHash<QString, unsigned long>*)
+{
+    QLOG_DEBUG() << ",UI-DEBUG,"
+                 << "updateRankingID"
+                 << "not available yet";
+}
+
+void VxUtilityMainWindow::transferFromFileToCommand()
+{
+    QLOG_DEBUG() << ",UI-DEBUG,"
+                 << "transferFromFileToCommand"
+                 << "not available yet";
+}
+
+void VxUtilityMainWindow::transferFromFileFromPage()
+{
+    QLOG_DEBUG() << ",UI-DEBUG,"
+                 << "transferFromFileFromPage"
+                 << "not available yet";
+}
+
+void VxUtilityMainWindow::updateUserStaticInfo()
+{
+    QLOG_DEBUG() << ",UI-DEBUG,"
+                 << "updateUserStaticInfo"
+                 << "not available yet";
+}
+
+void VxUtilityMainWindow::transferToKelm5()
+{
+    QLOG_DEBUG() << ",UI-DEBUG,"
+                 << "transferToKelm5"
+                 << "not available yet";
+}
+
+void VxUtilityMainWindow::initLogBookFilesOnFlashDriveForUser(QString)
+{
+    QLOG_DEBUG() << ",UI-DEBUG,"
+                 << "initLogBookFilesOnFlashDriveForUser"
+                 << "not available yet";
+}
+
+void VxUtilityMainWindow::deleteCompleteDialog()
+{
+    QLOG_DEBUG() << ",UI-DEBUG,"
+                 << "deleteCompleteDialog"
+                 << "not available yet";
+}
+
+void VxUtilityMainWindow::on_autoOpenCheckBox_clicked()
+{
+    QLOG_DEBUG() << ",UI-DEBUG,"
+                 << "on_autoOpenCheckBox_clicked"
+                 << "not available yet";
+}
+
+void VxUtilityMainWindow::on_autoOpenCheckBoxUSB_clicked()
+{
+    QLOG_DEBUG() << ",UI-DEBUG,"
+                 << "on_autoOpenCheckBoxUSB_clicked"
+                 << "not available yet";
+}
+
+void VxUtilityMainWindow::on_autoOpenCheckBox_2_clicked()
+{
+    QLOG_DEBUG() << ",UI-DEBUG,"
+                 << "on_autoOpenCheckBox_2_clicked"
+                 << "not available yet";
+}
+
+void VxUtilityMainWindow::on_deleteAllWorkoutsBeforeDateRadioButton_clicked()
+{
+    QLOG_DEBUG() << ",UI-DEBUG,"
+                 << "on_deleteAllWorkoutsBeforeDateRadioButton_clicked"
+                 << "not available yet";
+}
+
+void VxUtilityMainWindow::on_deleteAllWorkoutsRadioButton_clicked()
+{
+    QLOG_DEBUG() << ",UI-DEBUG,"
+                 << "on_deleteAllWorkoutsRadioButton_clicked"
+                 << "not available yet";
+}
+
+void VxUtilityMainWindow::on_pushButtonDataViewUploadResults_clicked()
+{
+    QLOG_DEBUG() << ",UI-DEBUG,"
+                 << "on_pushButtonDataViewUploadResults_clicked"
+                 << "not available yet";
+}
+
+void VxUtilityMainWindow::on_pushButtonDataViewerClose_clicked()
+{
+    QLOG_DEBUG() << ",UI-DEBUG,"
+                 << "on_pushButtonDataViewerClose_clicked"
+                 << "not available yet";
+}
+
+void VxUtilityMainWindow::on_pushButtonDataViewerPrint_clicked()
+{
+    QLOG_DEBUG() << ",UI-DEBUG,"
+                 << "on_pushButtonDataViewerPrint_clicked"
+                 << "not available yet";
+}
+
+void VxUtilityMainWindow::on_pushButtonDeleteResults_clicked()
+{
+    QLOG_DEBUG() << ",UI-DEBUG,"
+                 << "on_pushButtonDeleteResults_clicked"
+                 << "not available yet";
+}
+
+void VxUtilityMainWindow::on_pushButtonDeleteWorkoutsBack_clicked()
+{
+    QLOG_DEBUG() << ",UI-DEBUG,"
+                 << "on_pushButtonDeleteWorkoutsBack_clicked"
+                 << "not available yet";
+}
+
+void VxUtilityMainWindow::on_pushButtonDeleteWorkoutsOk_clicked()
+{
+    QLOG_DEBUG() << ",UI-DEBUG,"
+                 << "on_pushButtonDeleteWorkoutsOk_clicked"
+                 << "not available yet";
+}
+
+void VxUtilityMainWindow::on_pushButtonEnterUSBUserNameBack_clicked()
+{
+    QLOG_DEBUG() << ",UI-DEBUG,"
+                 << "on_pushButtonEnterUSBUserNameBack_clicked"
+                 << "not available yet";
+}
+
+void VxUtilityMainWindow::on_pushButtonEnterUSBUserNameOk_clicked()
+{
+    QLOG_DEBUG() << ",UI-DEBUG,"
+                 << "on_pushButtonEnterUSBUserNameOk_clicked"
+                 << "not available yet";
+}
+
+void VxUtilityMainWindow::on_pushButtonMakeBackup_clicked()
+{
+    QLOG_DEBUG() << ",UI-DEBUG,"
+                 << "on_pushButtonMakeBackup_clicked"
+                 << "not available yet";
+}
+
+void VxUtilityMainWindow::on_pushButtonMakeBackupSelectFileBack_clicked()
+{
+    QLOG_DEBUG() << ",UI-DEBUG,"
+                 << "on_pushButtonMakeBackupSelectFileBack_clicked"
+                 << "not available yet";
+}
+
+void VxUtilityMainWindow::on_pushButtonMakeBackupSelectFileBrowse_clicked()
+{
+    QLOG_DEBUG() << ",UI-DEBUG,"
+                 << "on_pushButtonMakeBackupSelectFileBrowse_clicked"
+                 << "not available yet";
+}
+
+void VxUtilityMainWindow::on_pushButtonMakeBackupSelectFileOk_clicked()
+{
+    QLOG_DEBUG() << ",UI-DEBUG,"
+                 << "on_pushButtonMakeBackupSelectFileOk_clicked"
+                 << "not available yet";
+}
+
+void VxUtilityMainWindow::on_pushButtonManageResults_clicked()
+{
+    QLOG_DEBUG() << ",UI-DEBUG,"
+                 << "on_pushButtonManageResults_clicked"
+                 << "not available yet";
+}
+
+void VxUtilityMainWindow::on_pushButtonManageResultsMenuPageBack_clicked()
+{
+    QLOG_DEBUG() << ",UI-DEBUG,"
+                 << "on_pushButtonManageResultsMenuPageBack_clicked"
+                 << "not available yet";
+}
+
+void VxUtilityMainWindow::on_pushButtonOnlineLog_clicked()
+{
+    QLOG_DEBUG() << ",UI-DEBUG,"
+                 << "on_pushButtonOnlineLog_clicked"
+                 << "not available yet";
+}
+
+void VxUtilityMainWindow::on_pushButtonRestoreData_clicked()
+{
+    QLOG_DEBUG() << ",UI-DEBUG,"
+                 << "on_pushButtonRestoreData_clicked"
+                 << "not available yet";
+}
+
+void VxUtilityMainWindow::on_pushButtonRestoreFromBackupSelectFileBack_clicked()
+{
+    QLOG_DEBUG() << ",UI-DEBUG,"
+                 << "on_pushButtonRestoreFromBackupSelectFileBack_clicked"
+                 << "not available yet";
+}
+
+void VxUtilityMainWindow::on_pushButtonRestoreFromBackupSelectFileBrowse_clicked()
+{
+    QLOG_DEBUG() << ",UI-DEBUG,"
+                 << "on_pushButtonRestoreFromBackupSelectFileBrowse_clicked"
+                 << "not available yet";
+}
+
+void VxUtilityMainWindow::on_pushButtonRestoreFromBackupSelectFileOk_clicked()
+{
+    QLOG_DEBUG() << ",UI-DEBUG,"
+                 << "on_pushButtonRestoreFromBackupSelectFileOk_clicked"
+                 << "not available yet";
+}
+
+void VxUtilityMainWindow::on_pushButtonSelectUploadOrTransferBack_clicked()
+{
+    QLOG_DEBUG() << ",UI-DEBUG,"
+                 << "on_pushButtonSelectUploadOrTransferBack_clicked"
+                 << "not available yet";
+}
+
+void VxUtilityMainWindow::on_pushButtonSelectUploadOrTransferFromKelm5Back_clicked()
+{
+    QLOG_DEBUG() << ",UI-DEBUG,"
+                 << "on_pushButtonSelectUploadOrTransferFromKelm5Back_clicked"
+                 << "not available yet";
+}
+
+void VxUtilityMainWindow::on_pushButtonSelectUploadOrTransferFromKelm5SelectFileBack_clicked()
+{
+    QLOG_DEBUG() << ",UI-DEBUG,"
+                 << "on_pushButtonSelectUploadOrTransferFromKelm5SelectFileBack_clicked"
+                 << "not available yet";
+}
+
+void VxUtilityMainWindow::on_pushButtonSelectUploadOrTransferFromKelm5SelectFileBrowse_clicked()
+{
+    QLOG_DEBUG() << ",UI-DEBUG,"
+                 << "on_pushButtonSelectUploadOrTransferFromKelm5SelectFileBrowse_clicked"
+                 << "not available yet";
+}
+
+void VxUtilityMainWindow::on_pushButtonSelectUploadOrTransferFromKelm5SelectFileOk_clicked()
+{
+    QLOG_DEBUG() << ",UI-DEBUG,"
+                 << "on_pushButtonSelectUploadOrTransferFromKelm5SelectFileOk_clicked"
+                 << "not available yet";
+}
+
+void VxUtilityMainWindow::on_pushButtonSelectUploadOrTransferFromQuilletSelectFileBack_clicked()
+{
+    QLOG_DEBUG() << ",UI-DEBUG,"
+                 << "on_pushButtonSelectUploadOrTransferFromQuilletSelectFileBack_clicked"
+                 << "not available yet";
+}
+
+void VxUtilityMainWindow::on_pushButtonSelectUploadOrTransferFromQuilletSelectFileBrowse_clicked()
+{
+    QLOG_DEBUG() << ",UI-DEBUG,"
+                 << "on_pushButtonSelectUploadOrTransferFromQuilletSelectFileBrowse_clicked"
+                 << "not available yet";
+}
+
+void VxUtilityMainWindow::on_pushButtonSelectUploadOrTransferFromQuilletSelectFileOk_clicked()
+{
+    QLOG_DEBUG() << ",UI-DEBUG,"
+                 << "on_pushButtonSelectUploadOrTransferFromQuilletSelectFileOk_clicked"
+                 << "not available yet";
+}
+
+void VxUtilityMainWindow::on_pushButtonSelectUploadOrTransferFromUSBBack_clicked()
+{
+    QLOG_DEBUG() << ",UI-DEBUG,"
+                 << "on_pushButtonSelectUploadOrTransferFromUSBBack_clicked"
+                 << "not available yet";
+}
+
+void VxUtilityMainWindow::on_pushButtonSelectUploadOrTransferFromUSBSelectFileBack_clicked()
+{
+    QLOG_DEBUG() << ",UI-DEBUG,"
+                 << "on_pushButtonSelectUploadOrTransferFromUSBSelectFileBack_clicked"
+                 << "not available yet";
+}
+
+void VxUtilityMainWindow::on_pushButtonSelectUploadOrTransferFromUSBSelectFileBrowse_clicked()
+{
+    QLOG_DEBUG() << ",UI-DEBUG,"
+                 << "on_pushButtonSelectUploadOrTransferFromUSBSelectFileBrowse_clicked"
+                 << "not available yet";
+}
+
+void VxUtilityMainWindow::on_pushButtonSelectUploadOrTransferFromUSBSelectFileOk_clicked()
+{
+    QLOG_DEBUG() << ",UI-DEBUG,"
+                 << "on_pushButtonSelectUploadOrTransferFromUSBSelectFileOk_clicked"
+                 << "not available yet";
+}
+
+void VxUtilityMainWindow::on_pushButtonTransferFromKelm5PageBack_clicked()
+{
+    QLOG_DEBUG() << ",UI-DEBUG,"
+                 << "on_pushButtonTransferFromKelm5PageBack_clicked"
+                 << "not available yet";
+}
+
+void VxUtilityMainWindow::on_pushButtonTransferFromQuilletPageBack_clicked()
+{
+    QLOG_DEBUG() << ",UI-DEBUG,"
+                 << "on_pushButtonTransferFromQuilletPageBack_clicked"
+                 << "not available yet";
+}
+
+void VxUtilityMainWindow::on_pushButtonTransferFromUSBPageBack_clicked()
+{
+    QLOG_DEBUG() << ",UI-DEBUG,"
+                 << "on_pushButtonTransferFromUSBPageBack_clicked"
+                 << "not available yet";
+}
+
+void VxUtilityMainWindow::on_pushButtonTransferToSpreadsheetFromKelm5_clicked()
+{
+    QLOG_DEBUG() << ",UI-DEBUG,"
+                 << "on_pushButtonTransferToSpreadsheetFromKelm5_clicked"
+                 << "not available yet";
+}
+
+void VxUtilityMainWindow::on_pushButtonTransferToSpreadsheetFromQuillet_clicked()
+{
+    QLOG_DEBUG() << ",UI-DEBUG,"
+                 << "on_pushButtonTransferToSpreadsheetFromQuillet_clicked"
+                 << "not available yet";
+}
+
+void VxUtilityMainWindow::on_pushButtonTransferToSpreadsheetFromUSB_clicked()
+{
+    QLOG_DEBUG() << ",UI-DEBUG,"
+                 << "on_pushButtonTransferToSpreadsheetFromUSB_clicked"
+                 << "not available yet";
+}
+
+void VxUtilityMainWindow::on_pushButtonUploadKelm5Memory_clicked()
+{
+    QLOG_DEBUG() << ",UI-DEBUG,"
+                 << "on_pushButtonUploadKelm5Memory_clicked"
+                 << "not available yet";
+}
+
+void VxUtilityMainWindow::on_pushButtonUploadQuillet_clicked()
+{
+    QLOG_DEBUG() << ",UI-DEBUG,"
+                 << "on_pushButtonUploadQuillet_clicked"
+                 << "not available yet";
+}
+
+void VxUtilityMainWindow::on_pushButtonUploadQuilletToLogbookFromKelm5_clicked()
+{
+    QLOG_DEBUG() << ",UI-DEBUG,"
+                 << "on_pushButtonUploadQuilletToLogbookFromKelm5_clicked"
+                 << "not available yet";
+}
+
+void VxUtilityMainWindow::on_pushButtonUploadQuilletToLogbookFromQuillet_clicked()
+{
+    QLOG_DEBUG() << ",UI-DEBUG,"
+                 << "on_pushButtonUploadQuilletToLogbookFromQuillet_clicked"
+                 << "not available yet";
+}
+
+void VxUtilityMainWindow::on_pushButtonUploadQuilletToLogbookFromUSB_clicked()
+{
+    QLOG_DEBUG() << ",UI-DEBUG,"
+                 << "on_pushButtonUploadQuilletToLogbookFromUSB_clicked"
+                 << "not available yet";
+}
+
+void VxUtilityMainWindow::on_pushButtonUploadResults_clicked()
+{
+    QLOG_DEBUG() << ",UI-DEBUG,"
+                 << "on_pushButtonUploadResults_clicked"
+                 << "not available yet";
+}
+
+void VxUtilityMainWindow::on_pushButtonUploadTransferFromCardReaderNoCardBack_clicked()
+{
+    QLOG_DEBUG() << ",UI-DEBUG,"
+                 << "on_pushButtonUploadTransferFromCardReaderNoCardBack_clicked"
+                 << "not available yet";
+}
+
+void VxUtilityMainWindow::on_pushButtonUploadTransferFromKelmNoCardBack_clicked()
+{
+    QLOG_DEBUG() << ",UI-DEBUG,"
+                 << "on_pushButtonUploadTransferFromKelmNoCardBack_clicked"
+                 << "not available yet";
+}
+
+void VxUtilityMainWindow::on_pushButtonUploadTransferPageBack_clicked()
+{
+    QLOG_DEBUG() << ",UI-DEBUG,"
+                 << "on_pushButtonUploadTransferPageBack_clicked"
+                 << "not available yet";
+}
+
+void VxUtilityMainWindow::on_pushButtonUploadUSB_clicked()
+{
+    QLOG_DEBUG() << ",UI-DEBUG,"
+                 << "on_pushButtonUploadUSB_clicked"
+                 << "not available yet";
+}
+
+void VxUtilityMainWindow::on_pushButtonVxLogoHeader_clicked()
+{
+    QLOG_DEBUG() << ",UI-DEBUG,"
+                 << "on_pushButtonVxLogoHeader_clicked"
+                 << "not available yet";
+}
+
+void VxUtilityMainWindow::on_readSPIDataLog_clicked()
+{
+    QLOG_DEBUG() << ",UI-DEBUG,"
+                 << "on_readSPIDataLog_clicked"
+                 << "not available yet";
+}
+
+bool VxUtilityMainWindow::updateCSVPath(QString&)
+{
+    QLOG_DEBUG() << ",UI-DEBUG,"
+                 << "updateCSVPath"
+                 << "not available yet";
+    return false;
+}
+
+bool VxUtilityMainWindow::updateBinOpenFilePath(QString&)
+{
+    QLOG_DEBUG() << ",UI-DEBUG,"
+                 << "updateBinOpenFilePath"
+                 << "not available yet";
+    return false;
+}
+
+bool VxUtilityMainWindow::updateBinSaveFilePath(QString&)
+{
+    QLOG_DEBUG() << ",UI-DEBUG,"
+                 << "updateBinSaveFilePath"
+                 << "not available yet";
+    return false;
+}
