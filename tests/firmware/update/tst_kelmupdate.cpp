@@ -212,7 +212,9 @@ Firmware TestKelmUpdate::firmwareFor(uint8_t code, bool newerLoader, int appMino
     const QByteArray loaderPart = QByteArray::fromStdString(c.loaderVersion.substr(0, 12));
     const QByteArray updaterPart = QByteArray::fromStdString(c.loaderUpdateVersion.substr(0, 12));
     const int major = std::stoi(c.fwVersion.substr(12, 3));
-    const QByteArray appText = appPart + QByteArray::number(major).rightJustified(3, '0') + ".000";
+    // The oldest monitor's application carries no build number: a newer file has a newer major.
+    const int fileMajor = (code <= 1 && appMinor > 15) ? major + 1 : major;
+    const QByteArray appText = appPart + QByteArray::number(fileMajor).rightJustified(3, '0') + ".000";
     Firmware fw;
     // The loader's header lies 0x400 into its image; 4.002 is what the monitor's loader says.
     fw.loader = {flash, flash,
@@ -263,10 +265,18 @@ QList<bool> TestKelmUpdate::runToEnd(KelmUpdate* update, KelmDevice* device, Kel
                                      int ms)
 {
     QSignalSpy done(update, &KelmUpdate::kelmUpdateDone);
+    auto capture = qEnvironmentVariableIsSet("KELMUPDATE_TRACE") ? LogCapture::start() : nullptr;
     update->updateFirmware(&m_bus->group, device, version, false);
     update->updateKelm3Command(false);
     if (done.isEmpty())
         done.wait(ms);
+    if (capture) {
+        capture->stop();
+        for (const QString& line : capture->logLines())
+            if (!line.contains("CSAFE") && !line.contains("Kelm3Auth"))
+                qDebug().noquote() << line.left(300);
+        qDebug() << m_prompt->messageTexts() << m_status.text();
+    }
     // Anything late (a second report, a time-out) would arrive now.
     QTest::qWait(300);
     QList<bool> out;
@@ -311,12 +321,8 @@ void TestKelmUpdate::fullRun()
     });
     watch.start(1);
 
-    auto capture = LogCapture::start();
     const QList<bool> done = runToEnd(update, device, version);
     watch.stop();
-    capture->stop();
-    if (done != QList<bool>{true})
-        qWarning().noquote() << capture->logLines().join('\n') << m_prompt->messageTexts() << m_status.text();
     QCOMPARE(done, QList<bool>{true});
     QVERIFY2(m_prompt->messages.isEmpty(), qPrintable(m_prompt->messageTexts().join('\n')));
     QCOMPARE(int(update->updateState), 0);
