@@ -22,6 +22,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <functional>
+
 namespace {
 
 const char* const Password = "api-Pa55word";
@@ -84,6 +86,18 @@ struct Firmware
     Image loader, loaderApp, app, screen, font;
 };
 
+// The simulated monitor of a device type code. The revised hardware (codes 2, 4 to 6) accepts
+// only firmware numbered 300 and up, so its application and loader carry such numbers.
+sim::Config configFor(uint8_t code, const std::string& serial = "430012345")
+{
+    sim::Config c = sim::Config::forDeviceType(code, sim::kTestKey, serial);
+    if (code == 2 || (code >= 4 && code <= 6)) {
+        c.fwVersion.replace(12, 3, "362");
+        c.loaderVersion.replace(12, 3, "304");
+    }
+    return c;
+}
+
 // A monitor with no card in its slot (an update refuses one with a card).
 std::shared_ptr<sim::Monitor> emptySlot(std::shared_ptr<sim::Monitor> m)
 {
@@ -119,7 +133,8 @@ private:
     Kelm_FILE_VERSION* record(uint8_t code, const Firmware& fw, const QString& tool);
     KelmUpdate* makeUpdate();
     // Starts a prepared run and waits for its end; the done signals seen.
-    QList<bool> runToEnd(KelmUpdate* update, KelmDevice* device, Kelm_FILE_VERSION* version, int ms = 20000);
+    QList<bool> runToEnd(KelmUpdate* update, KelmDevice* device, Kelm_FILE_VERSION* version, int ms = 20000,
+                         const std::function<void()>& started = {});
 
     QTemporaryDir m_dir;
     NetStub m_stub;
@@ -205,7 +220,7 @@ QByteArray TestKelmUpdate::sRecords(const Image& image, const QString& tool)
 Firmware TestKelmUpdate::firmwareFor(uint8_t code, bool newerLoader, int appMinor)
 {
     // The monitor's own part numbers (as the simulated monitor reports them).
-    const sim::Config c = sim::Config::forDeviceType(code, sim::kTestKey, "430012345");
+    const sim::Config c = configFor(code);
     const bool le = code == 2 || (code >= 4 && code <= 6);
     const quint32 flash = le ? 0x10000000 : 0x04000000;
     const QByteArray appPart = QByteArray::fromStdString(c.fwVersion.substr(0, 12));
@@ -217,8 +232,12 @@ Firmware TestKelmUpdate::firmwareFor(uint8_t code, bool newerLoader, int appMino
     const QByteArray appText = appPart + QByteArray::number(fileMajor).rightJustified(3, '0') + ".000";
     Firmware fw;
     // The loader's header lies 0x400 into its image; 4.002 is what the monitor's loader says.
-    fw.loader = {flash, flash,
-                 firmwareImage(flash, 0x3000, loaderPart + "004.000", newerLoader ? 5 : 2, 0x400, le, 1)};
+    // The oldest monitor's loader has no build number either.
+    const QByteArray loaderMajor = QByteArray::fromStdString(c.loaderVersion.substr(12, 3));
+    const QByteArray loaderText =
+        loaderPart + (code <= 1 && newerLoader ? QByteArray::number(loaderMajor.toInt() + 1).rightJustified(3, '0')
+                                               : loaderMajor) + ".000";
+    fw.loader = {flash, flash, firmwareImage(flash, 0x3000, loaderText, newerLoader ? 5 : 2, 0x400, le, 1)};
     fw.loaderApp = {flash + 0x10000, flash + 0x10000,
                     firmwareImage(flash + 0x10000, 0x2800, updaterPart + "004.000", 3, 0, le, 2)};
     fw.app = {flash + 0x10000, flash + 0x10000,
@@ -262,12 +281,14 @@ KelmUpdate* TestKelmUpdate::makeUpdate()
 }
 
 QList<bool> TestKelmUpdate::runToEnd(KelmUpdate* update, KelmDevice* device, Kelm_FILE_VERSION* version,
-                                     int ms)
+                                     int ms, const std::function<void()>& started)
 {
     QSignalSpy done(update, &KelmUpdate::kelmUpdateDone);
     auto capture = qEnvironmentVariableIsSet("KELMUPDATE_TRACE") ? LogCapture::start() : nullptr;
     update->updateFirmware(&m_bus->group, device, version, false);
     update->updateKelm3Command(false);
+    if (started)
+        started();
     if (done.isEmpty())
         done.wait(ms);
     if (capture) {
@@ -305,7 +326,7 @@ void TestKelmUpdate::fullRun()
     QFETCH(int, code);
     QFETCH(bool, newerLoader);
     QFETCH(QString, tool);
-    auto monitor = emptySlot(MonitorsOnBus::monitor(uint8_t(code)));
+    auto monitor = emptySlot(MonitorsOnBus::monitor(configFor(uint8_t(code))));
     KelmDevice* device = m_bus->attach(monitor);
     QVERIFY(device);
     const Firmware fw = firmwareFor(uint8_t(code), newerLoader);
@@ -510,17 +531,14 @@ void TestKelmUpdate::wrongRunState()
     QVERIFY(device);
     Kelm_FILE_VERSION* version = record(3, firmwareFor(3, newerLoader), "srec_cat");
     KelmUpdate* update = makeUpdate();
-    if (newerLoader) {
-        // The first restart (to the loader) is normal; the one after the updater is programmed is not.
-        QObject::connect(&m_bus->group, &KelmGroup::kelmDeviceStateChanged, this,
-                         [&, returnAs](UINT16_T, bool online) {
-                             if (online && update->updateState == KelmUpdate::ToLoader)
-                                 monitor->setNextReturn(sim::Monitor::Return(returnAs));
-                         });
-    } else {
-        monitor->setNextReturn(sim::Monitor::Return(returnAs));
-    }
-    QCOMPARE(runToEnd(update, device, version), QList<bool>{false});
+    // With a newer loader the first restart (to the loader) is normal; the one after the
+    // loader-update application was programmed is not.
+    const auto wrongReturn = [&] { monitor->setNextReturn(sim::Monitor::Return(returnAs)); };
+    if (!newerLoader)
+        wrongReturn();
+    const QList<bool> done =
+        runToEnd(update, device, version, 20000, newerLoader ? std::function<void()>(wrongReturn) : nullptr);
+    QCOMPARE(done, QList<bool>{false});
     QCOMPARE(m_prompt->messages.size(), 1);
     QVERIFY2(m_prompt->messages.first().text.contains(warning), qPrintable(m_prompt->messages.first().text));
     QVERIFY(!update->modeSwitchTimer->isActive());
