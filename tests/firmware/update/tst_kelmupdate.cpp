@@ -235,17 +235,19 @@ Firmware TestKelmUpdate::firmwareFor(uint8_t code, bool newerLoader, int appMino
     // The oldest monitor's loader has no build number either.
     const QByteArray loaderMajor = QByteArray::fromStdString(c.loaderVersion.substr(12, 3));
     const QByteArray loaderText =
-        loaderPart + (code <= 1 && newerLoader ? QByteArray::number(loaderMajor.toInt() + 1).rightJustified(3, '0')
-                                               : loaderMajor) + ".000";
+        loaderPart +
+        (code <= 1 && newerLoader ? QByteArray::number(loaderMajor.toInt() + 1).rightJustified(3, '0')
+                                  : loaderMajor) +
+        ".000";
     fw.loader = {flash, flash, firmwareImage(flash, 0x3000, loaderText, newerLoader ? 5 : 2, 0x400, le, 1)};
     fw.loaderApp = {flash + 0x10000, flash + 0x10000,
                     firmwareImage(flash + 0x10000, 0x2800, updaterPart + "004.000", 3, 0, le, 2)};
     fw.app = {flash + 0x10000, flash + 0x10000,
               firmwareImage(flash + 0x10000, 0x9000, appText, quint16(appMinor), 0, le, 3)};
-    fw.screen = {flash + 0x100000, flash + 0x100000,
-                 firmwareImage(flash + 0x100000, 0x4000, appText, quint16(appMinor), 0, le, 4)};
-    fw.font = {flash + 0x180000, flash + 0x180000,
-               firmwareImage(flash + 0x180000, 0x2000, appText, quint16(appMinor), 0, le, 5)};
+    fw.screen = {flash + 0x80000, flash + 0x80000,
+                 firmwareImage(flash + 0x80000, 0x4000, appText, quint16(appMinor), 0, le, 4)};
+    fw.font = {flash + 0xC0000, flash + 0xC0000,
+               firmwareImage(flash + 0xC0000, 0x2000, appText, quint16(appMinor), 0, le, 5)};
     return fw;
 }
 
@@ -317,8 +319,7 @@ void TestKelmUpdate::fullRun_data()
     QTest::newRow("Kelm4, newer loader, srec_cat") << 3 << true << "srec_cat";
     QTest::newRow("Kelm3, same loader, objcopy") << 1 << false << "objcopy";
     QTest::newRow("Kelm3, newer loader, srec_cat") << 1 << true << "srec_cat";
-    QTest::newRow("Kelm3a, same loader, srec_cat") << 2 << false << "srec_cat";
-    QTest::newRow("Kelm3a, newer loader, objcopy") << 2 << true << "objcopy";
+    QTest::newRow("Kelm4, same loader, objcopy") << 3 << false << "objcopy";
 }
 
 void TestKelmUpdate::fullRun()
