@@ -124,6 +124,8 @@ private slots:
     void wrongRunState();
     void reentrantReportIsDropped();
     void cancelLeavesNoLateTimeout();
+    void unplugWhileProgramming();
+    void readBackDiffersOutsideCrcRange();
 
 private:
     // Writes the image as an S-record file with tool (srec_cat or objcopy) and the monitors' own
@@ -594,6 +596,57 @@ void TestKelmUpdate::cancelLeavesNoLateTimeout()
     QCOMPARE(switchError.size(), 0);
     QVERIFY(m_prompt->messages.isEmpty());
     QVERIFY(!update->switchRequested);
+}
+
+void TestKelmUpdate::unplugWhileProgramming()
+{
+    auto monitor = emptySlot(MonitorsOnBus::monitor(3));
+    KelmDevice* device = m_bus->attach(monitor);
+    QVERIFY(device);
+    Kelm_FILE_VERSION* version = record(3, firmwareFor(3, false), "srec_cat");
+    KelmUpdate* update = makeUpdate();
+    // Once the loader runs, the monitor is pulled out a few dozen exchanges into programming.
+    const QList<bool> done = runToEnd(update, device, version, 20000,
+                                      [&] { monitor->injectFault(sim::Fault::Unplug, 80); });
+    QCOMPARE(done, QList<bool>{false});
+    QCOMPARE(m_prompt->messages.size(), 1);
+    QVERIFY(m_prompt->messages.first().text.contains("Error programming the Kelm Application."));
+    QCOMPARE(int(update->updateState), 0);
+    QVERIFY(!update->modeSwitchTimer->isActive());
+
+    // Plugged in again, still in its loader: the same monitor updates.
+    KelmDevice* again = m_bus->attach(monitor);
+    QVERIFY(again);
+    QCOMPARE(int(again->runState), int(KelmDevice::RunStateLoader));
+    m_prompt->messages.clear();
+    QCOMPARE(runToEnd(update, again, version), QList<bool>{true});
+    QVERIFY(m_prompt->messages.isEmpty());
+}
+
+void TestKelmUpdate::readBackDiffersOutsideCrcRange()
+{
+    // The screen image of the oldest monitor lies past the sectors its run erases, where a byte
+    // that reads 0 cannot be programmed back to 1. It sits in the image's header text, outside
+    // the range its CRC covers: only the comparison with what was written notices.
+    auto monitor = emptySlot(MonitorsOnBus::monitor(configFor(1)));
+    KelmDevice* device = m_bus->attach(monitor);
+    QVERIFY(device);
+    Firmware fw = firmwareFor(1, false);
+    fw.screen.base = fw.screen.lowest = 0x04100000;
+    fw.screen.bytes = firmwareImage(fw.screen.lowest, 0x4000, "5300-000022-063.000", 20, 0, false, 4);
+    Kelm_FILE_VERSION* version = record(1, fw, "srec_cat");
+    KelmUpdate* update = makeUpdate();
+    const quint32 stuck = fw.screen.lowest + 0x27;
+    QVERIFY(fw.screen.bytes.at(0x27) != 0);
+    monitor->withMemory([&](sim::MemoryModel& m) { m.setFlash(stuck, {0x00}); });
+    QCOMPARE(runToEnd(update, device, version), QList<bool>{false});
+    QCOMPARE(m_prompt->messages.size(), 1);
+    QVERIFY(m_prompt->messages.first().text.contains("Error programming the Kelm Application."));
+
+    // With the byte erased, the same monitor (now in its loader) updates.
+    monitor->withMemory([&](sim::MemoryModel& m) { m.setFlash(stuck, {0xFF}); });
+    m_prompt->messages.clear();
+    QCOMPARE(runToEnd(update, device, version), QList<bool>{true});
 }
 
 QTEST_MAIN(TestKelmUpdate)
