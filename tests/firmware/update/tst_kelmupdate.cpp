@@ -125,6 +125,7 @@ private slots:
     void reentrantReportIsDropped();
     void cancelLeavesNoLateTimeout();
     void unplugWhileProgramming();
+    void newLoaderFailsThenWatchdog();
     void readBackDiffersOutsideCrcRange();
 
 private:
@@ -606,8 +607,8 @@ void TestKelmUpdate::unplugWhileProgramming()
     Kelm_FILE_VERSION* version = record(3, firmwareFor(3, false), "srec_cat");
     KelmUpdate* update = makeUpdate();
     // Once the loader runs, the monitor is pulled out a few dozen exchanges into programming.
-    const QList<bool> done = runToEnd(update, device, version, 20000,
-                                      [&] { monitor->injectFault(sim::Fault::Unplug, 80); });
+    const QList<bool> done =
+        runToEnd(update, device, version, 20000, [&] { monitor->injectFault(sim::Fault::Unplug, 80); });
     QCOMPARE(done, QList<bool>{false});
     QCOMPARE(m_prompt->messages.size(), 1);
     QVERIFY(m_prompt->messages.first().text.contains("Error programming the Kelm Application."));
@@ -621,6 +622,26 @@ void TestKelmUpdate::unplugWhileProgramming()
     m_prompt->messages.clear();
     QCOMPARE(runToEnd(update, again, version), QList<bool>{true});
     QVERIFY(m_prompt->messages.isEmpty());
+}
+
+void TestKelmUpdate::newLoaderFailsThenWatchdog()
+{
+    // The loader-update application refuses to program the new loader: the run waits for the
+    // monitor's next report to retry, and the guard ends it when none comes.
+    auto monitor = emptySlot(MonitorsOnBus::monitor(3));
+    KelmDevice* device = m_bus->attach(monitor);
+    QVERIFY(device);
+    Kelm_FILE_VERSION* version = record(3, firmwareFor(3, true), "srec_cat");
+    KelmUpdate* update = makeUpdate();
+    monitor->withMemory([](sim::MemoryModel& m) { m.setImageBufferScript({1}, true); });
+    Durations::setOverride(KelmUpdate::ModeSwitchWait, 1500);
+    QSignalSpy switchError(update, &KelmUpdate::modeSwitchError);
+    QCOMPARE(runToEnd(update, device, version, 20000), QList<bool>{false});
+    QCOMPARE(m_prompt->messages.size(), 2);
+    QVERIFY(m_prompt->messages[0].text.contains("Error Programming the new Loader."));
+    QVERIFY(m_prompt->messages[1].text.startsWith("Time out error."));
+    QCOMPARE(switchError.size(), 1);
+    QCOMPARE(int(update->updateState), 0);
 }
 
 void TestKelmUpdate::readBackDiffersOutsideCrcRange()
