@@ -36,7 +36,7 @@ typedef struct
     int (*next_event)(void* context, int* event, TKUSB_DEVICE_IDENTITY* identity);
     // Calls found for each HID device present; returns 0, or -1 when listing failed.
     int (*enumerate)(void* context, TKUSB_FOUND_PROC found, void* cookie);
-    // Opens a device by path; null on failure.
+    // Opens a device by path; null on failure, with errno telling why.
     void* (*open)(void* context, const char* path);
     void (*close)(void* context, void* handle);
     // Writes one output report (byte 0 the report id); bytes written or -1.
@@ -45,7 +45,7 @@ typedef struct
     int (*read_timeout)(void* context, void* handle, UINT8_T* data, size_t length, int ms);
     // Sends one feature report (byte 0 the report id); bytes sent or -1.
     int (*send_feature)(void* context, void* handle, const UINT8_T* data, size_t length);
-    // Copies the device's HID report descriptor; its length, or -1.
+    // Copies the device's HID report descriptor; its length, or -1 (errno telling why).
     int (*report_descriptor)(void* context, const char* path, UINT8_T* buffer, size_t capacity);
     // Reads USB string descriptor index (language 0x0409) as raw descriptor bytes; length or -1.
     int (*string_descriptor)(void* context, const char* path, UINT8_T index, UINT8_T* buffer,

@@ -6,6 +6,7 @@
 #include <hidapi/hidapi.h>
 #include <libudev.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -176,7 +177,16 @@ int enumerate(void*, TKUSB_FOUND_PROC found, void* cookie)
 
 void* open_device(void*, const char* path)
 {
-    return hid_open_path(path);
+    // hidapi keeps the reason for a failed open to itself; opening the node once first leaves it
+    // in errno for the platform layer, which tells the user (a node they may not open, mostly).
+    const int fd = ::open(path, O_RDWR | O_CLOEXEC);
+    if (fd < 0)
+        return nullptr;
+    ::close(fd);
+    hid_device* device = hid_open_path(path);
+    if (!device && errno == 0)
+        errno = EIO;
+    return device;
 }
 
 void close_device(void*, void* handle)

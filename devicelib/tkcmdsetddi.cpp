@@ -76,6 +76,26 @@ ERRCODE_T resolve(UINT16_T unit, UINT16_T* port)
 
 } // namespace
 
+namespace {
+TKDDI_ACCESS_CALLBACK access_callback = nullptr;
+
+// The USB layer's report of a monitor it cannot open, into the message log and to the callback.
+void forward_access_failure(const char* node, ERRCODE_T code, int system_error, const char* text)
+{
+    TKDDI_MESSAGE_LOG message;
+    TKDDI_ACCESS_CALLBACK callback;
+    {
+        std::lock_guard<std::mutex> lock(callback_region);
+        message = message_log;
+        callback = access_callback;
+    }
+    if (message)
+        message(code, text);
+    if (callback)
+        callback(node, code, system_error, text);
+}
+} // namespace
+
 ERRCODE_T tkcmdsetDDI_init(void)
 {
     // The maps are emptied under the list region of a running layer, then the layer restarts.
@@ -86,6 +106,7 @@ ERRCODE_T tkcmdsetDDI_init(void)
         usbPortToUnitIdMap.clear();
         networkPortToUnitIdMap.clear();
     }
+    tkusb_platform_set_access_proc(forward_access_failure);
     return tkcmdsetUSB_init();
 }
 
@@ -141,6 +162,12 @@ void tkcmdsetDDI_set_frame_checker(TKDDI_FRAME_CHECKER checker)
 {
     std::lock_guard<std::recursive_mutex> lock(exchange_region);
     protocol.binary_checker = checker;
+}
+
+void tkcmdsetDDI_register_access_callback(TKDDI_ACCESS_CALLBACK callback)
+{
+    std::lock_guard<std::mutex> lock(callback_region);
+    access_callback = callback;
 }
 
 void tkcmdsetDDI_init_log(TKDDI_MESSAGE_LOG message, TKDDI_PACKET_LOG packet)

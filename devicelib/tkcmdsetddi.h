@@ -58,6 +58,12 @@ void tkcmdsetDDI_set_protocol_timeout(UINT16_T timeout);
 // Installs the checker for units in binary protocol mode (none by default).
 void tkcmdsetDDI_set_frame_checker(TKDDI_FRAME_CHECKER checker);
 void tkcmdsetDDI_init_log(TKDDI_MESSAGE_LOG message_log, TKDDI_PACKET_LOG packet_log);
+// A monitor that is seen but cannot be opened: (node, code, system error number, message naming
+// the node, the cause and the fix). On the event thread, once each time it arrives; the texts
+// live only during the call. The message also goes to the message log with the code.
+typedef void (*TKDDI_ACCESS_CALLBACK)(const char* node, ERRCODE_T code, int system_error,
+                                      const char* message);
+void tkcmdsetDDI_register_access_callback(TKDDI_ACCESS_CALLBACK callback);
 // 1027.
 UINT16_T tkcmdsetDDI_get_dll_version(void);
 // The unit's media, 0 for an unknown unit.

@@ -6,16 +6,21 @@ TKFRAME_STATE tkframe_state = {1, TKFRAME_DEFAULT_DESTINATION, 0x00};
 
 namespace {
 
-// Appends one byte, stuffed when it is a flag; false when the frame grew too long.
+// Appends one byte, stuffed when it is a flag. False, with nothing written, when the byte (or
+// its stuffed pair) would take the frame past 120 bytes: the stop byte needs the last place of
+// the caller's 121.
 bool put_stuffed(UINT8_T byte, UINT8_T* frame, UINT16_T& pos)
 {
-    if (byte >= TKFRAME_START_EXTENDED && byte <= TKFRAME_STUFF) {
+    const bool flag = byte >= TKFRAME_START_EXTENDED && byte <= TKFRAME_STUFF;
+    if (pos + (flag ? 2 : 1) > TKFRAME_MAX_LENGTH - 1)
+        return false;
+    if (flag) {
         frame[pos++] = TKFRAME_STUFF;
         frame[pos++] = UINT8_T(byte - TKFRAME_START_EXTENDED);
     } else {
         frame[pos++] = byte;
     }
-    return pos <= 120;
+    return true;
 }
 
 } // namespace

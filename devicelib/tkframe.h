@@ -28,8 +28,9 @@ typedef struct
 
 extern TKFRAME_STATE tkframe_state;
 
-// Builds a frame from *length contents bytes into frame (room for 121 bytes); *length
-// becomes the frame length. -10184 when the frame would pass 121 bytes.
+// Builds a frame from *length contents bytes into frame (room for 121 bytes, nothing is
+// written beyond them); *length becomes the frame length. -10184 when the frame would pass
+// 121 bytes with its stop byte.
 ERRCODE_T tkframe_build_csafe(const UINT8_T* contents, UINT8_T* frame, UINT16_T* length);
 
 // Checks a received frame of *length bytes and writes its unstuffed contents (status

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <poll.h>
@@ -28,6 +29,7 @@ int watch_fd = -1;
 
 std::mutex callback_region;
 TKUSB_EVENT_PROC3 device_event_proc3 = nullptr;
+TKUSB_ACCESS_PROC access_proc = nullptr;
 // A registration takes effect on the event thread, together with the announcement of the
 // devices present, so that no device is announced twice.
 TKUSB_EVENT_PROC3 pending_proc3 = nullptr;
@@ -68,18 +70,39 @@ std::shared_ptr<usb_device> load_device(const TKUSB_DEVICE_IDENTITY& id)
     return d;
 }
 
-ERRCODE_T open_device(usb_device& d, const char* path)
+// Keeps why a device could not be opened beside the code, and returns the code.
+ERRCODE_T open_failed(usb_device& d, ERRCODE_T code, const std::string& what, const char* path,
+                      int system_error)
+{
+    std::string cause = what + " " + path;
+    if (system_error)
+        cause += std::string(": ") + std::strerror(system_error);
+    std::lock_guard<std::mutex> lock(d.region);
+    d.cause = cause;
+    return code;
+}
+
+// Opens a device; on failure *system_error is the system's reason (0 when there is none).
+ERRCODE_T open_device(usb_device& d, const char* path, int* system_error)
 {
     hid_report_set reports;
     UINT8_T descriptor[4096];
+    errno = 0;
     const int n = backend->report_descriptor(backend->context, path, descriptor, sizeof descriptor);
-    if (n <= 0)
-        return TKUSB_SYSTEM_IO_ERR;
-    if (hid_report_parse_descriptor(descriptor, size_t(n), &reports) != TKERR_SUCCESS)
-        return TKUSB_OPEN_DEVICE_ERR;
+    if (n <= 0) {
+        *system_error = errno;
+        return open_failed(d, TKUSB_SYSTEM_IO_ERR, "read the report descriptor of", path, *system_error);
+    }
+    if (hid_report_parse_descriptor(descriptor, size_t(n), &reports) != TKERR_SUCCESS) {
+        *system_error = 0;
+        return open_failed(d, TKUSB_OPEN_DEVICE_ERR, "understand the report descriptor of", path, 0);
+    }
+    errno = 0;
     void* handle = backend->open(backend->context, path);
-    if (!handle)
-        return TKUSB_SYSTEM_IO_ERR;
+    if (!handle) {
+        *system_error = errno;
+        return open_failed(d, TKUSB_SYSTEM_IO_ERR, "open", path, *system_error);
+    }
     UINT16_T longest = 0;
     hid_report_find_longest(&reports, TKUSB_REPORT_OUTPUT, &longest);
     hid_report_find_longest(&reports, TKUSB_REPORT_FEATURE, &longest);
@@ -95,7 +118,22 @@ ERRCODE_T open_device(usb_device& d, const char* path)
     d.handle = handle;
     d.buffer_mode = 2;
     d.open = 1;
+    d.cause.clear();
     return TKERR_SUCCESS;
+}
+
+// Tells the registered procedure about a monitor that is there but cannot be opened.
+void report_access_failure(const char* path, ERRCODE_T code, int system_error)
+{
+    TKUSB_ACCESS_PROC proc;
+    {
+        std::lock_guard<std::mutex> lock(callback_region);
+        proc = access_proc;
+    }
+    if (!proc)
+        return;
+    const std::string message = tkusb_platform_access_message(path, system_error);
+    proc(path, code, system_error, message.c_str());
 }
 
 void close_device_locked(usb_device& d)
@@ -121,8 +159,14 @@ void connection(const TKUSB_DEVICE_IDENTITY& id)
         auto d = load_device(id);
         d->product_id = id.product_id;
         copy_text(d->product_name, sizeof d->product_name, id.product);
-        if (!d->open && open_device(*d, id.path) != TKERR_SUCCESS)
-            return;
+        int system_error = 0;
+        if (!d->open) {
+            const ERRCODE_T rc = open_device(*d, id.path, &system_error);
+            if (rc != TKERR_SUCCESS) {
+                report_access_failure(id.path, rc, system_error);
+                return;
+            }
+        }
         if (proc)
             proc(d->port, TKUSB_EVENT_ATTACH, d->product_name, d->serial_number, d->product_id);
         return;
@@ -418,6 +462,17 @@ ERRCODE_T tkusb_platform_transceive(usb_device* d, const UINT8_T* request, UINT1
     if (copied)
         std::memcpy(reply, buffer + skip, copied);
     *reply_length = UINT16_T(copied);
+
+    // One request has one reply. A second report already waiting means the first was an older
+    // reply delivered twice (or late), so the bytes read may belong to another request: the
+    // exchange fails rather than hand them on, and the extra reports leave the queue.
+    if (backend->read_timeout(backend->context, d->handle, buffer, room, 0) > 0) {
+        for (int i = 0; i < 64 && backend->read_timeout(backend->context, d->handle, buffer, room, 0) > 0;
+             ++i) {
+        }
+        *reply_length = 0;
+        return TKCMDSET_UNEXPECTED_RESPONSE_ERR;
+    }
     return TKERR_SUCCESS;
 }
 
@@ -487,6 +542,40 @@ ERRCODE_T tkusb_platform_getstring(usb_device* d, UINT8_T index, char* buffer, U
     }
     buffer[length - 1] = 0;
     return result;
+}
+
+void tkusb_platform_set_access_proc(TKUSB_ACCESS_PROC proc)
+{
+    std::lock_guard<std::mutex> lock(callback_region);
+    access_proc = proc;
+}
+
+ERRCODE_T tkusb_platform_last_cause(UINT16_T port, char* buffer, UINT16_T length)
+{
+    if (!buffer || length == 0)
+        return TKUSB_INVALID_PARAMETER;
+    const std::shared_ptr<usb_device> d = tkusb_platform_get_device(port);
+    if (!d)
+        return TKUSB_INVALID_PORT_ERR;
+    std::lock_guard<std::mutex> lock(d->region);
+    copy_text(buffer, length, d->cause.c_str());
+    return TKERR_SUCCESS;
+}
+
+std::string tkusb_platform_access_message(const char* node, int system_error)
+{
+    std::string message = std::string("The monitor at ") + (node ? node : "?") + " cannot be opened";
+    message += system_error ? std::string(": ") + std::strerror(system_error) + "." : std::string(".");
+    if (system_error == EACCES || system_error == EPERM)
+        message += " This user may not use it yet: install the monitors' udev rule (bash "
+                   "scripts/install-udev-rule.sh, or cmake --install as root), then unplug the monitor "
+                   "and plug it in again.";
+    else if (system_error == EBUSY)
+        message += " Another program is using it: close that program, then unplug the monitor and plug "
+                   "it in again.";
+    else
+        message += " Unplug the monitor and plug it in again.";
+    return message;
 }
 
 ERRCODE_T tkusb_platform_get_max_report_size(usb_device* d, UINT16_T* size)

@@ -19,8 +19,11 @@
 #define TKUSB_PRODUCT_MAX 63
 #define TKUSB_STATUS_TICK_MS 50
 #define TKUSB_MAKER_NAME "Velmarix"
-// Vendor id that a monitor must carry unless configured otherwise (tkusb_set_maker_vendor_id).
+// Vendor id that a monitor must carry unless configured otherwise (tkusb_set_maker_vendor_id);
+// the build sets it from ZUREVID_MAKER_VENDOR_ID, which also makes the udev rule.
+#ifndef TKUSB_DEFAULT_MAKER_VENDOR_ID
 #define TKUSB_DEFAULT_MAKER_VENDOR_ID 0x3F1C
+#endif
 
 #define TKUSB_EVENT_ATTACH 1
 #define TKUSB_EVENT_REMOVE 2
@@ -48,7 +51,22 @@ struct usb_device
     UINT16_T max_report_size = 0; // longest output or feature report + 1
     std::vector<UINT8_T> transfer;
     std::mutex region; // one exchange at a time
+    // Why the last open failed, as hidapi keeps it per device ("open /dev/hidraw3: Permission
+    // denied"); empty once the device opened. Under region.
+    std::string cause;
 };
+
+// A maker's monitor that is seen on USB but cannot be opened: its node, the library's code, the
+// system's error number (0 when there is none) and a message for the user that names the node,
+// the cause and the fix. Runs on the event thread, once each time such a monitor arrives (no
+// attach event follows); the texts live only during the call.
+typedef void (*TKUSB_ACCESS_PROC)(const char* node, ERRCODE_T code, int system_error, const char* message);
+void tkusb_platform_set_access_proc(TKUSB_ACCESS_PROC proc);
+// The cause of the port's last failure to open, cut to length - 1 bytes and terminated; empty
+// when the device opened. -10100 for an unknown port, -10125 for no buffer.
+ERRCODE_T tkusb_platform_last_cause(UINT16_T port, char* buffer, UINT16_T length);
+// The message for the user about a node that cannot be opened for the system error given.
+std::string tkusb_platform_access_message(const char* node, int system_error);
 
 // Configured vendor id of the maker's monitors.
 void tkusb_set_maker_vendor_id(UINT16_T vendor_id);
@@ -82,8 +100,9 @@ UINT16_T tkusb_platform_version_code(const char* release);
 std::shared_ptr<usb_device> tkusb_platform_get_device(UINT16_T port);
 
 // One request and reply: -10100 no device, -10123 closed, -10120 no report fits, -10102
-// write failed, -10107 no reply in time, -10105 read failed. Reports waiting from an
-// earlier request are drained first. *reply_length in: expected (and room in reply); out: got.
+// write failed, -10107 no reply in time, -10105 read failed, -10205 a second report came for
+// the one request (the reply cannot be trusted). Reports waiting from an earlier request are
+// drained first. *reply_length in: expected (and room in reply); out: got.
 ERRCODE_T tkusb_platform_transceive(usb_device* device, const UINT8_T* request, UINT16_T length,
                                     UINT8_T* reply, UINT16_T* reply_length, UINT16_T timeout);
 // Sends length bytes as the smallest fitting feature report; -10123, -10120, -10111.

@@ -17,21 +17,6 @@ Kelm4Device::Kelm4Device(uchar code, QObject* parent) : KelmDevice(parent)
     setFirmwareParams(code);
 }
 
-bool Kelm4Device::isCurrentRevision(QList<Kelm_FILE_VERSION*>* records, bool* anyBeta)
-{
-    return KelmDevice::isCurrentRevision(records, anyBeta);
-}
-
-bool Kelm4Device::isConversionOk(uchar modelType, uchar targetDeviceType, QString& message)
-{
-    return KelmDevice::isConversionOk(modelType, targetDeviceType, message);
-}
-
-bool Kelm4Device::setModelType(uchar modelType, bool eraseArea)
-{
-    return KelmDevice::setModelType(modelType, eraseArea);
-}
-
 // The first hardware of this generation has no ski form.
 uchar Kelm4Device::getSkiDeviceType()
 {

@@ -155,21 +155,6 @@ void Kelm5Device::setMemoryMap(uchar code)
     }
 }
 
-bool Kelm5Device::isCurrentRevision(QList<Kelm_FILE_VERSION*>* records, bool* anyBeta)
-{
-    return KelmDevice::isCurrentRevision(records, anyBeta);
-}
-
-bool Kelm5Device::isConversionOk(uchar modelType, uchar targetDeviceType, QString& message)
-{
-    return KelmDevice::isConversionOk(modelType, targetDeviceType, message);
-}
-
-bool Kelm5Device::setModelType(uchar modelType, bool eraseArea)
-{
-    return KelmDevice::setModelType(modelType, eraseArea);
-}
-
 uchar Kelm5Device::getRowDeviceType()
 {
     const uchar base = familyBase(deviceType);
@@ -188,34 +173,9 @@ uchar Kelm5Device::getBikeDeviceType()
     return base ? uchar(base + 2) : 0;
 }
 
-void Kelm5Device::tkdisp_put_pixel(ushort x, ushort y, ushort value, uchar* image)
-{
-    KelmDevice::tkdisp_put_pixel(x, y, value, image);
-}
-
-void Kelm5Device::tkdisp_get_pixel(ushort x, ushort y, ushort* value, uchar* image)
-{
-    KelmDevice::tkdisp_get_pixel(x, y, value, image);
-}
-
-bool Kelm5Device::getErgModelType(uchar* modelType)
-{
-    return KelmDevice::getErgModelType(modelType);
-}
-
 bool Kelm5Device::isCardInserted()
 {
     return false;
-}
-
-bool Kelm5Device::getScreenShot(QByteArray& image)
-{
-    return KelmDevice::getScreenShot(image);
-}
-
-void Kelm5Device::restoreErgAfterModelTypeUpdate()
-{
-    KelmDevice::restoreErgAfterModelTypeUpdate();
 }
 
 void Kelm5Device::calcCrc32(unsigned int* words, unsigned int count, unsigned int* crc)

@@ -37,6 +37,10 @@ public:
     void calcCrc32(unsigned int* words, unsigned int count, unsigned int* crc);
 
 private:
+    // The conversion's write from the loader: model-type byte and word CRC in the EEPROM area,
+    // the non-volatile words cleared, the model flash area (and with eraseArea the conversion
+    // area) erased; the result of the erasing, false when the EEPROM part failed.
+    bool writeModelType(bool eraseArea);
     // Fills the newest generation's memory map and user areas for a device type code.
     void setMemoryMap(uchar code);
 };

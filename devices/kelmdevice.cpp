@@ -1070,10 +1070,6 @@ bool KelmDevice::readFlash(QProgressDialog*, ushort*, uint, uint, QString&)
 {
     return false;
 }
-bool KelmDevice::getScreenShot(QByteArray&)
-{
-    return false;
-}
 void KelmDevice::restoreErgAfterModelTypeUpdate()
 {
     setDateTime(QDateTime::currentDateTime());

@@ -7,6 +7,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QNetworkAccessManager>
+#include <QSslError>
 #include <QSslSocket>
 #include <QtDebug>
 
@@ -19,6 +20,8 @@ const QString kRefreshTokenKey = QStringLiteral("refreshtoken.%1");
 const QString kErrorKey = QStringLiteral("error");
 const QString kErrorDescriptionKey = QStringLiteral("error_description");
 const char* const kDoneProperty = "o2ReplyDone";
+// Set on a reply whose server certificate was refused: the TLS errors, for the log and the store.
+const char* const kCertificateProperty = "o2CertificateRefused";
 } // namespace
 
 O2::O2(QObject* parent) : O0BaseAuth(parent), m_manager(new QNetworkAccessManager(this))
@@ -142,6 +145,14 @@ void O2::link()
         // The sign-in is watched like every other request, so a service that never answers
         // ends in linkingFailed() rather than an endless wait.
         m_timedReplies.add(reply);
+        // TLS errors are never ignored; they are only remembered, so that the failure names the
+        // refused certificate rather than a bare handshake error.
+        connect(reply, &QNetworkReply::sslErrors, this, [reply](const QList<QSslError>& errors) {
+            QStringList texts;
+            for (const QSslError& e : errors)
+                texts << e.errorString();
+            reply->setProperty(kCertificateProperty, texts.join(QStringLiteral("; ")));
+        });
         connect(reply, &QNetworkReply::errorOccurred, this, &O2::onTokenReplyError, Qt::QueuedConnection);
         connect(reply, &QNetworkReply::finished, this, &O2::onTokenReplyFinished, Qt::QueuedConnection);
     } else if (m_grantFlow == GrantFlowAuthorizationCode) {
@@ -218,9 +229,13 @@ void O2::onTokenReplyError(QNetworkReply::NetworkError error)
     if (!reply || !takeReply(reply))
         return;
     // The reply's own error is NoError when the time-out watch reported the error.
-    const QString description = reply->error() == QNetworkReply::NoError
-                                    ? QStringLiteral("The online logbook did not answer in time")
-                                    : reply->errorString();
+    QString description = reply->error() == QNetworkReply::NoError
+                              ? QStringLiteral("The online logbook did not answer in time")
+                              : reply->errorString();
+    const QVariant refused = reply->property(kCertificateProperty);
+    if (refused.isValid())
+        description =
+            QStringLiteral("the server's certificate was not accepted (%1)").arg(refused.toString());
     QLOG_DEBUG() << ",UI-DEBUG,"
                  << "O2::onTokenReplyError: " << error << ": " << description;
     qWarning() << "O2::onTokenReplyError:" << error << ":" << description;

@@ -19,6 +19,10 @@ SignInFailure SignInFailure::fromCode(int code, const QString& user)
         return {code, tr("Unable to Connect to Host")};
     case QNetworkReply::ProtocolInvalidOperationError:
         return {code, tr("Unable to log in.  Please try again.")};
+    case QNetworkReply::SslHandshakeFailedError:
+        // The generic text alone would hide that nothing was sent: the server was not trusted.
+        return {code, tr("Error in Logbook Server message response") + QStringLiteral(": ") +
+                          tr("the server's certificate was not accepted")};
     case QNetworkReply::AuthenticationRequiredError:
         return {code, tr("Invalid Username or Password") + tr(" - Username: ") + user};
     default:

@@ -87,14 +87,30 @@ static QString readName(const char* area)
     return QString::fromLatin1(area, length);
 }
 
-// Writes the name as Latin-1, NUL-terminated when shorter than the area, the rest of the area zero.
-static void writeName(char* area, QString& name)
+// Writes the name as Latin-1, NUL-terminated when shorter than the area. A name that is still
+// the one read goes back with its area exactly as read, so that an unchanged card or logbook is
+// written back byte for byte (a monitor leaves zeros or 0xFF behind the terminator). A changed
+// name fills the rest of the area with what followed the old terminator (zero when unknown).
+static void writeName(char* area, QuilletStaticUserInformation& info)
 {
-    if (name.size() > QuilletStaticUserInformation::kMaxNameLength)
-        name.truncate(QuilletStaticUserInformation::kMaxNameLength);
-    const QByteArray latin1 = name.toLatin1();
-    std::memset(area, 0, QuilletStaticUserInformation::kMaxNameLength);
+    constexpr int n = QuilletStaticUserInformation::kMaxNameLength;
+    if (info.name.size() > n)
+        info.name.truncate(n);
+    if (info.nameAreaRead && readName(info.nameArea) == info.name) {
+        std::memcpy(area, info.nameArea, n);
+        return;
+    }
+    char fill = 0;
+    if (info.nameAreaRead) {
+        const int old = int(strnlen(info.nameArea, n));
+        if (old + 1 < n)
+            fill = info.nameArea[old + 1];
+    }
+    const QByteArray latin1 = info.name.toLatin1();
+    std::memset(area, fill, n);
     std::memcpy(area, latin1.constData(), static_cast<size_t>(latin1.size()));
+    if (latin1.size() < n)
+        area[latin1.size()] = 0;
 }
 
 // The card and Kelm5 records agree up to byte 31: status bytes, name, ranking id, deleted metres.
@@ -103,6 +119,8 @@ template <typename Record> static void readHead(QuilletStaticUserInformation& in
     info.status = r->status;
     info.status2 = r->status2;
     info.name = readName(r->name);
+    std::memcpy(info.nameArea, r->name, sizeof info.nameArea);
+    info.nameAreaRead = true;
     info.rankingID = r->rankingID;
     info.deletedMeters = r->deletedMeters;
     info.byte30 = r->byte30;
@@ -113,7 +131,7 @@ template <typename Record> static void writeHead(Record* r, QuilletStaticUserInf
 {
     r->status = info.status;
     r->status2 = info.status2;
-    writeName(r->name, info.name);
+    writeName(r->name, info);
     r->rankingID = info.rankingID;
     r->deletedMeters = info.deletedMeters;
     r->byte30 = info.byte30;

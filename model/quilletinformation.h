@@ -63,6 +63,10 @@ public:
     unsigned int value50 = 0;       // Kelm5 only: u32 at 50
     unsigned char bytes54[2] = {};  // Kelm5 only: 54, 55
     unsigned char bytes48[10] = {}; // card 48-57; Kelm5 the first two at 56, 57
+    // The 20-byte name area as read (bytes behind the terminator included), written back as it
+    // was while `name` is unchanged.
+    char nameArea[20] = {};
+    bool nameAreaRead = false;
 
     static constexpr int kMaxNameLength = 20;
 };

@@ -246,8 +246,11 @@ ERRCODE_T connectToCard(scard_reader& r)
         r.lastError = rc;
         return rc;
     }
-    // A fresh connection starts without the errors of an earlier one.
-    r.lastError = 0;
+    // The error of the last transfer stays until a transfer succeeds, so that a poll keeps
+    // reporting it. Only the second family's card-type selection is an exchange with the card
+    // itself, and its success clears the error.
+    if (mode == TKSCARD_MODE_SYNCHRONOUS)
+        r.lastError = 0;
     return r.cardConnected ? checkDevice(r) : 0;
 }
 

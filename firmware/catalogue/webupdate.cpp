@@ -343,10 +343,16 @@ void WebUpdate::updateDataReadProgress(qlonglong bytesRead, qlonglong totalBytes
 
 void WebUpdate::sslErrors(const QList<QSslError>& errors)
 {
-    FW_DEBUG() << "sslErrors" << errors;
+    // Not ignored: the request fails through its normal error path, which names the cause.
+    QStringList texts;
     for (const QSslError& e : errors)
-        fprintf(stderr, "SSL error: %s\n", qPrintable(e.errorString()));
-    // Not ignored: the request fails through its normal error path.
+        texts << e.errorString();
+    const QString reason = tr("the server's certificate was not accepted") + QStringLiteral(" (") +
+                           texts.join(QStringLiteral("; ")) + QLatin1Char(')');
+    FW_DEBUG() << "sslErrors:" << reason;
+    auto* reply = qobject_cast<QNetworkReply*>(sender());
+    if (reply && downloadTable.contains(reply) && !m_refusal.contains(reply))
+        m_refusal.insert(reply, reason);
 }
 
 void WebUpdate::onAuthenticationRequired(QNetworkReply*, QAuthenticator*)

@@ -201,20 +201,34 @@ short KelmUnzip::writeEntries(const QList<Entry>& entries)
             QFile::remove(path);
         return code;
     };
-    // A path is inside the folder when its real parent is the folder or below it.
-    auto inside = [&](const QString& dir) {
-        const QString c = QFileInfo(dir).canonicalFilePath();
-        return !c.isEmpty() && (c == canonicalFolder || c.startsWith(canonicalFolder + '/'));
+    // Makes the folders of a relative path one level at a time, each resolved and checked before
+    // the next is made: a link already in the target cannot lead a folder to be made outside it.
+    auto makeFolders = [&](const QString& relative) {
+        QString current = canonicalFolder;
+        for (const QString& part : relative.split('/', Qt::SkipEmptyParts)) {
+            const QString next = current + '/' + part;
+            const QFileInfo info(next);
+            if (!info.exists() && !info.isSymLink()) {
+                if (!QDir(current).mkdir(part))
+                    return false;
+            } else if (!info.isDir()) {
+                return false; // a file, or a link to nothing
+            }
+            const QString real = QFileInfo(next).canonicalFilePath();
+            if (real.isEmpty() || !real.startsWith(canonicalFolder + '/'))
+                return false;
+            current = real;
+        }
+        return true;
     };
     for (const Entry& e : entries) {
         const QString path = folder + '/' + e.name;
         if (e.directory) {
-            if (!QDir().mkpath(path) || !inside(path))
+            if (!makeFolders(e.name))
                 return undo(CannotCreate);
             continue;
         }
-        const QString parent = QFileInfo(path).absolutePath();
-        if (!QDir().mkpath(parent) || !inside(parent))
+        if (!makeFolders(e.name.section('/', 0, -2)))
             return undo(CannotCreate);
         if (QFileInfo(path).isSymLink())
             return undo(CannotCreate);

@@ -6,6 +6,8 @@
 #include <QRandomGenerator>
 #include <QTest>
 
+#include <vector>
+
 namespace {
 
 QByteArray bytes(std::initializer_list<int> list)
@@ -19,13 +21,14 @@ QByteArray bytes(std::initializer_list<int> list)
 QByteArray build(const QByteArray& contents, bool extended, ERRCODE_T* result = nullptr)
 {
     tkframe_state = {UINT8_T(extended ? 1 : 0), 0xFD, 0x00};
-    UINT8_T frame[TKFRAME_MAX_LENGTH + 8];
+    // Exactly the documented room on the heap, so that AddressSanitizer sees a write past it.
+    std::vector<UINT8_T> frame(TKFRAME_MAX_LENGTH);
     UINT16_T length = UINT16_T(contents.size());
     const ERRCODE_T r =
-        tkframe_build_csafe(reinterpret_cast<const UINT8_T*>(contents.constData()), frame, &length);
+        tkframe_build_csafe(reinterpret_cast<const UINT8_T*>(contents.constData()), frame.data(), &length);
     if (result)
         *result = r;
-    return r == TKERR_SUCCESS ? QByteArray(reinterpret_cast<char*>(frame), length) : QByteArray();
+    return r == TKERR_SUCCESS ? QByteArray(reinterpret_cast<char*>(frame.data()), length) : QByteArray();
 }
 
 ERRCODE_T check(const QByteArray& frame, QByteArray* contents)
@@ -97,6 +100,17 @@ void TestCsafeFrame::frameLimits()
     QCOMPARE(r, TKCSAFE_CSAFE_FRAME_TOO_LONG_ERR);
     // Stuffing counts: 58 flag bytes need 116 bytes.
     build(QByteArray(59, char(0xF0)), true, &r);
+    QCOMPARE(r, TKCSAFE_CSAFE_FRAME_TOO_LONG_ERR);
+    // A stuffed checksum pair that would start at byte 120, the stop byte's place: refused
+    // without a write behind the 121 bytes.
+    const QByteArray flagSum = QByteArray(1, 0x22) + char(0xC2);            // with an odd run of 0x11: sum F1
+    QCOMPARE(build(QByteArray(113, 0x11) + flagSum, true, &r).size(), 121); // checksum pair at 118
+    QCOMPARE(r, ERRCODE_T(0));
+    build(QByteArray(115, 0x11) + flagSum, true, &r); // checksum pair at 120
+    QCOMPARE(r, TKCSAFE_CSAFE_FRAME_TOO_LONG_ERR);
+    build(QByteArray(117, 0x11) + flagSum, false, &r); // checksum pair at 120
+    QCOMPARE(r, TKCSAFE_CSAFE_FRAME_TOO_LONG_ERR);
+    build(QByteArray(119, 0x11) + char(0xF0), false, &r); // content pair at 120
     QCOMPARE(r, TKCSAFE_CSAFE_FRAME_TOO_LONG_ERR);
 }
 

@@ -47,6 +47,8 @@ private slots:
     void cardFaults();
     void unplugMidTransfer();
     void lateReplyIsNotTakenForTheNextAnswer();
+    void staleReplyNeverPassesAsData_data();
+    void staleReplyNeverPassesAsData();
     void cardAddressLimits();
     void memoryRead();
     void settingsAndStatus();
@@ -344,6 +346,57 @@ void TestDeviceLibSim::lateReplyIsNotTakenForTheNextAnswer()
     UINT8_T state = 0;
     QCOMPARE(tkcmdsetCSAFE_get_quillet_state(0, &state), ERRCODE_T(0));
     QCOMPARE(state, UINT8_T(1));
+}
+
+// A monitor that sends the previous reply again before the real one: the block transfer ends in
+// an error or in the right bytes, never in another block's bytes reported as success.
+void TestDeviceLibSim::staleReplyNeverPassesAsData_data()
+{
+    QTest::addColumn<QString>("transfer");
+    QTest::addColumn<int>("skip");
+    for (const char* transfer : {"card read", "card write", "memory read"}) {
+        QTest::newRow(qPrintable(QString(transfer) + ", second block")) << QString(transfer) << 1;
+        QTest::newRow(qPrintable(QString(transfer) + ", short last block")) << QString(transfer) << 4;
+    }
+}
+
+void TestDeviceLibSim::staleReplyNeverPassesAsData()
+{
+    QFETCH(QString, transfer);
+    QFETCH(int, skip);
+    LibraryOnBus lib;
+    auto m = monitor();
+    const auto card = randomCard(21);
+    m->setCard(card);
+    m->setMemory(0x2000, std::vector<uint8_t>(card.begin(), card.begin() + 300));
+    lib.bus.plug(m);
+    QCOMPARE(lib.registerEvents(), ERRCODE_T(0));
+    QCOMPARE(EventLog::instance().waitFor(1).size(), size_t(1));
+    m->injectFault(Fault::StaleReply, skip);
+
+    const auto fresh = randomCard(22);
+    std::vector<UINT8_T> buffer(300, 0xEE);
+    UINT32_T count = 0;
+    ERRCODE_T rc = 0;
+    if (transfer == "card write")
+        rc = tkcmdsetCSAFE_write_logblk8(0, 0, fresh.data(), 300);
+    else if (transfer == "card read")
+        rc = tkcmdsetCSAFE_read_logblk8(0, 0, 300, buffer.data(), &count);
+    else
+        rc = tkcmdsetCSAFE_read_memblk8(0, 2, 0x2000, 300, buffer.data(), &count);
+
+    if (rc != 0) {
+        QCOMPARE(rc, TKCMDSET_UNEXPECTED_RESPONSE_ERR);
+    } else if (transfer == "card write") {
+        QVERIFY(std::equal(fresh.begin(), fresh.begin() + 300, m->card().begin()));
+    } else {
+        QCOMPARE(count, 300u);
+        QVERIFY(std::equal(buffer.begin(), buffer.end(), card.begin()));
+    }
+    // The next transfer is answered by its own reply.
+    QCOMPARE(tkcmdsetCSAFE_read_logblk8(0, 64, 64, buffer.data(), &count), ERRCODE_T(0));
+    const auto now = m->card();
+    QVERIFY(std::equal(buffer.begin(), buffer.begin() + 64, now.begin() + 64));
 }
 
 void TestDeviceLibSim::cardAddressLimits()

@@ -4,10 +4,18 @@
 #include "devicelibfixture.h"
 #include "simmonitor.h"
 #include "tkmessages.h"
+#include "tkusbplatform.h"
 #include "umockdevhid.h"
 
 #include <QElapsedTimer>
+#include <QFileInfo>
 #include <QTest>
+
+#include <cerrno>
+#include <cstring>
+#include <linux/capability.h>
+#include <sys/syscall.h>
+#include <unistd.h>
 
 namespace {
 
@@ -20,6 +28,54 @@ void answer(void* context, UmdDevice* device, const uint8_t* data, size_t length
         umd_push_report(device, report.data(), report.size());
 }
 
+// What the library said about a monitor it could not open: the access callback and the message log.
+struct AccessReports
+{
+    std::mutex mutex;
+    std::vector<std::string> nodes;
+    std::vector<int> errors;
+    std::vector<std::string> messages;
+    std::vector<std::string> logged;
+
+    static AccessReports& instance()
+    {
+        static AccessReports reports;
+        return reports;
+    }
+    static void access(const char* node, ERRCODE_T code, int error, const char* message)
+    {
+        AccessReports& r = instance();
+        std::lock_guard<std::mutex> lock(r.mutex);
+        r.nodes.push_back(node);
+        r.errors.push_back(error);
+        r.messages.push_back(std::to_string(code) + " " + message);
+    }
+    static void log(ERRCODE_T code, const char* text)
+    {
+        AccessReports& r = instance();
+        std::lock_guard<std::mutex> lock(r.mutex);
+        r.logged.push_back(std::to_string(code) + " " + text);
+    }
+    size_t count()
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        return nodes.size();
+    }
+};
+
+// Root passes over file modes; without these capabilities in its effective set it is held to them
+// like any user. Threads take the set of the thread that starts them. False when not possible.
+bool holdToFileModes(bool hold)
+{
+    __user_cap_header_struct header{_LINUX_CAPABILITY_VERSION_3, 0};
+    __user_cap_data_struct data[2] = {};
+    if (syscall(SYS_capget, &header, data) != 0)
+        return false;
+    const unsigned mask = (1u << CAP_DAC_OVERRIDE) | (1u << CAP_DAC_READ_SEARCH) | (1u << CAP_FOWNER);
+    data[0].effective = hold ? data[0].effective & ~mask : data[0].effective | (data[0].permitted & mask);
+    return syscall(SYS_capset, &header, data) == 0;
+}
+
 } // namespace
 
 class TestDeviceLibUmockdev : public QObject
@@ -30,6 +86,7 @@ private slots:
     void initTestCase();
     void cleanupTestCase();
     void realBackendEndToEnd();
+    void unopenableNodeIsReportedWithItsCause();
 
 private:
     UmdTestbed* m_testbed = nullptr;
@@ -116,6 +173,76 @@ void TestDeviceLibUmockdev::realBackendEndToEnd()
     timer.start();
     QCOMPARE(tkcmdsetDDI_shutdown_all(), ERRCODE_T(0));
     QVERIFY2(timer.elapsed() < 2000, QByteArray::number(timer.elapsed()));
+}
+
+// A monitor whose node this user may not open: no attach event, and a message naming the node,
+// the system's cause and the fix, once, to the access callback and to the message log, with the
+// cause kept beside the code for the port.
+void TestDeviceLibUmockdev::unopenableNodeIsReportedWithItsCause()
+{
+    sim::Monitor monitor(testMonitorConfig("430088888"));
+    const auto descriptor = monitor.reportDescriptor();
+    UmdDeviceSpec spec{"Velmarix Kelm4 Monitor",
+                       "430088888",
+                       monitor.config().vendorId,
+                       0x0002,
+                       descriptor.data(),
+                       descriptor.size(),
+                       answer,
+                       &monitor};
+    UmdDevice* device = umd_plug(m_testbed, 5, &spec);
+
+    // The emulated node leads to a terminal that nobody may open; a test run as root is held to
+    // the file modes for as long as the library looks at the monitor.
+    const QString root = QString::fromLocal8Bit(qgetenv("UMOCKDEV_DIR"));
+    QVERIFY(!root.isEmpty());
+    const QString terminal = QFileInfo(root + "/dev/hidraw5").canonicalFilePath();
+    QVERIFY(!terminal.isEmpty());
+    const QFileDevice::Permissions before = QFile::permissions(terminal);
+    QVERIFY(QFile::setPermissions(terminal, QFileDevice::Permissions()));
+    const bool asRoot = geteuid() == 0;
+    if (asRoot)
+        QVERIFY(holdToFileModes(true));
+
+    tkusb_platform_set_backend(nullptr);
+    const ERRCODE_T started = tkcmdsetDDI_init();
+    tkcmdsetCSAFE_init_protocol(1000);
+    tkcmdsetDDI_init_log(&AccessReports::log, nullptr);
+    tkcmdsetDDI_register_access_callback(&AccessReports::access);
+    EventLog::instance().clear();
+    const ERRCODE_T registered = tkcmdsetDDI_register_events3(&EventLog::callback);
+    QElapsedTimer timer;
+    timer.start();
+    while (AccessReports::instance().count() == 0 && timer.elapsed() < 5000)
+        QTest::qWait(20);
+    QTest::qWait(100); // a second report would come now
+    char cause[128] = "";
+    const ERRCODE_T causeResult = tkusb_platform_last_cause(0, cause, sizeof cause);
+    const size_t events = EventLog::instance().events().size();
+    tkcmdsetDDI_register_access_callback(nullptr);
+    tkcmdsetDDI_init_log(nullptr, nullptr);
+    const ERRCODE_T stopped = tkcmdsetDDI_shutdown_all();
+    if (asRoot)
+        holdToFileModes(false);
+    QFile::setPermissions(terminal, before);
+    umd_unplug(m_testbed, device);
+    QCOMPARE(started, ERRCODE_T(0));
+    QCOMPARE(registered, ERRCODE_T(0));
+    QCOMPARE(stopped, ERRCODE_T(0));
+
+    AccessReports& r = AccessReports::instance();
+    QCOMPARE(r.count(), size_t(1));
+    QCOMPARE(r.nodes[0], std::string("/dev/hidraw5"));
+    QCOMPARE(r.errors[0], EACCES);
+    const QString message = QString::fromStdString(r.messages[0]);
+    QVERIFY2(message.startsWith(QString::number(TKUSB_SYSTEM_IO_ERR) +
+                                " The monitor at /dev/hidraw5 cannot be opened: " + std::strerror(EACCES)),
+             qPrintable(message));
+    QVERIFY2(message.contains("udev rule"), qPrintable(message));
+    QCOMPARE(r.logged, r.messages);
+    QCOMPARE(events, size_t(0));
+    QCOMPARE(causeResult, ERRCODE_T(0));
+    QCOMPARE(QString(cause), QString("open /dev/hidraw5: ") + std::strerror(EACCES));
 }
 
 int main(int argc, char** argv)

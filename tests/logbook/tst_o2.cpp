@@ -327,6 +327,17 @@ void TestO2::untrustedCertificateRefused()
     QCOMPARE(o2->store()->value("error"), QString::number(QNetworkReply::SslHandshakeFailedError));
     QVERIFY(!o2->linked());
     QCOMPARE(m_stub.requests().size(), 0); // the form never left the client
+
+    // The log and the message shown say why.
+    const QString description = o2->store()->value("error_description");
+    QVERIFY2(description.startsWith("the server's certificate was not accepted ("), qPrintable(description));
+    bool logged = false;
+    for (const QString& line : LogbookFixture::logLines())
+        logged = logged || (line.contains("O2::onTokenReplyError") &&
+                            line.contains("the server's certificate was not accepted"));
+    QVERIFY(logged);
+    QCOMPARE(SignInFailure::fromStore(o2->store(), "bob").text,
+             QString("Error in Logbook Server message response: the server's certificate was not accepted"));
 }
 
 void TestO2::authorizationCodeGrantOpensNoListener()

@@ -260,11 +260,15 @@ def card_info(size_code=1, rev=(1, 3), in_ptr=FIXED_AREA, out_ptr=FIXED_AREA, by
     return b
 
 
-def static_record(name, ranking_id=0, deleted_meters=0, flags=0x81):
+def static_record(name, ranking_id=0, deleted_meters=0, flags=0x81, pad=0x00):
+    """The default record's name area is zero behind the name; `pad` fills it otherwise (the
+    name's own terminating zero stays)."""
     b = bytearray(58)
     b[0] = flags
     raw = name.encode("latin-1")[:20]
     b[2 : 2 + len(raw)] = raw
+    if len(raw) < 20:
+        b[2 + len(raw) + 1 : 22] = bytes([pad]) * (20 - len(raw) - 1)
     put32(b, 22, ranking_id)
     put32(b, 26, deleted_meters)
     put16(b, 40, 175)
@@ -378,6 +382,8 @@ class Card:
     def add_user(self, slot, name, ranking_id=0, deleted_meters=0):
         self.users[slot] = (name, ranking_id, deleted_meters)
 
+    name_pad = 0x00
+
     def build(self, order="date"):
         """Places the records (by date across users, as a monitor appends them), links each user's
         chain newest to oldest, and fills the fixed area so that the card checks out clean."""
@@ -405,7 +411,7 @@ class Card:
         for c in range(3):
             image[16 * c : 16 * c + 16] = info
         for slot, (name, rid, dm) in self.users.items():
-            image[static_off(slot) : static_off(slot) + 58] = static_record(name, rid, dm)
+            image[static_off(slot) : static_off(slot) + 58] = static_record(name, rid, dm, pad=self.name_pad)
             d = dynamic_off(slot)
             first = bytearray(b"\x00" * 74)
             first[2] = 0x02
@@ -487,6 +493,20 @@ def fixtures(now):
         e = {"description": desc, "flags": sorted(flags), "result": result, "modified": modified}
         e.update(kw)
         return e
+
+    # Names of 1, 19 and 20 characters, the rest of the name area zero (as the monitor formats a
+    # card) or 0xFF (as a writer that only copies the name and its zero onto an erased record).
+    for pad in (0x00, 0xFF):
+        card = Card()
+        card.name_pad = pad
+        for slot, name in ((1, "A"), (2, "Nineteen characters"), (3, "Twenty characters ok")):
+            card.add_user(slot, name, 2000 + slot)
+            card.workouts.append(Workout(slot, (2011, slot, 10, 9, 30), 0, random.Random(slot)))
+        names = ["A", "Nineteen characters", "Twenty characters ok"]
+        yield "names_pad_%02x" % pad, card.build(), entry(
+            "Names of 1, 19 and 20 characters, name areas padded with 0x%02X." % pad, [], True, False,
+            users=names, workouts={n: 1 for n in names}, totalWorkouts=3, deletedWorkouts=0,
+            rankingIds=[2001, 2002, 2003], checker=True)
 
     yield "clean_three_users", base, entry(
         "Three users, twelve workouts of every family, one deleted workout in Bert's chain.",

@@ -263,6 +263,29 @@ private slots:
     }
 
     // Read, write and read again: the same model, and bytes that the independent check accepts.
+    // A card written back unchanged keeps its static user records byte for byte, the bytes
+    // behind each name's terminator included (zero as the monitor formats them, or 0xFF). A
+    // nameless user is no case here: the card's own check asks for a name.
+    void unchangedNamesWriteBack_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::newRow("zero behind the names") << "names_pad_00";
+        QTest::newRow("0xFF behind the names") << "names_pad_ff";
+    }
+    void unchangedNamesWriteBack()
+    {
+        QFETCH(QString, name);
+        const QByteArray original = fx->bytes(name);
+        QuilletBinary image;
+        image.cardBytes = original;
+        QVERIFY(image.expandKelm3Data());
+        QVERIFY(!image.rewriteNeeded);
+        QVERIFY(image.compressKelm3Data(image.quillet));
+        constexpr int kStaticRecords = 48, kStaticEnd = 48 + 5 * 58;
+        QCOMPARE(image.cardBytes.mid(kStaticRecords, kStaticEnd - kStaticRecords).toHex(),
+                 original.mid(kStaticRecords, kStaticEnd - kStaticRecords).toHex());
+    }
+
     void roundTrip_data()
     {
         QTest::addColumn<QString>("name");

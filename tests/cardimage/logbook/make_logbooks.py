@@ -302,8 +302,12 @@ def default_slots(fit=True):
 NAME = b"Ana Kovac"
 
 
-def user_static():
-    rec = struct.pack(">BB20sII2sI6sHI2sI4s", 0x11, 0x5C, NAME + b"\0" * (20 - len(NAME)), 0x00C0FFEE, 123456,
+def user_static(name=NAME, pad=0x00):
+    """The name, its terminating zero (when shorter than 20 bytes), then `pad` to the end of the
+    20-byte name area: a monitor's logbook writer starts the record as 0xFF and copies only the
+    name and its zero."""
+    area = name + (b"\0" + bytes([pad]) * (19 - len(name)) if len(name) < 20 else b"")
+    rec = struct.pack(">BB20sII2sI6sHI2sI4s", 0x11, 0x5C, area, 0x00C0FFEE, 123456,
                       b"\x01\x02", 0x0A0B0C0D, b"\x03\x04\x05\x06\x07\x08", 0x0E0F, 0x10111213, b"\x30\x31",
                       0x14151617, b"\x18\x19\x1A\x1B")
     assert len(rec) == 58
@@ -447,6 +451,13 @@ def main():
          interval_probe={"slot": 4, "index": 20, "work": 9000 + 10 * 20}, **counted)
     case("canonical_monitor", canon.files, from_monitor=True, result=True, modified=False, flags=[], write="same",
          **counted)
+    # Unchanged logbooks of users with names of 0, 1, 19 and 20 characters give every file back.
+    for name in (b"", b"A", b"Nineteen characters", b"Twenty characters ok"):
+        for pad in (0xFF, 0x00):
+            named = dict(canon.files)
+            named["UserStatic.bin"] = user_static(name, pad)
+            case("name_%d_pad_%02x" % (len(name), pad), named, result=True, modified=False, flags=[],
+                 write="same", **counted)
     canon100 = Logbook(canonical_workouts(), divisor=100)
     case("canonical_div100", canon100.files, divisor=100, result=True, modified=False, flags=[], write="same",
          **counted)

@@ -35,6 +35,12 @@ QByteArray randomCard(int size, quint32 seed)
 
 const UINT32_T kUntouched = 0xDEADBEEF;
 
+// What a poll reports for a ready card after a failed transfer, before the next one succeeds.
+UINT8_T statusAfterFailure(int reader)
+{
+    return reader == Standard ? TKSCARD_STATUS_ERROR : TKSCARD_STATUS_CARD_READY;
+}
+
 } // namespace
 
 class TestTkscard : public QObject
@@ -230,9 +236,13 @@ void TestTkscard::statusWithoutAndWithCard()
     UINT8_T byte;
     QCOMPARE(tkscard_read_bytes(port[reader], 0, 1, &byte), TKSCARD_CARD_ERR);
 
+    // The failed read's error stands on a first-family reader until a transfer succeeds.
     QVERIFY(pcscd.insertCard(reader, image));
     QCOMPARE(tkscard_get_reader_status(port[reader], &status), 0);
-    QCOMPARE(status, TKSCARD_STATUS_CARD_READY);
+    QCOMPARE(status, statusAfterFailure(reader));
+    QCOMPARE(tkscard_get_reader_status(port[reader], &status), 0);
+    QCOMPARE(status, statusAfterFailure(reader));
+    QCOMPARE(tkscard_read_bytes(port[reader], 0, 1, &byte), 0);
     QCOMPARE(tkscard_get_reader_status(port[reader], &status), 0);
     QCOMPARE(status, TKSCARD_STATUS_CARD_READY);
 
@@ -422,14 +432,20 @@ void TestTkscard::repliesAreJudged()
     if (!write)
         QVERIFY(buffer == QByteArray(64, char(0x5A)));
 
-    // The failure dropped the card connection; the next status connects again.
+    // The failure dropped the card connection; the next status connects again. The first
+    // family keeps the failed transfer's error until a transfer succeeds; the second family's
+    // card-type selection at the connect clears it.
     pcscd.clearCommands(reader);
     UINT8_T status = 99;
     QCOMPARE(tkscard_get_reader_status(port[reader], &status), 0);
-    QCOMPARE(status, TKSCARD_STATUS_CARD_READY);
+    QCOMPARE(status, statusAfterFailure(reader));
     QCOMPARE(pcscd.commands(reader).size(), 1); // the family's set-up
+    QCOMPARE(tkscard_get_reader_status(port[reader], &status), 0);
+    QCOMPARE(status, statusAfterFailure(reader));
     QCOMPARE(tkscard_read_bytes(port[reader], 0, 64, bytes), 0);
     QVERIFY(buffer == pcscd.card(reader).left(64));
+    QCOMPARE(tkscard_get_reader_status(port[reader], &status), 0);
+    QCOMPARE(status, TKSCARD_STATUS_CARD_READY);
 }
 
 void TestTkscard::refusedSetUp_data()
@@ -458,9 +474,11 @@ void TestTkscard::refusedSetUp()
     QCOMPARE(pcscd.commands(reader).size(), 2);
     UINT8_T status = 99;
     QCOMPARE(tkscard_get_reader_status(port[reader], &status), 0);
-    QCOMPARE(status, TKSCARD_STATUS_CARD_READY);
+    QCOMPARE(status, statusAfterFailure(reader));
     QCOMPARE(tkscard_read_bytes(port[reader], 0, 1, &byte), 0);
     QCOMPARE(byte, UINT8_T(pcscd.card(reader).at(0)));
+    QCOMPARE(tkscard_get_reader_status(port[reader], &status), 0);
+    QCOMPARE(status, TKSCARD_STATUS_CARD_READY);
 }
 
 void TestTkscard::cardRemovedMidTransfer_data()
@@ -494,7 +512,7 @@ void TestTkscard::cardRemovedMidTransfer()
     QCOMPARE(status, TKSCARD_STATUS_NO_CARD);
     QVERIFY(pcscd.insertCard(reader, image));
     QCOMPARE(tkscard_get_reader_status(port[reader], &status), 0);
-    QCOMPARE(status, TKSCARD_STATUS_CARD_READY);
+    QCOMPARE(status, statusAfterFailure(reader));
     QCOMPARE(tkscard_read_bytes(port[reader], 640, 64, block), 0);
     QVERIFY(QByteArray(reinterpret_cast<char*>(block), 64) == image.mid(640, 64));
 }
@@ -539,7 +557,7 @@ void TestTkscard::stoppedService()
     QVERIFY2(pcscd.restart(), qPrintable(pcscd.errorString()));
     for (int reader : {Standard, Synchronous}) {
         QCOMPARE(tkscard_get_reader_status(port[reader], &status), 0);
-        QCOMPARE(status, TKSCARD_STATUS_CARD_READY);
+        QCOMPARE(status, statusAfterFailure(reader));
         QCOMPARE(tkscard_read_bytes(port[reader], 64, 64, block), 0);
         QVERIFY(QByteArray(reinterpret_cast<char*>(block), 64) == pcscd.card(reader).mid(64, 64));
     }

@@ -154,8 +154,9 @@ void TestWebUpdate::downloadFailures_data()
     QTest::newRow("cannot be saved: folder is a file")
         << "/files/a.7z"
         << "blocker/sub" << true << true << "Could not create the folder";
-    QTest::newRow("untrusted certificate") << "/files/a.7z"
-                                           << "f2" << false << false << "";
+    QTest::newRow("untrusted certificate")
+        << "/files/a.7z"
+        << "f2" << false << false << "the server's certificate was not accepted";
     QTest::newRow("plain http") << "http://HOST/files/a.7z"
                                 << "f3" << true << false << "HTTPS only";
     QTest::newRow("no file name") << "/files/"

@@ -22,6 +22,8 @@ private slots:
     void refusesBrokenArchives();
     void refusesNamesLeavingTheFolder_data();
     void refusesNamesLeavingTheFolder();
+    void linkInTheTargetLeadsNowhereOutside_data();
+    void linkInTheTargetLeadsNowhereOutside();
     void refusesOversizedEntry();
     void emptyArchiveAndReuse();
     void sameNameInTwoFoldersKeepsTheLater();
@@ -279,6 +281,37 @@ void TestKelmUnzip::refusesNamesLeavingTheFolder()
     KelmUnzip memory(archive);
     QVERIFY(!memory.unzipToMemory());
     QVERIFY(memory.entries().isEmpty());
+}
+
+// A link already in the target folder ("pre -> ../outside") and entries below it: nothing is
+// made outside the target, not even an empty folder.
+void TestKelmUnzip::linkInTheTargetLeadsNowhereOutside_data()
+{
+    QTest::addColumn<QString>("entry");
+    QTest::addColumn<bool>("directoryEntry");
+    QTest::newRow("file two levels below the link") << "pre/sub/x" << false;
+    QTest::newRow("file right below the link") << "pre/x" << false;
+    QTest::newRow("folder below the link") << "pre/sub" << true;
+}
+
+void TestKelmUnzip::linkInTheTargetLeadsNowhereOutside()
+{
+    QFETCH(QString, entry);
+    QFETCH(bool, directoryEntry);
+    const QString work = m_dir.filePath("link/" + QString::number(qHash(entry)));
+    QVERIFY(QDir().mkpath(work + "/in/" + (directoryEntry ? entry : QFileInfo(entry).path())));
+    if (!directoryEntry)
+        QVERIFY(writeFile(work + "/in/" + entry, "payload"));
+    QVERIFY(QDir().mkpath(work + "/target") && QDir().mkpath(work + "/outside"));
+    const QString archive = work + "/target/evil.7z";
+    // Named on its own, the entry comes without entries for its folders.
+    QVERIFY(sevenZip({"a", "-t7z", "-bd", archive, entry}, work + "/in"));
+    QVERIFY(QFile::link("../outside", work + "/target/pre"));
+
+    KelmUnzip reader(archive);
+    QVERIFY(!reader.unzipToFile());
+    QCOMPARE(reader.errorCode(), short(KelmUnzip::CannotCreate));
+    QCOMPARE(QDir(work + "/outside").entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList());
 }
 
 void TestKelmUnzip::refusesOversizedEntry()
