@@ -56,9 +56,6 @@ QString appTitle()
 // monitor operations process events) are dropped.
 bool statusUpdateBusy = false;
 
-// The group's kelmDeviceStateChanged is connected once per process.
-bool groupConnected = false;
-
 QString versionText(float value)
 {
     return QString::number(double(value), 'g', 6);
@@ -219,9 +216,13 @@ void KelmUpdate::updateFirmware(KelmGroup* deviceGroup, KelmDevice* device, Kelm
     eraseSectors = erase.sectors;
     eraseSectorCount = erase.count;
 
-    if (!groupConnected && group) {
-        groupConnected = true;
+    // The run follows the group it was given: a later group replaces the earlier one's reports.
+    if (group && connectedGroup != group) {
+        if (connectedGroup)
+            disconnect(connectedGroup, &KelmGroup::kelmDeviceStateChanged, this,
+                       &KelmUpdate::kelmStatusUpdate);
         connect(group, &KelmGroup::kelmDeviceStateChanged, this, &KelmUpdate::kelmStatusUpdate);
+        connectedGroup = group;
     }
 
     const QString p = device->deviceName;
@@ -607,6 +608,10 @@ void KelmUpdate::kelmStatusUpdate(UINT16_T unit, bool online, UINT16_T lastError
         UPD_DEBUG() << "--> ****KelmUpdate::kelmStatusUpdate - REENTRANT PROTECT****";
         return;
     }
+    // A monitor that left the bus has given up its unit id by the time its offline report
+    // arrives: the run's monitor, detached, is the one that went.
+    if (!monitor && !online && selectedDevice && selectedDevice->unitId == KelmDevice::kNoUnit)
+        monitor = selectedDevice;
     if (!monitor) {
         UPD_DEBUG() << "--> ****KelmUpdate::kelmStatusUpdate ERROR****";
         return;

@@ -19,6 +19,7 @@
 #include <QHash>
 #include <QList>
 #include <QMap>
+#include <QPointer>
 #include <QString>
 #include <QStringList>
 #include <QWidget>
@@ -212,4 +213,5 @@ private:
     static bool isKelm5Type(unsigned int deviceType);
 
     bool runActive = false;
+    QPointer<KelmGroup> connectedGroup;
 };

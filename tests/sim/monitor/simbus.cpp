@@ -270,7 +270,8 @@ int Bus::sendFeature(void* ctx, void* handle, const uint8_t* data, size_t length
             bus->queueEvent(kLeaveEvent, d, leaveDelay);
         else
             bus->unplugLocked(d);
-        monitor->setLoaderMode(sw == 1);
+        if (!monitor->restart(sw))
+            return int(length);
         auto back = std::make_shared<Device>();
         back->path = "/sim/hidraw" + std::to_string(bus->m_nextNode++);
         back->monitor = monitor;

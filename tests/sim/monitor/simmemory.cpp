@@ -147,6 +147,7 @@ bool MemoryModel::binary(const uint8_t* q, size_t n, std::vector<uint8_t>& r)
                 return true;
             }
             m_scriptPosition = 0;
+            copyImageBuffer(arg);
         } else if (sub == 83) {
             value = m_script[std::min(m_scriptPosition, m_script.size() - 1)];
             ++m_scriptPosition;

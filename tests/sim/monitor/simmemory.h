@@ -46,6 +46,10 @@ public:
     // special 82 fail.
     void setImageBufferScript(const std::vector<uint32_t>& statuses, bool refuseStart = false);
 
+    // The loader-update application copies the image buffer (what the host wrote into it) over
+    // the loader at `address` once special 82 starts it (simloader.cpp).
+    void copyImageBuffer(uint32_t address);
+
     // The word CRC: CRC-32/MPEG-2 fed one little-endian 32-bit word at a time.
     static uint32_t wordCrc(const uint8_t* data, size_t words);
 

@@ -161,6 +161,21 @@ public:
     // The memories (flash, SPI flash, RAM, EEPROM, image buffer script, echo texts), under the
     // monitor's lock.
     void withMemory(const std::function<void(MemoryModel&)>& use);
+
+    // How the monitor comes back from its next restart (simloader.cpp).
+    enum class Return
+    {
+        Normal,      // as the command asked (the program in its application area decides)
+        Never,       // it leaves the bus and stays away
+        Application, // in the given mode, whatever was asked
+        Loader,
+        LoaderUpdate
+    };
+    void setNextReturn(Return how);
+    // Restarts for a mode switch (1 loader, 2 application): sets the mode it comes back in, or
+    // false when it stays away. Starting the application from the loader runs the
+    // loader-update application when that is what the application area holds.
+    bool restart(int modeSwitch);
     // Replies held back by LateReply; the bus delivers them once the host gave up waiting.
     std::vector<std::vector<uint8_t>> takeLateReplies();
 
@@ -178,6 +193,7 @@ private:
     std::vector<uint8_t> m_card;
     bool m_cardPresent = true;
     MemoryModel m_memory;
+    Return m_nextReturn = Return::Normal;
     uint8_t m_language = 0;
     uint8_t m_screenType = 0, m_screenValue = 0;
     bool m_authenticated = false;

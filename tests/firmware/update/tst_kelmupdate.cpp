@@ -1,0 +1,674 @@
+// Update runs by cable of the older monitors on the simulated bus: S-record files made by
+// srec_cat and objcopy, the pre-checks answered by the scripted prompt, the failure paths with
+// shortened waits, and the report of a finished update to the HTTPS stand-in.
+#include "../../devices/devicesfixture.h"
+#include "../../sim/logcapture.h"
+#include "durations.h"
+#include "firmwareaccounts.h"
+#include "firmwaresite.h"
+#include "kelmfirmware.h"
+#include "kelmupdate.h"
+#include "netstub.h"
+#include "scriptedprompt.h"
+#include "srecordengine.h"
+#include "updatewidget.h"
+
+#include <QDir>
+#include <QLabel>
+#include <QProcess>
+#include <QSettings>
+#include <QSignalSpy>
+#include <QSslConfiguration>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <functional>
+
+namespace {
+
+const char* const Password = "api-Pa55word";
+
+void putBe(QByteArray& b, int at, quint32 v, int width, bool littleEndian)
+{
+    for (int i = 0; i < width; ++i)
+        b[at + i] = char(v >> (littleEndian ? 8 * i : 8 * (width - 1 - i)));
+}
+
+// One firmware image as the older monitors carry it: a pattern with a header at headerAt
+// (header CRC, version 1, part-number text, CRC range over everything after the header, its
+// CRC-16 and the build number), in the monitor's byte order.
+QByteArray firmwareImage(quint32 lowest, int size, const QByteArray& part, quint16 build, int headerAt,
+                         bool littleEndian, int seed)
+{
+    QByteArray b(size, 0);
+    for (int i = 0; i < size; ++i)
+        b[i] = char((i * 7 + seed * 13 + (i >> 9)) & 0xFF);
+    b.replace(headerAt, 128, QByteArray(128, '\0'));
+    putBe(b, headerAt + 0x02, 1, 2, littleEndian);
+    b.replace(headerAt + 0x26, part.size() + 1, part + '\0');
+    const quint32 crcStart = lowest + quint32(headerAt) + 128;
+    const quint32 crcEnd = lowest + quint32(size);
+    putBe(b, headerAt + 0x3A, crcStart, 4, littleEndian);
+    putBe(b, headerAt + 0x3E, crcEnd, 4, littleEndian);
+    const quint16 crc = SRecordEngine::crc16(reinterpret_cast<const uchar*>(b.constData()) + headerAt + 128,
+                                             unsigned(crcEnd - crcStart));
+    putBe(b, headerAt + 0x66, crc, 2, littleEndian);
+    putBe(b, headerAt + 0x6E, build, 2, littleEndian);
+    const quint16 headerCrc =
+        SRecordEngine::crc16(reinterpret_cast<const uchar*>(b.constData()) + headerAt + 2, 126);
+    putBe(b, headerAt, headerCrc, 2, littleEndian);
+    return b;
+}
+
+QByteArray srecLine(int type, const QByteArray& payload)
+{
+    const int count = int(payload.size()) + 1;
+    unsigned sum = unsigned(count);
+    for (char c : payload)
+        sum += static_cast<unsigned char>(c);
+    QByteArray out = "S" + QByteArray::number(type) + QByteArray::number(count, 16).rightJustified(2, '0');
+    out += payload.toHex();
+    out += QByteArray::number(~sum & 0xFF, 16).rightJustified(2, '0');
+    return out.toUpper();
+}
+
+// One image of a run: where it lies and what it holds.
+struct Image
+{
+    quint32 base = 0;
+    quint32 lowest = 0;
+    QByteArray bytes;
+};
+
+// The files of one model's firmware version.
+struct Firmware
+{
+    Image loader, loaderApp, app, screen, font;
+};
+
+// The simulated monitor of a device type code. The revised hardware (codes 2, 4 to 6) accepts
+// only firmware numbered 300 and up, so its application and loader carry such numbers.
+sim::Config configFor(uint8_t code, const std::string& serial = "430012345")
+{
+    sim::Config c = sim::Config::forDeviceType(code, sim::kTestKey, serial);
+    if (code == 2 || (code >= 4 && code <= 6)) {
+        c.fwVersion.replace(12, 3, "362");
+        c.loaderVersion.replace(12, 3, "304");
+    }
+    return c;
+}
+
+// A monitor with no card in its slot (an update refuses one with a card).
+std::shared_ptr<sim::Monitor> emptySlot(std::shared_ptr<sim::Monitor> m)
+{
+    m->setCardPresent(false);
+    return m;
+}
+
+} // namespace
+
+class TestKelmUpdate : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+    void fullRun_data();
+    void fullRun();
+    void preChecks_data();
+    void preChecks();
+    void loaderNeverReturns();
+    void wrongRunState_data();
+    void wrongRunState();
+    void reentrantReportIsDropped();
+    void cancelLeavesNoLateTimeout();
+    void unplugWhileProgramming();
+    void newLoaderFailsThenWatchdog();
+    void readBackDiffersOutsideCrcRange();
+
+private:
+    // Writes the image as an S-record file with tool (srec_cat or objcopy) and the monitors' own
+    // first record (the base address).
+    QByteArray sRecords(const Image& image, const QString& tool);
+    Firmware firmwareFor(uint8_t code, bool newerLoader, int appMinor = 20);
+    Kelm_FILE_VERSION* record(uint8_t code, const Firmware& fw, const QString& tool);
+    KelmUpdate* makeUpdate();
+    // Starts a prepared run and waits for its end; the done signals seen.
+    QList<bool> runToEnd(KelmUpdate* update, KelmDevice* device, Kelm_FILE_VERSION* version, int ms = 20000,
+                         const std::function<void()>& started = {});
+
+    QTemporaryDir m_dir;
+    NetStub m_stub;
+    std::unique_ptr<MonitorsOnBus> m_bus;
+    std::unique_ptr<ScriptedPrompt> m_prompt;
+    QWidget m_central;
+    QLabel m_info;
+    QLabel m_status;
+    UpdateWidget m_pie;
+    std::vector<std::unique_ptr<KelmFirmware>> m_files;
+    std::vector<std::unique_ptr<Kelm_FILE_VERSION>> m_records;
+    std::unique_ptr<KelmUpdate> m_update;
+};
+
+void TestKelmUpdate::initTestCase()
+{
+    qRegisterMetaType<QNetworkReply*>();
+    QVERIFY(m_dir.isValid());
+    QString error;
+    QVERIFY2(m_stub.start(&error), qPrintable(error));
+    QSslConfiguration::setDefaultConfiguration(m_stub.sslConfiguration());
+}
+
+void TestKelmUpdate::init()
+{
+    QSettings s("Velmarix", "Zurevid");
+    s.setValue(FirmwareAccounts::ApiBaseUrlKey, m_stub.url("/api/").toString());
+    s.setValue(FirmwareAccounts::ApiPasswordKey, Password);
+    m_stub.setRoutes({FirmwareSite::updateReport(FirmwareSite::basic("velmarixfirmware", Password))});
+    m_stub.clearRequests();
+    Durations::reset();
+    m_bus = std::make_unique<MonitorsOnBus>();
+    QVERIFY(m_bus->ready);
+    m_prompt = std::make_unique<ScriptedPrompt>();
+}
+
+void TestKelmUpdate::cleanup()
+{
+    m_update.reset();
+    m_prompt.reset();
+    m_bus.reset();
+    m_records.clear();
+    m_files.clear();
+    Durations::reset();
+}
+
+QByteArray TestKelmUpdate::sRecords(const Image& image, const QString& tool)
+{
+    const QString bin = m_dir.filePath("in.bin");
+    const QString out = m_dir.filePath("out.srec");
+    QFile::remove(out);
+    {
+        QFile f(bin);
+        if (!f.open(QIODevice::WriteOnly) || f.write(image.bytes) != image.bytes.size())
+            return {};
+    }
+    const QString at = "0x" + QString::number(image.lowest, 16);
+    const QStringList args =
+        tool == "objcopy"
+            ? QStringList{"-I", "binary", "-O", "srec", "--srec-forceS3", "--change-addresses", at, bin, out}
+            : QStringList{bin, "-binary",   "-offset",           at,         "-o",
+                          out, "-motorola", "-address-length=4", "-header=x"};
+    QProcess p;
+    p.start(tool, args);
+    if (!p.waitForFinished(30000) || p.exitCode() != 0) {
+        qWarning() << tool << p.readAllStandardError();
+        return {};
+    }
+    QFile made(out);
+    if (!made.open(QIODevice::ReadOnly))
+        return {};
+    QList<QByteArray> lines = made.readAll().split('\n');
+    QByteArray base(4, 0);
+    putBe(base, 0, image.base, 4, false);
+    const QByteArray first = srecLine(0, base + "fw");
+    if (lines.first().startsWith("S0"))
+        lines.first() = first;
+    else
+        lines.prepend(first);
+    return lines.join('\n');
+}
+
+Firmware TestKelmUpdate::firmwareFor(uint8_t code, bool newerLoader, int appMinor)
+{
+    // The monitor's own part numbers (as the simulated monitor reports them).
+    const sim::Config c = configFor(code);
+    const bool le = code == 2 || (code >= 4 && code <= 6);
+    const quint32 flash = le ? 0x10000000 : 0x04000000;
+    const QByteArray appPart = QByteArray::fromStdString(c.fwVersion.substr(0, 12));
+    const QByteArray loaderPart = QByteArray::fromStdString(c.loaderVersion.substr(0, 12));
+    const QByteArray updaterPart = QByteArray::fromStdString(c.loaderUpdateVersion.substr(0, 12));
+    const int major = std::stoi(c.fwVersion.substr(12, 3));
+    // The oldest monitor's application carries no build number: a newer file has a newer major.
+    const int fileMajor = (code <= 1 && appMinor > 15) ? major + 1 : major;
+    const QByteArray appText = appPart + QByteArray::number(fileMajor).rightJustified(3, '0') + ".000";
+    Firmware fw;
+    // The loader's header lies 0x400 into its image; 4.002 is what the monitor's loader says.
+    // The oldest monitor's loader has no build number either.
+    const QByteArray loaderMajor = QByteArray::fromStdString(c.loaderVersion.substr(12, 3));
+    const QByteArray loaderText =
+        loaderPart +
+        (code <= 1 && newerLoader ? QByteArray::number(loaderMajor.toInt() + 1).rightJustified(3, '0')
+                                  : loaderMajor) +
+        ".000";
+    fw.loader = {flash, flash, firmwareImage(flash, 0x3000, loaderText, newerLoader ? 5 : 2, 0x400, le, 1)};
+    fw.loaderApp = {flash + 0x10000, flash + 0x10000,
+                    firmwareImage(flash + 0x10000, 0x2800, updaterPart + "004.000", 3, 0, le, 2)};
+    fw.app = {flash + 0x10000, flash + 0x10000,
+              firmwareImage(flash + 0x10000, 0x9000, appText, quint16(appMinor), 0, le, 3)};
+    fw.screen = {flash + 0x80000, flash + 0x80000,
+                 firmwareImage(flash + 0x80000, 0x4000, appText, quint16(appMinor), 0, le, 4)};
+    fw.font = {flash + 0xC0000, flash + 0xC0000,
+               firmwareImage(flash + 0xC0000, 0x2000, appText, quint16(appMinor), 0, le, 5)};
+    return fw;
+}
+
+Kelm_FILE_VERSION* TestKelmUpdate::record(uint8_t code, const Firmware& fw, const QString& tool)
+{
+    auto r = std::make_unique<Kelm_FILE_VERSION>();
+    const QString name = KelmDevice::getDeviceNameFromType(code);
+    r->monitor = name;
+    r->name = m_dir.filePath(name + "_105.020.7z");
+    r->version = 105.02f;
+    const auto file = [&](const char* suffix, const Image& image) {
+        auto f = std::make_unique<KelmFirmware>(m_dir.filePath(name + suffix), code);
+        f->setMemoryData(sRecords(image, tool));
+        KelmFirmware* raw = f.get();
+        m_files.push_back(std::move(f));
+        return raw;
+    };
+    r->loader_file = file("_loader.s19", fw.loader);
+    r->loader_app_file = file("_loaderapp.s19", fw.loaderApp);
+    r->app_file = file("_app.s19", fw.app);
+    r->font_file = file("_font.s19", fw.font);
+    r->screen_file = file("_screen.s19", fw.screen);
+    Kelm_FILE_VERSION* raw = r.get();
+    m_records.push_back(std::move(r));
+    return raw;
+}
+
+KelmUpdate* TestKelmUpdate::makeUpdate()
+{
+    m_update = std::make_unique<KelmUpdate>(nullptr, nullptr,
+                                            KelmUpdateForm{&m_central, &m_info, &m_status, &m_pie});
+    return m_update.get();
+}
+
+QList<bool> TestKelmUpdate::runToEnd(KelmUpdate* update, KelmDevice* device, Kelm_FILE_VERSION* version,
+                                     int ms, const std::function<void()>& started)
+{
+    QSignalSpy done(update, &KelmUpdate::kelmUpdateDone);
+    auto capture = qEnvironmentVariableIsSet("KELMUPDATE_TRACE") ? LogCapture::start() : nullptr;
+    update->updateFirmware(&m_bus->group, device, version, false);
+    update->updateKelm3Command(false);
+    if (started)
+        started();
+    if (done.isEmpty())
+        done.wait(ms);
+    if (capture) {
+        capture->stop();
+        for (const QString& line : capture->logLines())
+            if (!line.contains("CSAFE") && !line.contains("Kelm3Auth"))
+                qDebug().noquote() << line.left(300);
+        qDebug() << m_prompt->messageTexts() << m_status.text();
+    }
+    // Anything late (a second report, a time-out) would arrive now.
+    QTest::qWait(300);
+    QList<bool> out;
+    for (const auto& args : done)
+        out << args.at(0).toBool();
+    return out;
+}
+
+// --- Full runs ---------------------------------------------------------------------------------------
+
+void TestKelmUpdate::fullRun_data()
+{
+    QTest::addColumn<int>("code");
+    QTest::addColumn<bool>("newerLoader");
+    QTest::addColumn<QString>("tool");
+    QTest::newRow("Kelm4, same loader, srec_cat") << 3 << false << "srec_cat";
+    QTest::newRow("Kelm4, newer loader, srec_cat") << 3 << true << "srec_cat";
+    QTest::newRow("Kelm3, same loader, objcopy") << 1 << false << "objcopy";
+    QTest::newRow("Kelm3, newer loader, srec_cat") << 1 << true << "srec_cat";
+    QTest::newRow("Kelm4, same loader, objcopy") << 3 << false << "objcopy";
+}
+
+void TestKelmUpdate::fullRun()
+{
+    QFETCH(int, code);
+    QFETCH(bool, newerLoader);
+    QFETCH(QString, tool);
+    auto monitor = emptySlot(MonitorsOnBus::monitor(configFor(uint8_t(code))));
+    KelmDevice* device = m_bus->attach(monitor);
+    QVERIFY(device);
+    const Firmware fw = firmwareFor(uint8_t(code), newerLoader);
+    Kelm_FILE_VERSION* version = record(uint8_t(code), fw, tool);
+    KelmUpdate* update = makeUpdate();
+
+    // The pie's steps only rise during a run.
+    QList<int> steps;
+    QTimer watch;
+    connect(&watch, &QTimer::timeout, this, [&] {
+        if (steps.isEmpty() || steps.last() != m_pie.currentStep)
+            steps << m_pie.currentStep;
+    });
+    watch.start(1);
+
+    const QList<bool> done = runToEnd(update, device, version);
+    watch.stop();
+    QCOMPARE(done, QList<bool>{true});
+    QVERIFY2(m_prompt->messages.isEmpty(), qPrintable(m_prompt->messageTexts().join('\n')));
+    QCOMPARE(int(update->updateState), 0);
+    QCOMPARE(int(m_bus->group.firmwareUpdateStep), 0);
+    QCOMPARE(m_status.text(), QString("<h3>Update Complete!</h3>"));
+    for (int i = 1; i < steps.size(); ++i)
+        QVERIFY2(steps[i] >= steps[i - 1] || steps[i] == 0, qPrintable(QString::number(steps[i])));
+
+    // What the monitor's flash holds now is what the files said.
+    const auto flashAt = [&](const Image& image) {
+        std::vector<uint8_t> bytes;
+        monitor->withMemory(
+            [&](sim::MemoryModel& m) { bytes = m.flash(image.lowest, uint32_t(image.bytes.size())); });
+        return QByteArray(reinterpret_cast<const char*>(bytes.data()), qsizetype(bytes.size()));
+    };
+    QCOMPARE(flashAt(fw.app), fw.app.bytes);
+    QCOMPARE(flashAt(fw.screen), fw.screen.bytes);
+    QCOMPARE(flashAt(fw.font), fw.font.bytes);
+    if (newerLoader)
+        QCOMPARE(flashAt(fw.loader), fw.loader.bytes);
+    QCOMPARE(monitor->mode(), sim::Monitor::Mode::Application);
+
+    // One report of the finished update.
+    QTRY_COMPARE_WITH_TIMEOUT(m_stub.requests().size(), 1, 10000);
+    const NetStubRequest report = m_stub.requests().first();
+    QCOMPARE(report.target, QString("/api/firmware/update"));
+    const QJsonObject body = QJsonDocument::fromJson(report.body).object();
+    QCOMPARE(body.value("file").toString(), QFileInfo(version->name).fileName());
+    QCOMPARE(body.value("serial_number").toString(), QString("430012345"));
+}
+
+// --- Pre-checks ----------------------------------------------------------------------------------------
+
+void TestKelmUpdate::preChecks_data()
+{
+    QTest::addColumn<QString>("setup");
+    QTest::addColumn<int>("answer"); // QMessageBox button, or -1 for Escape
+    QTest::addColumn<QString>("box");
+    QTest::addColumn<bool>("result");
+    QTest::addColumn<int>("doneCount");
+    QTest::addColumn<bool>("started");
+
+    const int yes = QMessageBox::Yes;
+    const int no = QMessageBox::No;
+    QTest::newRow("no monitor") << "no monitor" << 0 << "No connection to Kelm" << false << 1 << false;
+    QTest::newRow("card in the slot") << "card" << 0 << "Please remove your Quillet" << false << 0 << false;
+    QTest::newRow("same version, Yes") << "same" << yes << "reprogram the same version" << true << 0 << true;
+    QTest::newRow("same version, No") << "same" << no << "reprogram the same version" << false << 1 << false;
+    QTest::newRow("same version, Escape")
+        << "same" << -1 << "reprogram the same version" << false << 1 << false;
+    QTest::newRow("downgrade, Yes") << "older" << yes << "downgrade your" << true << 0 << true;
+    QTest::newRow("downgrade, No") << "older" << no << "downgrade your" << false << 1 << false;
+    QTest::newRow("downgrade, Escape") << "older" << -1 << "downgrade your" << false << 1 << false;
+    QTest::newRow("serial with letters") << "serial" << 0 << "Invalid Serial Number 0" << true << 1 << false;
+    QTest::newRow("files missing") << "missing" << 0 << "Unable to locate S Record Files." << false << 1
+                                   << false;
+    QTest::newRow("start off the sector table") << "offsector" << 0 << "Error -20205." << false << 1 << false;
+    QTest::newRow("already in the loader") << "loader" << 0 << "" << true << 0 << true;
+}
+
+void TestKelmUpdate::preChecks()
+{
+    QFETCH(QString, setup);
+    QFETCH(int, answer);
+    QFETCH(QString, box);
+    QFETCH(bool, result);
+    QFETCH(int, doneCount);
+    QFETCH(bool, started);
+
+    sim::Config config =
+        sim::Config::forDeviceType(3, sim::kTestKey, setup == "serial" ? "43A0012" : "430012345");
+    auto monitor = emptySlot(MonitorsOnBus::monitor(config));
+    if (setup == "card")
+        monitor->insertCard(cardImage(0, 16384));
+    if (setup == "loader")
+        monitor->setMode(sim::Monitor::Mode::Loader);
+    KelmDevice* device = setup == "no monitor" ? nullptr : m_bus->attach(monitor);
+    QVERIFY(setup == "no monitor" || device);
+
+    // The monitor runs 105.015; the files say 105.020, 105.015 or 105.010.
+    const int minor = setup == "same" ? 15 : setup == "older" ? 10 : 20;
+    Firmware fw = firmwareFor(3, false, minor);
+    if (setup == "offsector") {
+        fw.app.lowest += 0x1000; // inside a 64 KiB sector
+        fw.app.bytes = firmwareImage(fw.app.lowest, 0x9000, "5300-000118-105.000", 20, 0, false, 3);
+    }
+    Kelm_FILE_VERSION* version = record(3, fw, "srec_cat");
+    if (setup == "missing")
+        version->font_file->clearMemoryData();
+    KelmUpdate* update = makeUpdate();
+    // A monitor that does not answer the loader command in time must not matter here.
+    Durations::setOverride(KelmUpdate::ModeSwitchWait, 60000);
+
+    if (answer > 0)
+        m_prompt->answer(QMessageBox::StandardButton(answer));
+    else if (answer < 0)
+        m_prompt->answers.enqueue(MessageAnswer{}); // Escape: the box's Escape button
+
+    QSignalSpy done(update, &KelmUpdate::kelmUpdateDone);
+    update->updateFirmware(&m_bus->group, device, version, false);
+    if (setup == "no monitor") {
+        update->selectedDevice = nullptr;
+        m_bus->group.monitors.clear();
+    }
+    QCOMPARE(update->updateKelm3Command(false), result);
+    QCOMPARE(done.size(), doneCount);
+    if (doneCount)
+        QCOMPARE(done.first().at(0).toBool(), false);
+
+    if (box.isEmpty()) {
+        QVERIFY2(m_prompt->messages.isEmpty(), qPrintable(m_prompt->messageTexts().join('\n')));
+    } else {
+        QVERIFY(!m_prompt->messages.isEmpty());
+        QVERIFY2(m_prompt->messages.first().text.contains(box), qPrintable(m_prompt->messages.first().text));
+    }
+    if (setup == "same" || setup == "older") {
+        // Reprogramming is destructive: No is the default and Escape means No.
+        QCOMPARE(m_prompt->messages.first().defaultButton, QMessageBox::No);
+        QCOMPARE(m_prompt->messages.first().escapeButton, QMessageBox::No);
+    }
+    QCOMPARE(update->updateState != 0, started);
+    if (setup == "loader") {
+        // The monitor already runs its loader: no 90 s guard, its arrival comes after 100 ms.
+        QCOMPARE(int(update->updateState), int(KelmUpdate::ToLoader));
+        QVERIFY(!update->modeSwitchTimer->isActive());
+        QVERIFY(done.wait(60000));
+        QCOMPARE(done.size(), 1);
+        QCOMPARE(done.first().at(0).toBool(), true);
+    } else if (started) {
+        QVERIFY(update->modeSwitchTimer->isActive());
+        QCOMPARE(update->modeSwitchTimer->interval(), 60000);
+        QVERIFY(done.wait(60000));
+        QCOMPARE(done.size(), 1);
+        QCOMPARE(done.first().at(0).toBool(), true);
+    }
+}
+
+// --- Failure paths -------------------------------------------------------------------------------------
+
+void TestKelmUpdate::loaderNeverReturns()
+{
+    auto monitor = emptySlot(MonitorsOnBus::monitor(3));
+    KelmDevice* device = m_bus->attach(monitor);
+    QVERIFY(device);
+    Kelm_FILE_VERSION* version = record(3, firmwareFor(3, false), "srec_cat");
+    KelmUpdate* update = makeUpdate();
+    Durations::setOverride(KelmUpdate::ModeSwitchWait, 1500);
+    monitor->setNextReturn(sim::Monitor::Return::Never);
+    QSignalSpy switchError(update, &KelmUpdate::modeSwitchError);
+
+    QCOMPARE(runToEnd(update, device, version, 10000), QList<bool>{false});
+    QCOMPARE(switchError.size(), 1);
+    QCOMPARE(m_prompt->messages.size(), 1);
+    QVERIFY(m_prompt->messages.first().text.startsWith("Time out error."));
+    QCOMPARE(int(update->updateState), 0);
+    QVERIFY(m_stub.requests().isEmpty());
+
+    // The monitor comes back (unplugged and plugged in by the user) and then updates.
+    m_bus->group.monitors.removeAll(device);
+    monitor->setMode(sim::Monitor::Mode::Application);
+    KelmDevice* again = m_bus->attach(monitor);
+    QVERIFY(again);
+    m_prompt->messages.clear();
+    QCOMPARE(runToEnd(update, again, version), QList<bool>{true});
+}
+
+void TestKelmUpdate::wrongRunState_data()
+{
+    QTest::addColumn<int>("returnAs");
+    QTest::addColumn<bool>("newerLoader");
+    QTest::addColumn<QString>("warning");
+    QTest::newRow("W1: back as the application instead of the loader")
+        << int(sim::Monitor::Return::Application) << false << "Should be running the Loader Application.";
+    QTest::newRow("W4: back as the loader instead of the loader update")
+        << int(sim::Monitor::Return::Loader) << true << "Should be running the Loader Update Application.";
+}
+
+void TestKelmUpdate::wrongRunState()
+{
+    QFETCH(int, returnAs);
+    QFETCH(bool, newerLoader);
+    QFETCH(QString, warning);
+    auto monitor = emptySlot(MonitorsOnBus::monitor(3));
+    KelmDevice* device = m_bus->attach(monitor);
+    QVERIFY(device);
+    Kelm_FILE_VERSION* version = record(3, firmwareFor(3, newerLoader), "srec_cat");
+    KelmUpdate* update = makeUpdate();
+    // With a newer loader the first restart (to the loader) is normal; the one after the
+    // loader-update application was programmed is not.
+    const auto wrongReturn = [&] { monitor->setNextReturn(sim::Monitor::Return(returnAs)); };
+    if (!newerLoader)
+        wrongReturn();
+    const QList<bool> done =
+        runToEnd(update, device, version, 20000, newerLoader ? std::function<void()>(wrongReturn) : nullptr);
+    QCOMPARE(done, QList<bool>{false});
+    QCOMPARE(m_prompt->messages.size(), 1);
+    QVERIFY2(m_prompt->messages.first().text.contains(warning), qPrintable(m_prompt->messages.first().text));
+    QVERIFY(!update->modeSwitchTimer->isActive());
+    QCOMPARE(int(update->updateState), 0);
+}
+
+void TestKelmUpdate::reentrantReportIsDropped()
+{
+    auto monitor = emptySlot(MonitorsOnBus::monitor(3));
+    KelmDevice* device = m_bus->attach(monitor);
+    QVERIFY(device);
+    Kelm_FILE_VERSION* version = record(3, firmwareFor(3, false), "srec_cat");
+    KelmUpdate* update = makeUpdate();
+    // While the application is programmed (the transfers process events), the monitor reports
+    // again: that report is dropped and the step alone decides.
+    int injected = 0;
+    QTimer poke;
+    connect(&poke, &QTimer::timeout, this, [&] {
+        if (update->updateState == KelmUpdate::ToLoader && m_pie.currentStep > 0 && injected == 0) {
+            ++injected;
+            update->kelmStatusUpdate(device->unitId, true, 0);
+        }
+    });
+    poke.start(0);
+    auto capture = LogCapture::start();
+    QCOMPARE(runToEnd(update, device, version), QList<bool>{true});
+    QVERIFY(capture->stop());
+    QCOMPARE(injected, 1);
+    QVERIFY(capture->logLines().join('\n').contains("REENTRANT PROTECT"));
+}
+
+void TestKelmUpdate::cancelLeavesNoLateTimeout()
+{
+    auto monitor = emptySlot(MonitorsOnBus::monitor(3));
+    KelmDevice* device = m_bus->attach(monitor);
+    QVERIFY(device);
+    Kelm_FILE_VERSION* version = record(3, firmwareFor(3, false), "srec_cat");
+    KelmUpdate* update = makeUpdate();
+    Durations::setOverride(KelmUpdate::ModeSwitchWait, 400);
+    monitor->setNextReturn(sim::Monitor::Return::Never);
+    QSignalSpy done(update, &KelmUpdate::kelmUpdateDone);
+    QSignalSpy switchError(update, &KelmUpdate::modeSwitchError);
+    update->updateFirmware(&m_bus->group, device, version, false);
+    QVERIFY(update->updateKelm3Command(false));
+    QVERIFY(update->modeSwitchTimer->isActive());
+    update->updateState = 0; // what the window's cancel does, then it calls cancelPressed
+    update->cancelPressed();
+    update->cancelPressed(); // a second press reports nothing more
+    QTest::qWait(1000);
+    QCOMPARE(done.size(), 1);
+    QCOMPARE(done.first().at(0).toBool(), false);
+    QCOMPARE(switchError.size(), 0);
+    QVERIFY(m_prompt->messages.isEmpty());
+    QVERIFY(!update->switchRequested);
+}
+
+void TestKelmUpdate::unplugWhileProgramming()
+{
+    auto monitor = emptySlot(MonitorsOnBus::monitor(3));
+    KelmDevice* device = m_bus->attach(monitor);
+    QVERIFY(device);
+    Kelm_FILE_VERSION* version = record(3, firmwareFor(3, false), "srec_cat");
+    KelmUpdate* update = makeUpdate();
+    // Once the loader runs, the monitor is pulled out a few dozen exchanges into programming.
+    const QList<bool> done =
+        runToEnd(update, device, version, 20000, [&] { monitor->injectFault(sim::Fault::Unplug, 80); });
+    QCOMPARE(done, QList<bool>{false});
+    QCOMPARE(m_prompt->messages.size(), 1);
+    QVERIFY(m_prompt->messages.first().text.contains("Error programming the Kelm Application."));
+    QCOMPARE(int(update->updateState), 0);
+    QVERIFY(!update->modeSwitchTimer->isActive());
+
+    // Plugged in again, still in its loader: the same monitor updates.
+    KelmDevice* again = m_bus->attach(monitor);
+    QVERIFY(again);
+    QCOMPARE(int(again->runState), int(KelmDevice::RunStateLoader));
+    m_prompt->messages.clear();
+    QCOMPARE(runToEnd(update, again, version), QList<bool>{true});
+    QVERIFY(m_prompt->messages.isEmpty());
+}
+
+void TestKelmUpdate::newLoaderFailsThenWatchdog()
+{
+    // The loader-update application refuses to program the new loader: the run waits for the
+    // monitor's next report to retry, and the guard ends it when none comes.
+    auto monitor = emptySlot(MonitorsOnBus::monitor(3));
+    KelmDevice* device = m_bus->attach(monitor);
+    QVERIFY(device);
+    Kelm_FILE_VERSION* version = record(3, firmwareFor(3, true), "srec_cat");
+    KelmUpdate* update = makeUpdate();
+    monitor->withMemory([](sim::MemoryModel& m) { m.setImageBufferScript({1}, true); });
+    Durations::setOverride(KelmUpdate::ModeSwitchWait, 1500);
+    QSignalSpy switchError(update, &KelmUpdate::modeSwitchError);
+    QCOMPARE(runToEnd(update, device, version, 20000), QList<bool>{false});
+    QCOMPARE(m_prompt->messages.size(), 2);
+    QVERIFY(m_prompt->messages[0].text.contains("Error Programming the new Loader."));
+    QVERIFY(m_prompt->messages[1].text.startsWith("Time out error."));
+    QCOMPARE(switchError.size(), 1);
+    QCOMPARE(int(update->updateState), 0);
+}
+
+void TestKelmUpdate::readBackDiffersOutsideCrcRange()
+{
+    // The screen image of the oldest monitor lies past the sectors its run erases, where a byte
+    // that reads 0 cannot be programmed back to 1. It sits in the image's header text, outside
+    // the range its CRC covers: only the comparison with what was written notices.
+    auto monitor = emptySlot(MonitorsOnBus::monitor(configFor(1)));
+    KelmDevice* device = m_bus->attach(monitor);
+    QVERIFY(device);
+    Firmware fw = firmwareFor(1, false);
+    fw.screen.base = fw.screen.lowest = 0x04100000;
+    fw.screen.bytes = firmwareImage(fw.screen.lowest, 0x4000, "5300-000022-063.000", 20, 0, false, 4);
+    Kelm_FILE_VERSION* version = record(1, fw, "srec_cat");
+    KelmUpdate* update = makeUpdate();
+    const quint32 stuck = fw.screen.lowest + 0x27;
+    QVERIFY(fw.screen.bytes.at(0x27) != 0);
+    monitor->withMemory([&](sim::MemoryModel& m) { m.setFlash(stuck, {0x00}); });
+    QCOMPARE(runToEnd(update, device, version), QList<bool>{false});
+    QCOMPARE(m_prompt->messages.size(), 1);
+    QVERIFY(m_prompt->messages.first().text.contains("Error programming the Kelm Application."));
+
+    // With the byte erased, the same monitor (now in its loader) updates.
+    monitor->withMemory([&](sim::MemoryModel& m) { m.setFlash(stuck, {0xFF}); });
+    m_prompt->messages.clear();
+    QCOMPARE(runToEnd(update, device, version), QList<bool>{true});
+}
+
+QTEST_MAIN(TestKelmUpdate)
+#include "tst_kelmupdate.moc"
