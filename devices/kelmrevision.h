@@ -2,7 +2,8 @@
 
 // Whether a monitor's running firmware is current against firmware version records. The
 // records belong to the firmware catalogue, which stands above the monitor objects: the
-// catalogue installs the reader that gives a record's version and beta flag.
+// firmware update object, which holds the catalogue, installs the reader that gives a record's
+// version and beta flag.
 
 #include <QList>
 
@@ -20,7 +21,7 @@ public:
     };
     using Reader = std::function<Record(const Kelm_FILE_VERSION*)>;
 
-    // Installed once by the firmware catalogue (or a test).
+    // Installed by the firmware update object (or a test).
     static void setRecordReader(Reader reader);
     static const Reader& recordReader();
 

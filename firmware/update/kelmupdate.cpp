@@ -4,8 +4,10 @@
 #include "durations.h"
 #include "firmwareinfojson.h"
 #include "kelm5engine.h"
+#include "kelmfileversion.h"
 #include "kelmfirmware.h"
 #include "kelmgroup.h"
+#include "kelmrevision.h"
 #include "kelmunzip.h"
 #include "prompt.h"
 #include "srecordengine.h"
@@ -66,6 +68,11 @@ QString versionText(float value)
 KelmUpdate::KelmUpdate(QStatusBar* statusBar, QNetworkAccessManager* manager, const KelmUpdateForm& form)
     : QWidget(nullptr), mainForm(form)
 {
+    // The monitors judge whether they run current firmware against this object's catalogue
+    // records, which they cannot read themselves (the catalogue stands above them).
+    KelmRevision::setRecordReader([](const Kelm_FILE_VERSION* r) {
+        return KelmRevision::Record{r->version, r->beta};
+    });
     unzip = new KelmUnzip();
 
     if (mainForm.updateStatusWidget) {

@@ -6,7 +6,9 @@
 #include "durations.h"
 #include "firmwareaccounts.h"
 #include "firmwaresite.h"
+#include "kelmfileversion.h"
 #include "kelmfirmware.h"
+#include "kelmrevision.h"
 #include "kelmupdate.h"
 #include "netstub.h"
 #include "scriptedprompt.h"
@@ -127,6 +129,7 @@ private slots:
     void unplugWhileProgramming();
     void newLoaderFailsThenWatchdog();
     void readBackDiffersOutsideCrcRange();
+    void monitorsReadTheCatalogueRecords();
 
 private:
     // Writes the image as an S-record file with tool (srec_cat or objcopy) and the monitors' own
@@ -668,6 +671,26 @@ void TestKelmUpdate::readBackDiffersOutsideCrcRange()
     monitor->withMemory([&](sim::MemoryModel& m) { m.setFlash(stuck, {0xFF}); });
     m_prompt->messages.clear();
     QCOMPARE(runToEnd(update, device, version), QList<bool>{true});
+}
+
+// Without the update object's reader the monitors could not compare themselves with the
+// catalogue, and every monitor would look out of date.
+void TestKelmUpdate::monitorsReadTheCatalogueRecords()
+{
+    KelmRevision::setRecordReader({});
+    makeUpdate();
+    Kelm_FILE_VERSION release;
+    release.version = 32.015f;
+    Kelm_FILE_VERSION beta;
+    beta.version = 32.016f;
+    beta.beta = true;
+    bool anyBeta = true;
+    QList<Kelm_FILE_VERSION*> records{&release};
+    QVERIFY(KelmRevision::isCurrent(32, 15, &records, &anyBeta));
+    QVERIFY(!anyBeta);
+    records.append(&beta);
+    QVERIFY(!KelmRevision::isCurrent(32, 15, &records, &anyBeta));
+    QVERIFY(anyBeta);
 }
 
 QTEST_MAIN(TestKelmUpdate)
