@@ -110,6 +110,7 @@ private slots:
     void storedDownloadSetting_data();
     void storedDownloadSetting();
     void delimiterFollowsTheLocale();
+    void delimiterFromSystemLocale();
     void missingFoldersOutsideHomeFallBack();
     void commandLine_data();
     void commandLine();
@@ -230,6 +231,18 @@ void TestVxUtilityMainWindow::delimiterFollowsTheLocale()
     QCOMPARE(QSettings(QSettings::UserScope, "Velmarix", "Zurevid").value("CSV File Delimiter").toString(),
              QString(";"));
     QCOMPARE(english->csvDelimiter, QString(","));
+}
+
+// Run by its own CTest entry with LANG=de_DE.UTF-8: the first settings take the user's locale
+// from the environment, as a German desktop gives it.
+void TestVxUtilityMainWindow::delimiterFromSystemLocale()
+{
+    if (!qEnvironmentVariable("LANG").startsWith("de_DE"))
+        QSKIP("needs LANG=de_DE.UTF-8");
+    auto w = makeWindow();
+    w->writeSettings();
+    QCOMPARE(QSettings(QSettings::UserScope, "Velmarix", "Zurevid").value("CSV File Delimiter").toString(),
+             QString(";"));
 }
 
 void TestVxUtilityMainWindow::missingFoldersOutsideHomeFallBack()
