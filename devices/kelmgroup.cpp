@@ -82,12 +82,14 @@ bool KelmGroup::quitLibrary()
 
 void KelmGroup::enableCallbacks()
 {
+    tkcmdsetDDI_register_access_callback(&KelmGroup::accessCallback);
     tkcmdsetDDI_register_events3(&KelmGroup::deviceEventCallback);
 }
 
 void KelmGroup::disableCallbacks()
 {
     tkcmdsetDDI_unregister_events3();
+    tkcmdsetDDI_register_access_callback(nullptr);
 }
 
 void KelmGroup::deviceEventCallback(ushort unit, uchar event, char* product, char* serial, ushort productId)
@@ -97,6 +99,14 @@ void KelmGroup::deviceEventCallback(ushort unit, uchar event, char* product, cha
     const QString serialCopy = serial ? QString::fromUtf8(serial) : QString();
     if (KelmGroup* group = pt2DevicesObject)
         emit group->deviceEvent(unit, event, productCopy, serialCopy, productId);
+}
+
+void KelmGroup::accessCallback(const char* node, ERRCODE_T, int, const char* message)
+{
+    const QString nodeCopy = node ? QString::fromUtf8(node) : QString();
+    const QString messageCopy = message ? QString::fromUtf8(message) : QString();
+    if (KelmGroup* group = pt2DevicesObject)
+        emit group->monitorAccessDenied(nodeCopy, messageCopy);
 }
 
 // --- Hot-plug ---------------------------------------------------------------------------------------

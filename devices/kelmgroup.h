@@ -42,6 +42,9 @@ public:
     // Called by the library on its event thread: copies the texts (they live only during
     // the call) and hands them to deviceEventAction on the group's thread.
     static void deviceEventCallback(ushort unit, uchar event, char* product, char* serial, ushort productId);
+    // A monitor seen on USB that this user may not open (a node without access rights, mostly):
+    // called on the library's thread, it emits monitorAccessDenied with copies of the texts.
+    static void accessCallback(const char* node, ERRCODE_T code, int systemError, const char* message);
 
     // A known monitor whose serial number the unit reports, or null; sets *flag to true.
     KelmDevice* deviceExists(QString productName, ushort unit, bool* flag);
@@ -88,6 +91,9 @@ signals:
     void usbDeviceConnectionStateChange(bool attached, QString product, QString serial);
     void removableDriveCandidateStatusChange(bool gained, const QString& volumePath);
     void modelTypeUpdateCompleted();
+    // A monitor that is seen but cannot be opened: its node and a message naming the cause and
+    // the fix. Emitted on the library's thread; receivers in the GUI thread get it queued.
+    void monitorAccessDenied(QString node, QString message);
 
 private:
     void lowerDeviceCount();

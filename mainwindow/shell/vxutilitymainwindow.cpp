@@ -146,6 +146,7 @@ VxUtilityMainWindow::VxUtilityMainWindow(QWidget* parent, QString firmwareBaseUr
     // A local logbook that could not be read is moved aside; the user hears where it went.
     connect(logbookStore, &logbookStoreJSON::logbookFileSetAside, this,
             &VxUtilityMainWindow::showLogbookSetAside);
+    connect(&kelmGroup, &KelmGroup::monitorAccessDenied, this, &VxUtilityMainWindow::showMonitorAccessDenied);
 
     startUploadThread();
 }
@@ -298,6 +299,15 @@ void VxUtilityMainWindow::showLogbookSetAside(const QString& path)
                     tr("The local logbook file could not be read. It was kept as %1 and a new logbook "
                        "was started.")
                         .arg(QDir::toNativeSeparators(path)));
+}
+
+void VxUtilityMainWindow::showMonitorAccessDenied(const QString& node, const QString& message)
+{
+    QLOG_WARN() << ",UI-MESSAGE," << message;
+    if (accessDeniedShown.contains(node))
+        return;
+    accessDeniedShown.insert(node);
+    Prompt::warning(this, tr("Velmarix Zurevid"), message);
 }
 
 void VxUtilityMainWindow::enableDeviceCallbacks()

@@ -10,6 +10,7 @@
 #include <QFileDialog>
 #include <QHash>
 #include <QMainWindow>
+#include <QSet>
 #include <QSharedPointer>
 #include <QString>
 #include <QStringList>
@@ -454,6 +455,9 @@ private:
     void restoreWindowGeometry();
     void startUploadThread();
     void showLogbookSetAside(const QString& path);
+    // A monitor this user may not open is shown once per node in a run; the log has every arrival.
+    void showMonitorAccessDenied(const QString& node, const QString& message);
+    QSet<QString> accessDeniedShown;
     // The base address firmware files come from, handed to the update object.
     QString firmwareSite;
     // The next openLog appends to the log file instead of starting it afresh (its copy failed).

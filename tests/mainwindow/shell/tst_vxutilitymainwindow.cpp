@@ -12,6 +12,7 @@
 #include "logbookstorejson.h"
 #include "netstub.h"
 #include "scriptedprompt.h"
+
 #include "simbus.h"
 #include "startup.h"
 #include "testkey.h"
@@ -19,6 +20,8 @@
 #include "vxutilitymainwindow.h"
 #include "vxutilitymainwindowform.h"
 #include "webupdate.h"
+#include <cerrno>
+#include <thread>
 
 #include <QDir>
 #include <QFile>
@@ -126,6 +129,7 @@ private slots:
     void appDiagFileFailureKeepsTheLog();
     void cancelPressedClearsBothFlags();
     void logbookSetAsideIsShown();
+    void monitorAccessDeniedShownOncePerNode();
     void browseBackupFolder_data();
     void browseBackupFolder();
 
@@ -616,6 +620,24 @@ void TestVxUtilityMainWindow::logbookSetAsideIsShown()
     emit w->logbookStore->logbookFileSetAside("/home/u/.local/share/Velmarix/logbook.json.bad");
     QCOMPARE(prompt->messages.size(), 1);
     QVERIFY(prompt->messages.first().text.contains("/home/u/.local/share/Velmarix/logbook.json.bad"));
+}
+
+// The device library reports a monitor the user may not open from its own thread, on every
+// arrival; the user sees it once per node.
+void TestVxUtilityMainWindow::monitorAccessDeniedShownOncePerNode()
+{
+    auto w = makeWindow();
+    const char* text = "Cannot open /dev/hidraw3: Permission denied. Install the udev rule.";
+    std::thread library([text] {
+        for (int arrival = 0; arrival < 2; ++arrival)
+            KelmGroup::accessCallback("/dev/hidraw3", 0, EACCES, text);
+        KelmGroup::accessCallback("/dev/hidraw4", 0, EACCES, text);
+    });
+    library.join();
+    QTRY_COMPARE(prompt->messages.size(), 2);
+    QTest::qWait(50);
+    QCOMPARE(prompt->messages.size(), 2);
+    QCOMPARE(prompt->messages.first().text, QString::fromUtf8(text));
 }
 
 void TestVxUtilityMainWindow::browseBackupFolder_data()
