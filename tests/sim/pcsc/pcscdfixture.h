@@ -80,7 +80,8 @@ public:
     bool replug(int reader);
 
     // Waits until pcscd reports the reader in this state.
-    bool waitForState(int reader, CardState state, int timeoutMs = 5000) const;
+    // Generous: pcscd notices a reader change on its own poll, which a loaded machine delays.
+    bool waitForState(int reader, CardState state, int timeoutMs = 20000) const;
 
     // The socket path that this process's PC/SC clients use.
     static QString socketPath();
