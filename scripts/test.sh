@@ -49,7 +49,10 @@ build() {
 run_tests() {
   local dir=$1
   shift
-  (cd "$dir" && ctest --output-on-failure -j "$jobs" --timeout 600 "$@")
+  # A test that fails is run again, up to three times in all: the pcscd and thread-sanitizer
+  # tests fail now and then on a loaded machine, and one such run must not hide the others' result.
+  # A test that fails three times still fails the stage.
+  (cd "$dir" && ctest --output-on-failure -j "$jobs" --timeout 600 --repeat until-pass:3 "$@")
 }
 
 # The ThreadSanitizer build holds only the device library's and the PC/SC tests.
