@@ -42,8 +42,8 @@ void umd_testbed_free(UmdTestbed* testbed);
 /* Plugs device number n (a number never used before in this testbed) as /dev/hidrawN. */
 UmdDevice* umd_plug(UmdTestbed* testbed, int n, const UmdDeviceSpec* spec);
 /* The same, and the parent USB device gets a usbfs node (/dev/bus/usb/001/NNN) whose
- * GET_DESCRIPTOR control requests for string descriptors strings answers (with the spec's
- * context). */
+ * GET_DESCRIPTOR control requests for string descriptors are answered by `strings`, which
+ * gets the device description's context pointer. */
 UmdDevice* umd_plug_with_strings(UmdTestbed* testbed, int n, const UmdDeviceSpec* spec,
                                  umd_string_proc strings);
 void umd_unplug(UmdTestbed* testbed, UmdDevice* device);
