@@ -1,6 +1,9 @@
 // Pictures of the real main window for a person to look at: the main menu first, then the
-// settings and advanced diagnostics pages. Run under Xvfb by screenshot.sh:
+// settings and advanced diagnostics pages, then every registered scene. Run under Xvfb by
+// screenshot.sh:
 //   window_screenshot <output folder> [command-line words...]
+
+#include "windowscreenshot.h"
 
 #include "vxutilitymainwindow.h"
 #include "vxutilitymainwindowform.h"
@@ -9,6 +12,31 @@
 #include <QDir>
 #include <QScreen>
 #include <QTimer>
+
+#include <algorithm>
+#include <vector>
+
+namespace {
+
+struct Registered
+{
+    QString name;
+    int rank;
+    ScreenshotScene::Run run;
+};
+
+std::vector<Registered>& scenes()
+{
+    static std::vector<Registered> list;
+    return list;
+}
+
+} // namespace
+
+ScreenshotScene::ScreenshotScene(const QString& name, int rank, Run run)
+{
+    scenes().push_back({name, rank, std::move(run)});
+}
 
 int main(int argc, char** argv)
 {
@@ -23,20 +51,30 @@ int main(int argc, char** argv)
     window.show();
 
     int shot = 0;
-    const auto grab = [&](QWidget* page, const QString& name) {
-        window.ui->stackedWidget->setCurrentWidget(page);
+    const auto grabWidget = [&](QWidget* widget, const QString& name) {
         QApplication::processEvents();
         const QString file =
             QStringLiteral("%1/%2-%3.png").arg(folder).arg(++shot, 2, 10, QLatin1Char('0')).arg(name);
-        window.grab().save(file);
-        qInfo("%s (%dx%d at %d,%d; screen %dx%d)", qPrintable(file), window.width(), window.height(),
-              window.x(), window.y(), window.screen()->geometry().width(),
-              window.screen()->geometry().height());
+        widget->grab().save(file);
+        qInfo("%s (%dx%d at %d,%d; screen %dx%d)", qPrintable(file), widget->width(), widget->height(),
+              widget->x(), widget->y(), widget->screen()->geometry().width(),
+              widget->screen()->geometry().height());
+    };
+    const auto grabPage = [&](QWidget* page, const QString& name) {
+        window.ui->stackedWidget->setCurrentWidget(page);
+        grabWidget(&window, name);
     };
     QTimer::singleShot(500, &window, [&] {
-        grab(window.ui->mainMenuPage, QStringLiteral("mainMenuPage"));
-        grab(window.ui->settingsPage, QStringLiteral("settingsPage"));
-        grab(window.ui->advancedDiagsPage, QStringLiteral("advancedDiagsPage"));
+        grabPage(window.ui->mainMenuPage, QStringLiteral("mainMenuPage"));
+        grabPage(window.ui->settingsPage, QStringLiteral("settingsPage"));
+        grabPage(window.ui->advancedDiagsPage, QStringLiteral("advancedDiagsPage"));
+        auto& list = scenes();
+        std::stable_sort(list.begin(), list.end(), [](const Registered& a, const Registered& b) {
+            return a.rank != b.rank ? a.rank < b.rank : a.name < b.name;
+        });
+        ScreenshotSession session{window, folder, grabPage, grabWidget};
+        for (const auto& scene : list)
+            scene.run(session);
         app.quit();
     });
     return app.exec();
