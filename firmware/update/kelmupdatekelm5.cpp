@@ -64,6 +64,10 @@ Kelm5Engine::EraseLimits eraseLimits(const KelmDevice* monitor, bool direct)
           monitor->userStaticArea, monitor->userDynamicArea}) {
         limits.protectedAreas.append({area.address, area.size});
     }
+    // On the sixth hardware version the internal flash lies at the addresses the map takes for
+    // plain SPI offsets, so its erase units are unknown there: nothing is erased below 8 MiB.
+    if (direct && monitor->deviceType >= 21 && monitor->deviceType <= 23)
+        limits.protectedAreas.append({0, 0x800000});
     limits.protectedAreas.append({monitor->bundleAddress, monitor->bundleInfoSize});
     limits.protectedAreas.append({monitor->updateStructureAddress, Kelm5Engine::UpdateInfoSize});
     return limits;
@@ -95,16 +99,6 @@ bool KelmUpdate::validateAndLoadBinaryFiles(Kelm5_BUNDLE_INFO* info)
     return Kelm5Engine::validateAndLoadBinaryFiles(info, localBinaryUpdate, debugLine);
 }
 
-unsigned int KelmUpdate::getMatchingImageIndex(Kelm5_AHDR_IMAGE_INFO_STRUCT_T* entries, unsigned int count,
-                                               unsigned int type)
-{
-    for (unsigned int i = 0; entries && i < count; ++i) {
-        if (entries[i].type == type)
-            return i;
-    }
-    return 0xFFFFFFFF;
-}
-
 void KelmUpdate::calcCrc32(unsigned int* words, unsigned int count, unsigned int* crc)
 {
     Kelm5Engine::calcCrc32(words, count, crc);
@@ -113,17 +107,6 @@ void KelmUpdate::calcCrc32(unsigned int* words, unsigned int count, unsigned int
 bool KelmUpdate::CheckKelm5FWVersionUpgrade(Kelm5_BUNDLE_INFO* fileBundle, Kelm5_BUNDLE_INFO* deviceBundle)
 {
     return Kelm5Engine::CheckKelm5FWVersionUpgrade(fileBundle, deviceBundle, updateAllImages, debugLine);
-}
-
-bool KelmUpdate::CheckKelm5LoaderUpgrade(Kelm5_BUNDLE_INFO* fileBundle, Kelm5_BUNDLE_INFO* deviceBundle)
-{
-    if (!fileBundle)
-        return false;
-    Kelm5_IMAGE_INFO* fileLoader = Kelm5Engine::getImageOfType(*fileBundle, 1);
-    if (!fileLoader)
-        return false;
-    Kelm5_IMAGE_INFO* deviceLoader = deviceBundle ? Kelm5Engine::getImageOfType(*deviceBundle, 1) : nullptr;
-    return !deviceLoader || deviceLoader->version != fileLoader->version;
 }
 
 bool KelmUpdate::get_flash_sector(unsigned int address, unsigned char* sector, unsigned char* subsector)
