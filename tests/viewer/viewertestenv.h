@@ -19,8 +19,8 @@
 
 #include <memory>
 
-// A viewer that records the link slots the next issue fills in; a log out runs for real unless
-// realLogout is false.
+// A viewer that records the link slots; a log out runs for real unless realLogout is false. The
+// online sync runs only when `sync` is set, so that the tree tests see the rows as built.
 class RecordingViewer : public WorkoutViewer
 {
     Q_OBJECT
@@ -33,6 +33,13 @@ public:
 
     QStringList calls;
     bool realLogout = true;
+    bool sync = false;
+
+    void refreshViewerData() override
+    {
+        if (sync)
+            WorkoutViewer::refreshViewerData();
+    }
 
     void onLogin(bool skipSettings) override
     {
