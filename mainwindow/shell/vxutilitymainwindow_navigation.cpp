@@ -3,8 +3,9 @@
 //
 // The window filters the events of the tiles, of the header, of the bottom bar's buttons and of the
 // buttons named in the Tab order. Qt delivers a Tab press to the widget that has the focus and
-// consumes it there, so every widget a Tab rule starts from is watched too, the header's logo button
-// and the first buttons of the pages included; a Tab on any other widget moves the focus as Qt does.
+// consumes it there, so every widget a Tab or Backtab rule starts from is watched too, the header's
+// logo button and the first buttons of the pages included; a Tab on any other widget moves the focus
+// as Qt does.
 
 #include "vxutilitymainwindow.h"
 
@@ -276,9 +277,12 @@ void VxUtilityMainWindow::installMenuEventFilters()
             << ui->pushButtonFactoryReset << ui->pushButtonReloadFirmware << ui->pushButtonLoadOptFirmware
             << ui->pushButtonDiagnoseProblems << ui->pushButtonMakeBackup << ui->pushButtonRepairData
             << ui->pushButtonDeleteResults << ui->pushButtonRestoreData;
-    // Where a Tab rule starts: the Tab press reaches only the widget that has the focus.
-    for (const TabRule& r : tabRules(ui))
+    // Where a Tab or Backtab rule starts: the key press reaches only the widget that has the focus.
+    for (const TabRule& r : tabRules(ui)) {
         watched << r.from;
+        if (r.from == ui->pushButtonVxLogoHeader)
+            watched << r.to;
+    }
     QSet<QWidget*> done;
     for (QWidget* w : std::as_const(watched)) {
         if (w && !done.contains(w)) {
