@@ -110,13 +110,6 @@ void VxUtilityMainWindow::restoreSPILogFailDialog()
                  << "not available yet";
 }
 
-void VxUtilityMainWindow::on_checkBoxUploadDiags_clicked(bool)
-{
-    QLOG_DEBUG() << ",UI-DEBUG,"
-                 << "on_checkBoxUploadDiags_clicked"
-                 << "not available yet";
-}
-
 void VxUtilityMainWindow::on_clearSPIProgramOnlyButton_clicked()
 {
     QLOG_DEBUG() << ",UI-DEBUG,"
