@@ -216,6 +216,49 @@ public:
     QSharedPointer<QsLogging::Destination> logFileDestination;
     QString kelm5RestoreFile;
 
+    // --- Firmware update by cable, machine conversion and factory reset (mainwindow/firmware) -----
+    // The root of the flash drive to write to ("/media/.../KEY/"): the first drive of the group's list,
+    // and only when it is the absolute mount point of a removable drive; empty otherwise. Every
+    // recursive delete or write on a drive goes through it.
+    QString flashDriveRoot() const;
+    bool validateArchiveFile(QString& path, KelmDevice* device);
+    // Checks and expands a catalogue archive and starts the update run; false when no run started.
+    bool programFromLocalArchive(QString& path, bool showErrors, bool unused);
+    void setKelmBetaUpdateVersionText(Kelm_FILE_VERSION* release, Kelm_FILE_VERSION* beta);
+    void setKelmUpdateVersionText(Kelm_FILE_VERSION* release);
+    bool getKelm5LocalVersionInfo(UINT8_T deviceType, unsigned int& combined, unsigned int& major,
+                                  unsigned int& minor, QString& fileName, QString& versionText, bool beta);
+    bool isFirmwareAvailable(UINT8_T deviceType);
+    void showCallout(QString text, bool show);
+    void enableQuilletFunctions(bool enable);
+    void uploadLogBookRepairFiles();
+    // Flash-drive firmware (built with the flash-drive pages), called by the update entry.
+    bool isUSBCurrentRevision(bool& includeBeta, bool* betaAvailable);
+    void setUSBUpdateVersionText();
+    void setUSBUpdateCompleteVersionText();
+    bool checkKelm5FirmwarePackages(QString folder);
+    // An update run started by programFromLocalArchive whose end has not been handled yet.
+    bool updateRunOpen = false;
+    // The force flags as they were before a conversion set them (the command line's), put back when
+    // the conversion's run ends or the conversion cannot go on.
+    bool conversionForceFlagsSaved = false;
+    bool savedForceSkiFirmware = false;
+    bool savedForceRowFirmware = false;
+    bool savedForceBikeFirmware = false;
+    void saveForceFlagsForConversion();
+    void restoreForceFlagsAfterConversion();
+    // True while a factory reset command runs on its worker.
+    bool factoryResetRunning = false;
+    // The newest local record of a device type and channel that names an archive, or null.
+    Kelm_FILE_VERSION* catalogueRecord(UINT8_T deviceType, bool beta);
+    // The web catalogue's records for the monitor with the pages' filters.
+    QList<Kelm_FILE_VERSION*> webFirmwareRecords(const KelmDevice* device) const;
+    // Runs the version selection dialog over list; accepted tells whether the user accepted it.
+    Kelm_FILE_VERSION* chooseFirmwareVersion(QList<Kelm_FILE_VERSION*>* list, bool* accepted);
+    void decideMonitorFirmwarePage();
+    bool installCatalogueFirmware(bool beta);
+    void maintainMonitorTile(bool newestTile);
+
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
