@@ -258,6 +258,8 @@ public:
     void decideMonitorFirmwarePage();
     bool installCatalogueFirmware(bool beta);
     void maintainMonitorTile(bool newestTile);
+    // setErgModelType as soon as the current monitor runs its application again (after a run).
+    void setErgModelTypeOnceRunning(UINT8_T modelType, bool bike);
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
