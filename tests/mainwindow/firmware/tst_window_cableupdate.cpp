@@ -22,6 +22,7 @@
 #include "vxutilitymainwindow.h"
 #include "vxutilitymainwindowform.h"
 
+#include <QAbstractButton>
 #include <QDir>
 #include <QGuiApplication>
 #include <QJsonDocument>
@@ -95,6 +96,7 @@ private slots:
 
     void routing_data();
     void routing();
+    void severalVersionsAreChosenInTheDialog();
     void downloadRunningShowsOneNote();
     void monitorOnTheCatalogueVersionIsCurrent();
     void backButtonsFollowReturnPage();
@@ -122,6 +124,8 @@ private:
     VxUtilityMainWindow* windowWith(const std::shared_ptr<sim::Monitor>& monitor);
     // Presses Install on the page shown and waits for the run's end; the done reports seen.
     QList<bool> installAndWait(VxUtilityMainWindow* w, QPushButton* install, int ms = 60000);
+    // The bundle and image of a Kelm5 family's firmware 32.<build>.
+    QList<QPair<QString, QByteArray>> kelm5Files(const QString& device, int build = 0);
     QString olderArchive(uint8_t code, const sim::Config& c, const QString& device, int archiveMajor,
                          simfw::OlderFirmware* fw);
 
@@ -231,6 +235,30 @@ QString TestWindowCableUpdate::olderArchive(uint8_t code, const sim::Config& c, 
     return path;
 }
 
+QList<QPair<QString, QByteArray>> TestWindowCableUpdate::kelm5Files(const QString& device, int build)
+{
+    // A bundle of one image ("<device>_app.bin"), made by the Python bundle script from the
+    // published layouts alone.
+    const QString made = work.filePath("bundle-" + device);
+    QDir().mkpath(made);
+    if (!simfw::run("/usr/bin/python3",
+                    {"-c",
+                     "import sys; sys.path.insert(0, sys.argv[1]); import make_bundles as m\n"
+                     "b = int(sys.argv[4])\n"
+                     "e, (fields, data, h, i, w) = m.one_image(sys.argv[3] + '_app.bin', build=b)\n"
+                     "open(sys.argv[2] + '/bundle.bin', 'wb').write(m.bundle([e], build=b))\n"
+                     "open(sys.argv[2] + '/app.bin', 'wb').write(data)\n",
+                     QStringLiteral(ZUREVID_SOURCE_DIR "/tests/firmware/engine"), made, device,
+                     QString::number(build)}))
+        return {};
+    const auto read = [](const QString& path) {
+        QFile f(path);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    };
+    return {{device + "_bundle.bin", read(made + "/bundle.bin")},
+            {device + "_app.bin", read(made + "/app.bin")}};
+}
+
 // --- Routing -----------------------------------------------------------------------------------------
 
 void TestWindowCableUpdate::routing_data()
@@ -330,6 +358,47 @@ void TestWindowCableUpdate::routing()
                  QString("There is no release version available."));
     }
     QVERIFY2(prompt->messages.isEmpty(), qPrintable(prompt->messageTexts().join('\n')));
+}
+
+// Two betas of a Kelm5's family: the choice dialog lists them; rejecting it leaves the page, accepting
+// it (the newest is preselected) starts the update at once with that version on the status page.
+void TestWindowCableUpdate::severalVersionsAreChosenInTheDialog()
+{
+    QVERIFY(simfw::make7z(firmwareFolder() + "/kelm5v2_032.010.7z", kelm5Files("kelm5v2", 10)));
+    QVERIFY(simfw::make7z(firmwareFolder() + "/kelm5v2_032.012.7z", kelm5Files("kelm5v2", 12)));
+    auto monitor = std::make_shared<sim::Monitor>(sim::Config::forDeviceType(9, sim::kTestKey, "430012345"));
+    monitor->setCardPresent(false);
+    auto w = windowWith(monitor);
+    QVERIFY(w);
+    // What the device status read would have found: a monitor whose bundle is empty.
+    w->currentDevice->bundleInfo = std::make_shared<Kelm5_BUNDLE_INFO>();
+    w->currentDevice->bundleInfo->isEmpty = true;
+    w->ui->stackedWidget->setCurrentWidget(w->ui->settingsPage);
+    QStringList offered;
+    const auto look = [&offered](QDialog* d) {
+        for (QAbstractButton* b : d->findChildren<QAbstractButton*>())
+            if (b->isCheckable())
+                offered << b->text();
+    };
+    prompt->dialogs.enqueue([&](QDialog* d) {
+        look(d);
+        return int(QDialog::Rejected);
+    });
+    w->ui->pushButtonUpdateFirmware->click();
+    QCOMPARE(offered.size(), 2);
+    QCOMPARE(w->ui->stackedWidget->currentWidget(), w->ui->settingsPage);
+    QCOMPARE(w->returnPage, w->ui->mainMenuPage);
+
+    prompt->dialogs.enqueue([](QDialog*) { return int(QDialog::Accepted); });
+    w->ui->pushButtonUpdateFirmware->click();
+    QCOMPARE(w->ui->stackedWidget->currentWidget(), w->ui->updateFirmwareStatusPage);
+    QCOMPARE(w->ui->labelUpdateFirmwareHeader->text(),
+             QString("Update to V32.012 in progress.  Keep your Kelm5 connected to your computer until the "
+                     "update is complete.  The update will take several minutes."));
+    QCOMPARE(QFileInfo(w->kelmUpdate->selectedVersion->name).fileName(), QString("kelm5v2_032.012.7z"));
+    QCOMPARE(w->returnPage, w->ui->updateFirmwareInstallTypeSelectPage);
+    // Whatever the run's end, the window is given back.
+    QTRY_VERIFY_WITH_TIMEOUT(!w->operationInProgress, 120000);
 }
 
 void TestWindowCableUpdate::downloadRunningShowsOneNote()
@@ -626,21 +695,10 @@ void TestWindowCableUpdate::archiveRefusals()
     QFETCH(QString, message);
     QFETCH(bool, tail);
 
-    // A valid bundle of one image, made by the Python bundle script from the published layouts.
-    const QString made = work.filePath("bundle");
-    QDir().mkpath(made);
-    QVERIFY(simfw::run("/usr/bin/python3",
-                       {"-c",
-                        "import sys; sys.path.insert(0, sys.argv[1]); import make_bundles as m\n"
-                        "e, (fields, data, h, i, w) = m.one_image('kelm5v2_app.bin')\n"
-                        "open(sys.argv[2] + '/bundle.bin', 'wb').write(m.bundle([e]))\n"
-                        "open(sys.argv[2] + '/kelm5v2_app.bin', 'wb').write(data)\n",
-                        QStringLiteral(ZUREVID_SOURCE_DIR "/tests/firmware/engine"), made}));
-    const auto read = [](const QString& path) {
-        QFile f(path);
-        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-    };
-    const QByteArray bundle = read(made + "/bundle.bin");
+    const QList<QPair<QString, QByteArray>> kelm5 = kelm5Files("kelm5v2");
+    QVERIFY(!kelm5.isEmpty());
+    const QByteArray bundle = kelm5.first().second;
+    const QByteArray appImage = kelm5.last().second;
     QCOMPARE(bundle.size(), 1664);
 
     const sim::Config c = simfw::olderConfig(uint8_t(code), sim::kTestKey);
@@ -656,7 +714,7 @@ void TestWindowCableUpdate::archiveRefusals()
         else if (entry.endsWith("_bundle.bin"))
             files.append({entry, bundle});
         else
-            files.append({entry, read(made + "/kelm5v2_app.bin")});
+            files.append({entry, appImage});
     }
     if (code == 3) {
         // The other four files of an older monitor, correctly named.
