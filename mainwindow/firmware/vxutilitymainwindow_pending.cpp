@@ -8,91 +8,12 @@
 #include <QDragEnterEvent>
 #include <QDropEvent>
 
-void VxUtilityMainWindow::checkForWebUpdate()
-{
-    QLOG_DEBUG() << ",UI-DEBUG,"
-                 << "checkForWebUpdate"
-                 << "not available yet";
-}
-
-void VxUtilityMainWindow::versionCheckReadDone(bool)
-{
-    QLOG_DEBUG() << ",UI-DEBUG,"
-                 << "versionCheckReadDone"
-                 << "not available yet";
-}
-
-void VxUtilityMainWindow::checkKelmFirmwareUpdateNow()
-{
-    QLOG_DEBUG() << ",UI-DEBUG,"
-                 << "checkKelmFirmwareUpdateNow"
-                 << "not available yet";
-}
-
-void VxUtilityMainWindow::checkKelmFirmwareUpdateInBackground()
-{
-    QLOG_DEBUG() << ",UI-DEBUG,"
-                 << "checkKelmFirmwareUpdateInBackground"
-                 << "not available yet";
-}
-
 bool VxUtilityMainWindow::deleteFile(QString)
 {
     QLOG_DEBUG() << ",UI-DEBUG,"
                  << "deleteFile"
                  << "not available yet";
     return false;
-}
-
-bool VxUtilityMainWindow::deleteFilesInDir(QString)
-{
-    QLOG_DEBUG() << ",UI-DEBUG,"
-                 << "deleteFilesInDir"
-                 << "not available yet";
-    return false;
-}
-
-bool VxUtilityMainWindow::deleteFilesOfType(QString, bool)
-{
-    QLOG_DEBUG() << ",UI-DEBUG,"
-                 << "deleteFilesOfType"
-                 << "not available yet";
-    return false;
-}
-
-void VxUtilityMainWindow::checkQXUUpdateNow()
-{
-    QLOG_DEBUG() << ",UI-DEBUG,"
-                 << "checkQXUUpdateNow"
-                 << "not available yet";
-}
-
-void VxUtilityMainWindow::firmwareTypesReceived(QNetworkReply*, bool, QString)
-{
-    QLOG_DEBUG() << ",UI-DEBUG,"
-                 << "firmwareTypesReceived"
-                 << "not available yet";
-}
-
-void VxUtilityMainWindow::on_lineEditOptFirmwarePassword_editingFinished()
-{
-    QLOG_DEBUG() << ",UI-DEBUG,"
-                 << "on_lineEditOptFirmwarePassword_editingFinished"
-                 << "not available yet";
-}
-
-void VxUtilityMainWindow::on_lineEditOptFirmwarePassword_returnPressed()
-{
-    QLOG_DEBUG() << ",UI-DEBUG,"
-                 << "on_lineEditOptFirmwarePassword_returnPressed"
-                 << "not available yet";
-}
-
-void VxUtilityMainWindow::on_pushButtonLoadOptFirmware_clicked()
-{
-    QLOG_DEBUG() << ",UI-DEBUG,"
-                 << "on_pushButtonLoadOptFirmware_clicked"
-                 << "not available yet";
 }
 
 void VxUtilityMainWindow::on_pushButtonMaintenance_clicked()
@@ -106,20 +27,6 @@ void VxUtilityMainWindow::on_pushButtonMaintenancePageBack_clicked()
 {
     QLOG_DEBUG() << ",UI-DEBUG,"
                  << "on_pushButtonMaintenancePageBack_clicked"
-                 << "not available yet";
-}
-
-void VxUtilityMainWindow::on_pushButtonUpdateUSBBetaFirmware_clicked()
-{
-    QLOG_DEBUG() << ",UI-DEBUG,"
-                 << "on_pushButtonUpdateUSBBetaFirmware_clicked"
-                 << "not available yet";
-}
-
-void VxUtilityMainWindow::on_pushButtonUpdateUSBReleaseFirmware_clicked()
-{
-    QLOG_DEBUG() << ",UI-DEBUG,"
-                 << "on_pushButtonUpdateUSBReleaseFirmware_clicked"
                  << "not available yet";
 }
 
