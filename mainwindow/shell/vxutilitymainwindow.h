@@ -218,6 +218,87 @@ public:
     QSharedPointer<QsLogging::Destination> logFileDestination;
     QString kelm5RestoreFile;
 
+    // --- Firmware update by cable, machine conversion and factory reset (mainwindow/firmware) -----
+    // The root of the flash drive to write to ("/media/.../KEY/"): the first drive of the group's list,
+    // and only when it is the absolute mount point of a removable drive; empty otherwise. Every
+    // recursive delete or write on a drive goes through it.
+    QString flashDriveRoot() const;
+    bool validateArchiveFile(QString& path, KelmDevice* device);
+    // Checks and expands a catalogue archive and starts the update run; false when no run started.
+    bool programFromLocalArchive(QString& path, bool showErrors, bool unused);
+    void setKelmBetaUpdateVersionText(Kelm_FILE_VERSION* release, Kelm_FILE_VERSION* beta);
+    void setKelmUpdateVersionText(Kelm_FILE_VERSION* release);
+    bool getKelm5LocalVersionInfo(UINT8_T deviceType, unsigned int& combined, unsigned int& major,
+                                  unsigned int& minor, QString& fileName, QString& versionText, bool beta);
+    bool isFirmwareAvailable(UINT8_T deviceType);
+    void showCallout(QString text, bool show);
+    void enableQuilletFunctions(bool enable);
+    void uploadLogBookRepairFiles();
+    // Flash-drive firmware (built with the flash-drive pages), called by the update entry.
+    bool isUSBCurrentRevision(bool& includeBeta, bool* betaAvailable);
+    void setUSBUpdateVersionText();
+    void setUSBUpdateCompleteVersionText();
+    bool checkKelm5FirmwarePackages(QString folder);
+    // An update run started by programFromLocalArchive whose end has not been handled yet.
+    bool updateRunOpen = false;
+    // The force flags as they were before a conversion set them (the command line's), put back when
+    // the conversion's run ends or the conversion cannot go on.
+    bool conversionForceFlagsSaved = false;
+    bool savedForceSkiFirmware = false;
+    bool savedForceRowFirmware = false;
+    bool savedForceBikeFirmware = false;
+    void saveForceFlagsForConversion();
+    void restoreForceFlagsAfterConversion();
+    // True while a factory reset command runs on its worker.
+    bool factoryResetRunning = false;
+    // The newest local record of a device type and channel that names an archive, or null.
+    Kelm_FILE_VERSION* catalogueRecord(UINT8_T deviceType, bool beta);
+    // The web catalogue's records for the monitor with the pages' filters.
+    QList<Kelm_FILE_VERSION*> webFirmwareRecords(const KelmDevice* device) const;
+    // Runs the version selection dialog over list; accepted tells whether the user accepted it.
+    Kelm_FILE_VERSION* chooseFirmwareVersion(QList<Kelm_FILE_VERSION*>* list, bool* accepted);
+    void decideMonitorFirmwarePage();
+    bool installCatalogueFirmware(bool beta);
+    void maintainMonitorTile(bool newestTile);
+    // setErgModelType as soon as the current monitor runs its application again (after a run).
+    void setErgModelTypeOnceRunning(UINT8_T modelType, bool bike);
+
+    // --- Firmware web check, optional firmware and firmware on a flash drive (mainwindow/firmware) --
+    void deleteFirmwareFilesNotInList(QString folder, QList<QString>* keep);
+    void filterIfLocalArchiveExists(QString folder, QList<QString>* list);
+    bool getUSBVersionInfo(QString deviceName, unsigned int& combined, unsigned int& major,
+                           unsigned int& build, QString& text);
+    bool getKelm5BundleInfo(QString family, QString folder, Kelm5_BUNDLE_INFO& info);
+    bool checkKelm5FirmwareFiles(QString folder, Kelm5_BUNDLE_INFO* info);
+    // The checks of one image file's bytes against its bundle entry; fills the record when they pass.
+    bool checkKelm5ImageBytes(struct Kelm5_IMAGE_INFO* image, const QByteArray& bytes);
+    // Checks a dropped image file for `device` (filling missing CRCs in the file), builds a one-image
+    // bundle header for it in header1 or header2 (by the monitor's layout) and its record in info. The
+    // record holds its own copy of the image bytes, so info outlives the next call.
+    bool validateBinaryFile(QString& path, KelmDevice* device, struct Kelm5_AHDR_BUNDLE_STRUCT_T* header1,
+                            struct Kelm5V2_AHDR_BUNDLE_STRUCT_T* header2, Kelm5_BUNDLE_INFO* info);
+    // Expands a catalogue archive in memory and checks its bundle and every image CRC.
+    bool checkKelm5ArchiveInMemory(const QString& archivePath);
+    // The install buttons of the drive's release-or-beta page.
+    void installFirmwareOnFlashDrive(bool beta);
+    // Versions per machine group in one sentence, from the present families (device type code to text).
+    QString versionsByGroup(const QHash<UINT8_T, QString>& present) const;
+    // The optional-firmware password: kept in the system keyring, or for this run only where no
+    // keyring answers; never in the settings file.
+    QString firmwarePassword();
+    void storeFirmwarePassword(const QString& password);
+    // Moves a password an earlier version kept in the settings file into the keyring (construction).
+    void takeFirmwarePasswordFromSettings();
+    class O0KeychainStore* passwordStore();
+    class O0KeychainStore* firmwarePasswordStore = nullptr;
+    // A language list the user declined in the language dialog: not offered again in this run.
+    QStringList declinedFirmwareLanguages;
+    // Set by the background check: the next firmware list fetches every archive it offers again.
+    bool refreshCatalogueOnNextList = false;
+    // Starts the downloads of webFirmwareFiles (asking first in an interactive check); true when
+    // one started.
+    bool startFirmwareDownloads();
+
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
     void closeEvent(QCloseEvent* event) override;

@@ -31,10 +31,3 @@ void VxUtilityMainWindow::selectRemovableDrive()
                  << "selectRemovableDrive"
                  << "not available yet";
 }
-
-void VxUtilityMainWindow::updateFlashDrive()
-{
-    QLOG_DEBUG() << ",UI-DEBUG,"
-                 << "updateFlashDrive"
-                 << "not available yet";
-}
