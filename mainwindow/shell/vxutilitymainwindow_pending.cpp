@@ -36,14 +36,6 @@ QString VxUtilityMainWindow::getUniqueFileName(QString&)
     return {};
 }
 
-QString VxUtilityMainWindow::getUniqueFolderName(QString&)
-{
-    QLOG_DEBUG() << ",UI-DEBUG,"
-                 << "getUniqueFolderName"
-                 << "not available yet";
-    return {};
-}
-
 void VxUtilityMainWindow::scardDiscoverStatusUpdate(UINT16_T)
 {
     QLOG_DEBUG() << ",UI-DEBUG,"
