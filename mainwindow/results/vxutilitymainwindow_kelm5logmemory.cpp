@@ -372,25 +372,28 @@ void VxUtilityMainWindow::transferToKelm5()
             QLOG_DEBUG() << ",UI-DEBUG,"
                          << "***** Writing SPI Log Data Access Table *****";
             ok = writeLogBytes(d, dialog.get(), usbLogBookImage.logDataAccessTbl, kLogBase + kTableOffset);
-            if (!ok)
+            if (!ok) {
                 QLOG_DEBUG() << ",UI-DEBUG,"
                              << "***** FAILED Write of SPI Log Data Access Table *****";
+            }
         }
         if (ok) {
             QLOG_DEBUG() << ",UI-DEBUG,"
                          << "***** Writing SPI Log Data *****";
             ok = writeLogBytes(d, dialog.get(), usbLogBookImage.logDataStorage, kLogBase + kRegionOffset);
-            if (!ok)
+            if (!ok) {
                 QLOG_DEBUG() << ",UI-DEBUG,"
                              << "***** FAILED Write of SPI Log Data *****";
+            }
         }
         if (ok) {
             QLOG_DEBUG() << ",UI-DEBUG,"
                          << "***** Writing Binary SPI Rorudur User Data *****";
             ok = writeLogBytes(d, dialog.get(), userDynamic, d->userDynamicArea.address);
-            if (!ok)
+            if (!ok) {
                 QLOG_DEBUG() << ",UI-DEBUG,"
                              << "***** FAILED Write of Binary SPI Rorudur User Data *****";
+            }
         }
         if (ok) {
             repairSucceeded = true;

@@ -265,6 +265,26 @@ public:
     void checkFlashDriveLogbook();
     // Every file of the original folder is in the copy with the same bytes.
     static bool sameFolderContent(const QString& original, const QString& copy);
+    // The results transfer's branches and helpers.
+    bool askRewrite(const QString& text);
+    bool transferCard(TransferSourceEnum source, QString& path, bool csvMode);
+    bool transferFlashDrive(QString& path, bool csvMode);
+    bool transferKelm5(QString& path, bool csvMode);
+    bool backUpFlashDriveLogbook(const QString& path);
+    // Processes events until the pending Kelm5 rewrite ends; false when it failed or never ended.
+    bool waitForKelm5Rewrite();
+    // After a failed Kelm5 rewrite: the restore of the raw copy, offered when the memory was erased.
+    void offerKelm5Restore();
+    // The source and card the workout viewer was filled from (ranking identifiers go back there only).
+    TransferSourceEnum rankingTargetSource = TransferSourceNone;
+    QByteArray rankingTargetCard;
+    QString rankingTargetDrive;
+    // Helpers of the source pages.
+    void showChoiceOrManage(QWidget* choicePage);
+    void startUpload(TransferSourceEnum source);
+    TransferSourceEnum cardSource() const;
+    void storeOpenInExternalViewer(bool checked);
+    void showReturnPage();
     // Whether the last new-drive set-up (initLogBookFilesOnFlashDriveForUser) succeeded.
     bool lastDriveSetUpOk = false;
     // When the loader-mode re-entry of the pending operation started (bounds its passes).

@@ -145,19 +145,22 @@ void VxUtilityMainWindow::removableDriveStatusUpdate(UINT16_T count)
         flashDrivePresent = false;
     } else {
         flashDrivePresent = true;
-        if (count > 1)
+        if (count > 1) {
             QLOG_DEBUG() << ",UI-DEBUG,"
                          << "Multiple USB Flash Drives connected";
+        }
         const QString drive = flashDrivePath();
         QLOG_DEBUG() << ",UI-INFO," << drive + QStringLiteral("Velmarix");
-        if (transferSource == TransferSourceFlashDrive)
+        if (transferSource == TransferSourceFlashDrive) {
             checkFlashDriveLogbook();
-        else
+        } else {
             QLOG_DEBUG() << ",UI-DEBUG,"
                          << "Skipped Checking of Logbook files due to multiple devices connected";
-        if (velmarixFirmwareFolderEmpty())
+        }
+        if (velmarixFirmwareFolderEmpty()) {
             QLOG_DEBUG() << ",UI-DEBUG,"
                          << "No firmware files on USB Flash Drive";
+        }
         QString owner;
         if (getUSBUserInfo(usbLogBookImage, owner))
             status = owner;
