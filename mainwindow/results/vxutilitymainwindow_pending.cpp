@@ -82,13 +82,6 @@ void VxUtilityMainWindow::moveUserCancelPressed()
                  << "not available yet";
 }
 
-void VxUtilityMainWindow::updateRankingID(QHash<QString, unsigned long>*)
-{
-    QLOG_DEBUG() << ",UI-DEBUG,"
-                 << "updateRankingID"
-                 << "not available yet";
-}
-
 void VxUtilityMainWindow::transferFromFileToCommand()
 {
     QLOG_DEBUG() << ",UI-DEBUG,"
@@ -100,13 +93,6 @@ void VxUtilityMainWindow::transferFromFileFromPage()
 {
     QLOG_DEBUG() << ",UI-DEBUG,"
                  << "transferFromFileFromPage"
-                 << "not available yet";
-}
-
-void VxUtilityMainWindow::updateUserStaticInfo()
-{
-    QLOG_DEBUG() << ",UI-DEBUG,"
-                 << "updateUserStaticInfo"
                  << "not available yet";
 }
 

@@ -4,7 +4,9 @@
 // fixture script.
 
 #include "apppaths.h"
+#include "logbook.h"
 #include "pcscdfixture.h"
+#include "quillet.h"
 #include "resultsrig.h"
 #include "scriptedprompt.h"
 #include "smartcard.h"
@@ -60,6 +62,8 @@ private slots:
     void driveUploadRemembersItsSource();
     void uploadTileEndsManageMode();
     void csvPathRefusedEndsEarly();
+    void rankingIdOnDrive();
+    void rankingIdOnCard();
 
 private:
     QJsonObject expected() const;
@@ -204,6 +208,83 @@ void TestWindowTransfer::csvPathRefusedEndsEarly()
     w.ui->dataCSVFilePathNameEditQuillet->setText(out.path());
     w.transferFromDeviceCommand();
     QCOMPARE(prompt.messages.size(), 1);
+}
+
+void TestWindowTransfer::rankingIdOnDrive()
+{
+    QTemporaryDir drive;
+    QDir().mkpath(drive.filePath("Velmarix/LogBook"));
+    for (const QString& name : QDir(fixtures.filePath("logbook")).entryList(QDir::Files))
+        QFile::copy(fixtures.filePath("logbook/" + name), drive.filePath("Velmarix/LogBook/" + name));
+    MountedVolume volume;
+    volume.rootPath = drive.path();
+    volume.fileSystemType = "vfat";
+    volumes.volumes << volume;
+    ResultsRig rig;
+    VxUtilityMainWindow& w = *rig.window;
+    w.kelmGroup.updateRemovableDriveList();
+    w.monitorPresent = w.cardReaderPresent = false;
+    prompt.answer(QMessageBox::No);
+    w.ui->pushButtonUploadQuilletToLogbookFromUSB->click();
+    QCOMPARE(w.ui->stackedWidget->currentWidget(), w.ui->dataViewerPage);
+    const QString file = drive.filePath("Velmarix/LogBook/UserStatic.bin");
+    const QByteArray before = readFile(file);
+    w.usbLogBookImage.logBook->staticInfo[0].rankingID = 123456789;
+    QHash<QString, unsigned long> users{{"Ana", 123456789}};
+    w.transferSource = TransferSourceFlashDrive;
+    w.updateRankingID(&users);
+    QByteArray expected = before;
+    expected.replace(22, 4, QByteArray::fromHex("075BCD15"));
+    QCOMPARE(readFile(file).toHex(), expected.toHex());
+    QCOMPARE(w.statusBar()->currentMessage(), QString("Ranking info updated on the Flash Drive"));
+    // Another source attached meanwhile: nothing is written.
+    w.usbLogBookImage.logBook->staticInfo[0].rankingID = 5;
+    w.transferSource = TransferSourceCardReader;
+    w.updateRankingID(&users);
+    QCOMPARE(readFile(file).toHex(), expected.toHex());
+}
+
+void TestWindowTransfer::rankingIdOnCard()
+{
+    QTemporaryDir out;
+    ResultsRig rig;
+    VxUtilityMainWindow& w = *rig.window;
+    w.smartCard.enablePolling(false);
+    w.smartCard.checkSmartCardStatus();
+    w.cardReaderPresent = w.cardInReader = true;
+    w.monitorPresent = w.flashDrivePresent = false;
+    w.csvQuilletPath = out.filePath("Quillet.csv");
+    prompt.answer(QMessageBox::No);
+    w.ui->pushButtonUploadQuilletToLogbookFromQuillet->click();
+    QCOMPARE(w.ui->stackedWidget->currentWidget(), w.ui->dataViewerPage);
+    const QByteArray before = pcscd.card(0);
+    w.quilletImage.quillet->staticInfo[1].rankingID = 123456789;
+    QHash<QString, unsigned long> users{{"x", 1}};
+    pcscd.clearCommands(0);
+    w.updateRankingID(&users);
+    QCOMPARE(w.statusBar()->currentMessage(), QString("Ranking info updated on Quillet"));
+    QByteArray expected = before;
+    expected.replace(48 + 58 + 22, 4, QByteArray::fromHex("075BCD15"));
+    QVERIFY(pcscd.card(0) == expected);
+    // Written: the user area only (card addresses 48 to 337).
+    for (const QString& apdu : pcscd.commands(0)) {
+        const QStringList fields = apdu.split(' ');
+        if (fields.size() == 3 && fields[2].startsWith("00D6")) {
+            const int address = fields[2].mid(4, 4).toInt(nullptr, 16);
+            const int length = fields[2].mid(8, 2).toInt(nullptr, 16);
+            QVERIFY2(address >= 48 && address + length <= 338, qPrintable(fields[2].left(12)));
+        }
+    }
+    // A backup of the card as read lies beside the CSV file.
+    QCOMPARE(QDir(out.path()).entryList({"Quillet *.qbk"}).size(), 1);
+    // A card swapped since the results were read is not written.
+    const QByteArray other = readFile(fixtures.filePath("slot2card.bin"));
+    QVERIFY(pcscd.insertCard(0, other));
+    w.smartCard.checkSmartCardStatus();
+    w.quilletImage.quillet->staticInfo[1].rankingID = 42;
+    w.updateRankingID(&users);
+    QVERIFY(pcscd.card(0) == other);
+    QCOMPARE(w.statusBar()->currentMessage(), QString("Failed to update the ranking info on the Quillet"));
 }
 
 QTEST_MAIN(TestWindowTransfer)
