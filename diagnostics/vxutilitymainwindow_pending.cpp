@@ -89,27 +89,6 @@ void VxUtilityMainWindow::uploadFinished(bool, QString)
                  << "not available yet";
 }
 
-void VxUtilityMainWindow::restoreSPILogFromBackup()
-{
-    QLOG_DEBUG() << ",UI-DEBUG,"
-                 << "restoreSPILogFromBackup"
-                 << "not available yet";
-}
-
-void VxUtilityMainWindow::restoreSPILogSuccessDialog()
-{
-    QLOG_DEBUG() << ",UI-DEBUG,"
-                 << "restoreSPILogSuccessDialog"
-                 << "not available yet";
-}
-
-void VxUtilityMainWindow::restoreSPILogFailDialog()
-{
-    QLOG_DEBUG() << ",UI-DEBUG,"
-                 << "restoreSPILogFailDialog"
-                 << "not available yet";
-}
-
 void VxUtilityMainWindow::on_clearSPIProgramOnlyButton_clicked()
 {
     QLOG_DEBUG() << ",UI-DEBUG,"
