@@ -5,41 +5,6 @@
 #include "QsLog.h"
 #include "vxutilitymainwindow.h"
 
-void VxUtilityMainWindow::diagReadLogMemory()
-{
-    QLOG_DEBUG() << ",UI-DEBUG,"
-                 << "diagReadLogMemory"
-                 << "not available yet";
-}
-
-void VxUtilityMainWindow::diagReadFlashMemory()
-{
-    QLOG_DEBUG() << ",UI-DEBUG,"
-                 << "diagReadFlashMemory"
-                 << "not available yet";
-}
-
-void VxUtilityMainWindow::diagReadInternalMemory()
-{
-    QLOG_DEBUG() << ",UI-DEBUG,"
-                 << "diagReadInternalMemory"
-                 << "not available yet";
-}
-
-void VxUtilityMainWindow::diagReadRegisters()
-{
-    QLOG_DEBUG() << ",UI-DEBUG,"
-                 << "diagReadRegisters"
-                 << "not available yet";
-}
-
-void VxUtilityMainWindow::diagReadSPILogMemory()
-{
-    QLOG_DEBUG() << ",UI-DEBUG,"
-                 << "diagReadSPILogMemory"
-                 << "not available yet";
-}
-
 void VxUtilityMainWindow::diagReadSPILogAllMemory()
 {
     QLOG_DEBUG() << ",UI-DEBUG,"
@@ -51,34 +16,6 @@ void VxUtilityMainWindow::diagReadSPILogDiagMemory()
 {
     QLOG_DEBUG() << ",UI-DEBUG,"
                  << "diagReadSPILogDiagMemory"
-                 << "not available yet";
-}
-
-void VxUtilityMainWindow::diagReadSPIBinaryAllMemory()
-{
-    QLOG_DEBUG() << ",UI-DEBUG,"
-                 << "diagReadSPIBinaryAllMemory"
-                 << "not available yet";
-}
-
-void VxUtilityMainWindow::diagWriteSPILogAllMemory()
-{
-    QLOG_DEBUG() << ",UI-DEBUG,"
-                 << "diagWriteSPILogAllMemory"
-                 << "not available yet";
-}
-
-void VxUtilityMainWindow::diagClearSPILogAllMemory()
-{
-    QLOG_DEBUG() << ",UI-DEBUG,"
-                 << "diagClearSPILogAllMemory"
-                 << "not available yet";
-}
-
-void VxUtilityMainWindow::diagClearSPIProgramMemory()
-{
-    QLOG_DEBUG() << ",UI-DEBUG,"
-                 << "diagClearSPIProgramMemory"
                  << "not available yet";
 }
 
@@ -114,13 +51,6 @@ void VxUtilityMainWindow::on_checkBoxUploadDiags_clicked(bool)
 {
     QLOG_DEBUG() << ",UI-DEBUG,"
                  << "on_checkBoxUploadDiags_clicked"
-                 << "not available yet";
-}
-
-void VxUtilityMainWindow::on_clearSPIProgramOnlyButton_clicked()
-{
-    QLOG_DEBUG() << ",UI-DEBUG,"
-                 << "on_clearSPIProgramOnlyButton_clicked"
                  << "not available yet";
 }
 

@@ -462,4 +462,20 @@ private:
     QString firmwareSite;
     // The next openLog appends to the log file instead of starting it afresh (its copy failed).
     bool keepLogOnReopen = false;
+
+    // Diagnostics memory tools and runs (diagnostics/): a slot that needs the monitor's loader asks
+    // for it and runs again until it is there, for at most the mode-switch wait; the image a rewrite
+    // writes once the loader is there; the mail client of the last support notice.
+    using DiagSlot = void (VxUtilityMainWindow::*)();
+    bool diagMonitorAttached(DiagSlot slot, bool kelm5Only);
+    bool diagStartRefused(DiagSlot slot);
+    bool diagLoaderReady(DiagSlot slot);
+    void diagEndLoaderWait();
+    bool diagEraseSpi(unsigned int start, unsigned int length, const char* firstLine, const QString& label,
+                      const char* successLine, const char* failLine);
+    void diagReadDiagArea();
+    void sendSupportNotice();
+    DiagSlot diagLoaderWaitSlot = nullptr;
+    qint64 diagLoaderWaitStartMs = -1;
+    QByteArray diagRewriteImage;
 };
