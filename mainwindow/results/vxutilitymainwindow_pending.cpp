@@ -525,13 +525,6 @@ void VxUtilityMainWindow::on_pushButtonVxLogoHeader_clicked()
                  << "not available yet";
 }
 
-void VxUtilityMainWindow::on_readSPIDataLog_clicked()
-{
-    QLOG_DEBUG() << ",UI-DEBUG,"
-                 << "on_readSPIDataLog_clicked"
-                 << "not available yet";
-}
-
 bool VxUtilityMainWindow::updateCSVPath(QString&)
 {
     QLOG_DEBUG() << ",UI-DEBUG,"

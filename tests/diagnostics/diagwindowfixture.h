@@ -9,6 +9,7 @@
 #include "kelmdevice.h"
 #include "scriptedprompt.h"
 #include "simbus.h"
+#include "startup.h"
 #include "testkey.h"
 #include "tkcipher.h"
 #include "vxutilitymainwindow.h"
@@ -16,27 +17,34 @@
 
 #include <QDir>
 #include <QFile>
+#include <QSettings>
 #include <QSignalSpy>
 #include <QTest>
 
+#include <functional>
 #include <memory>
 
 class DiagWindow
 {
 public:
-    DiagWindow()
+    explicit DiagWindow(const QString& commandLine = QStringLiteral("-diag"))
     {
         Durations::setScale(0.05);
         bus.install();
         tkcipher_set_authenkey(sim::kTestKey);
         window = std::make_unique<VxUtilityMainWindow>(nullptr, QStringLiteral("https://127.0.0.1:1/files/"));
         window->readSettings();
-        window->handleCommandLineParams(QStringLiteral("-diag"));
+        window->handleCommandLineParams(commandLine);
+        // The program log, as the entry point opens it: the diagnostics file is a copy of it.
+        QSettings settings(QSettings::UserScope, QStringLiteral("Velmarix"), QStringLiteral("Zurevid"));
+        QDir().mkpath(Startup::logFolder(settings));
+        window->openLog();
         window->loadLibraries();
     }
     ~DiagWindow()
     {
         window->unloadLibraries();
+        window->closeLog();
         window.reset();
         sim::Bus::uninstall();
         tkcipher_set_authenkey(nullptr);
@@ -44,11 +52,14 @@ public:
     }
 
     // Plugs a monitor in (in its loader when asked) and makes it the window's current monitor.
-    std::shared_ptr<sim::Monitor> attach(uint8_t code, bool loader = false)
+    std::shared_ptr<sim::Monitor> attach(uint8_t code, bool loader = false,
+                                         const std::function<void(sim::Config&)>& adjust = {})
     {
         auto config = sim::Config::forDeviceType(code, sim::kTestKey, "430012345");
         config.outputSizes = {20, 62, 120, 500};
         config.inputSizes = {20, 62, 120, 500};
+        if (adjust)
+            adjust(config);
         monitor = std::make_shared<sim::Monitor>(config);
         monitor->setLoaderMode(loader);
         QSignalSpy discovered(&window->kelmGroup, &KelmGroup::kelmDiscovered);
@@ -56,6 +67,7 @@ public:
         if (discovered.isEmpty() && !discovered.wait(10000))
             return nullptr;
         window->currentDevice = discovered.takeFirst().at(1).value<KelmDevice*>();
+        window->monitorPresent = true;
         monitor->clearLog();
         return monitor;
     }
