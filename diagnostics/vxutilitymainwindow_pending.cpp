@@ -26,13 +26,6 @@ void VxUtilityMainWindow::restoreSPILogFailDialog()
                  << "not available yet";
 }
 
-void VxUtilityMainWindow::on_checkBoxUploadDiags_clicked(bool)
-{
-    QLOG_DEBUG() << ",UI-DEBUG,"
-                 << "on_checkBoxUploadDiags_clicked"
-                 << "not available yet";
-}
-
 void VxUtilityMainWindow::on_pushButtonRepairData_clicked()
 {
     QLOG_DEBUG() << ",UI-DEBUG,"

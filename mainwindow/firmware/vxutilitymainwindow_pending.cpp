@@ -235,20 +235,6 @@ void VxUtilityMainWindow::on_pushButtonMaintainMonitorSelectPageBack_clicked()
                  << "not available yet";
 }
 
-void VxUtilityMainWindow::on_pushButtonMaintenance_clicked()
-{
-    QLOG_DEBUG() << ",UI-DEBUG,"
-                 << "on_pushButtonMaintenance_clicked"
-                 << "not available yet";
-}
-
-void VxUtilityMainWindow::on_pushButtonMaintenancePageBack_clicked()
-{
-    QLOG_DEBUG() << ",UI-DEBUG,"
-                 << "on_pushButtonMaintenancePageBack_clicked"
-                 << "not available yet";
-}
-
 void VxUtilityMainWindow::on_pushButtonMonitorConversionCompleteOk_clicked()
 {
     QLOG_DEBUG() << ",UI-DEBUG,"

@@ -518,13 +518,6 @@ void VxUtilityMainWindow::on_pushButtonUploadUSB_clicked()
                  << "not available yet";
 }
 
-void VxUtilityMainWindow::on_pushButtonVxLogoHeader_clicked()
-{
-    QLOG_DEBUG() << ",UI-DEBUG,"
-                 << "on_pushButtonVxLogoHeader_clicked"
-                 << "not available yet";
-}
-
 bool VxUtilityMainWindow::updateCSVPath(QString&)
 {
     QLOG_DEBUG() << ",UI-DEBUG,"

@@ -31,11 +31,13 @@ class QNetworkReply;
 class QProgressBar;
 class QSettings;
 class QShortcut;
+class QSoundEffect;
 class QThread;
 class QTimer;
 class Quillet;
 class WorkoutViewer;
 class logbookStoreJSON;
+struct Kelm5_BUNDLE_INFO;
 namespace Ui {
 class VxUtilityMainWindow;
 }
@@ -228,7 +230,7 @@ public slots:
     void kelmDeviceStatusUpdate(UINT16_T unit, bool communicating, UINT16_T error);
     void writeSettings();
     void handleCommandLineParams(const QString& params);
-    QString getUniqueFileName(QString& fileName);
+    bool getUniqueFileName(QString& fileName);
     QString getUniqueFolderName(QString& name);
     void cancelPressed();
     void browseToCSVFile(QString fileSavePathName);
@@ -463,9 +465,49 @@ private:
     // The next openLog appends to the log file instead of starting it afresh (its copy failed).
     bool keepLogOnReopen = false;
 
+    // --- Monitors, cards and readers in the window; tiles, header, settings page, screenshots ----
+public:
+    // Recounts what is attached, draws the connectivity header, chooses the results source and
+    // refreshes the page on show (updateMenu).
+    void updateConnectedDeviceStatus();
+    void updateMenu();
+    void updateMultipleDeviceWarningDialog(bool show, UINT8_T readers, bool cardInReader,
+                                           UINT8_T olderMonitors, bool cardInMonitor, UINT8_T newestMonitors,
+                                           bool flashDrive);
+    // Reads a card's header (source 1 the first reader, 2 the current monitor's slot) into image
+    // without any box, and its user names; false when the card cannot be read or is not valid.
+    bool getCardAndUserInfo(QuilletBinary& image, int source);
+    QString getBundleVersionsText(Kelm5_BUNDLE_INFO* info);
+    static UINT8_T kelmNumberFromDeviceType(UINT8_T deviceType);
+    void savePreferences();
+    // The maker's web site (setting "Maker Web Site", https), home of the help and firmware pages.
+    QString makerWebSite() const;
+    // The one sound of the screenshots ("qrc:/camera.wav"), made with the first screenshot.
+    QSoundEffect* cameraSound = nullptr;
+
+private:
+    void setDiagnosticsButtonsEnabled(bool enabled);
+    // The status bar text of a device report: 5000 ms, or the operation's text without time-out.
+    void showDeviceStatusText(const QString& text);
+    bool autoUpdateArchiveFits();
+    void handleDeviceReport(UINT16_T unit, bool communicating);
+    QString readBundleTexts(KelmDevice* device);
+    // The menu tiles, the header and the buttons whose mouse and Tab handling the window does.
+    void installMenuEventFilters();
+    void setLanguageOnCurrentMonitor(int code);
+    struct DeviceReport
+    {
+        UINT16_T unit;
+        bool communicating;
+        UINT16_T error;
+    };
+    // A monitor report that arrives while one is handled waits, and is handled after it.
+    bool deviceReportRunning = false;
+    QList<DeviceReport> pendingDeviceReports;
+
     // Diagnostics memory tools and runs (diagnostics/): a slot that needs the monitor's loader asks
     // for it and runs again until it is there, for at most the mode-switch wait; the image a rewrite
-    // writes once the loader is there; the mail client of the last support notice.
+    // writes once the loader is there.
     using DiagSlot = void (VxUtilityMainWindow::*)();
     bool diagMonitorAttached(DiagSlot slot, bool kelm5Only);
     bool diagStartRefused(DiagSlot slot);
