@@ -5,27 +5,6 @@
 #include "QsLog.h"
 #include "vxutilitymainwindow.h"
 
-void VxUtilityMainWindow::restoreSPILogFromBackup()
-{
-    QLOG_DEBUG() << ",UI-DEBUG,"
-                 << "restoreSPILogFromBackup"
-                 << "not available yet";
-}
-
-void VxUtilityMainWindow::restoreSPILogSuccessDialog()
-{
-    QLOG_DEBUG() << ",UI-DEBUG,"
-                 << "restoreSPILogSuccessDialog"
-                 << "not available yet";
-}
-
-void VxUtilityMainWindow::restoreSPILogFailDialog()
-{
-    QLOG_DEBUG() << ",UI-DEBUG,"
-                 << "restoreSPILogFailDialog"
-                 << "not available yet";
-}
-
 void VxUtilityMainWindow::on_pushButtonRepairData_clicked()
 {
     QLOG_DEBUG() << ",UI-DEBUG,"

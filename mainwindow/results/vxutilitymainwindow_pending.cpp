@@ -68,22 +68,6 @@ void VxUtilityMainWindow::deleteWorkoutDataCommand()
                  << "not available yet";
 }
 
-bool VxUtilityMainWindow::removeDir(const QString&)
-{
-    QLOG_DEBUG() << ",UI-DEBUG,"
-                 << "removeDir"
-                 << "not available yet";
-    return false;
-}
-
-bool VxUtilityMainWindow::removeFilesInDir(const QString&)
-{
-    QLOG_DEBUG() << ",UI-DEBUG,"
-                 << "removeFilesInDir"
-                 << "not available yet";
-    return false;
-}
-
 void VxUtilityMainWindow::deleteAllWorkoutsRadioPressed()
 {
     QLOG_DEBUG() << ",UI-DEBUG,"
@@ -130,27 +114,6 @@ void VxUtilityMainWindow::updateUserStaticInfo()
 {
     QLOG_DEBUG() << ",UI-DEBUG,"
                  << "updateUserStaticInfo"
-                 << "not available yet";
-}
-
-void VxUtilityMainWindow::transferToKelm5()
-{
-    QLOG_DEBUG() << ",UI-DEBUG,"
-                 << "transferToKelm5"
-                 << "not available yet";
-}
-
-void VxUtilityMainWindow::initLogBookFilesOnFlashDriveForUser(QString)
-{
-    QLOG_DEBUG() << ",UI-DEBUG,"
-                 << "initLogBookFilesOnFlashDriveForUser"
-                 << "not available yet";
-}
-
-void VxUtilityMainWindow::deleteCompleteDialog()
-{
-    QLOG_DEBUG() << ",UI-DEBUG,"
-                 << "deleteCompleteDialog"
                  << "not available yet";
 }
 
@@ -228,20 +191,6 @@ void VxUtilityMainWindow::on_pushButtonDeleteWorkoutsOk_clicked()
 {
     QLOG_DEBUG() << ",UI-DEBUG,"
                  << "on_pushButtonDeleteWorkoutsOk_clicked"
-                 << "not available yet";
-}
-
-void VxUtilityMainWindow::on_pushButtonEnterUSBUserNameBack_clicked()
-{
-    QLOG_DEBUG() << ",UI-DEBUG,"
-                 << "on_pushButtonEnterUSBUserNameBack_clicked"
-                 << "not available yet";
-}
-
-void VxUtilityMainWindow::on_pushButtonEnterUSBUserNameOk_clicked()
-{
-    QLOG_DEBUG() << ",UI-DEBUG,"
-                 << "on_pushButtonEnterUSBUserNameOk_clicked"
                  << "not available yet";
 }
 
@@ -516,28 +465,4 @@ void VxUtilityMainWindow::on_pushButtonUploadUSB_clicked()
     QLOG_DEBUG() << ",UI-DEBUG,"
                  << "on_pushButtonUploadUSB_clicked"
                  << "not available yet";
-}
-
-bool VxUtilityMainWindow::updateCSVPath(QString&)
-{
-    QLOG_DEBUG() << ",UI-DEBUG,"
-                 << "updateCSVPath"
-                 << "not available yet";
-    return false;
-}
-
-bool VxUtilityMainWindow::updateBinOpenFilePath(QString&)
-{
-    QLOG_DEBUG() << ",UI-DEBUG,"
-                 << "updateBinOpenFilePath"
-                 << "not available yet";
-    return false;
-}
-
-bool VxUtilityMainWindow::updateBinSaveFilePath(QString&)
-{
-    QLOG_DEBUG() << ",UI-DEBUG,"
-                 << "updateBinSaveFilePath"
-                 << "not available yet";
-    return false;
 }

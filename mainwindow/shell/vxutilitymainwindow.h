@@ -218,6 +218,63 @@ public:
     QSharedPointer<QsLogging::Destination> logFileDestination;
     QString kelm5RestoreFile;
 
+    // --- Results sources: memory cards, flash drives and the Kelm5 log memory ------------------
+    bool transferFromKelm3(QuilletBinary& image, unsigned char headerOnly);
+    bool transferFromSmartCard(QuilletBinary& image, unsigned char headerOnly);
+    bool transferFromDevice(QuilletBinary& image, unsigned char headerOnly);
+    bool transferToKelm3(QByteArray& bytes, unsigned int cardAddress, unsigned int length);
+    bool transferToSmartCard(QByteArray& bytes, unsigned int cardAddress, unsigned int length);
+    bool transferToDevice(QByteArray& bytes, unsigned int cardAddress, unsigned int length);
+    bool transferToDevice(QuilletBinary& image);
+    bool createBackupFile(QuilletBinary& image, QString& path);
+    bool createBackupFile(QuilletBinary& image, QString& path, QString& backupName);
+    bool createDiagFile(QuilletBinary& image, QString& path);
+    bool oKToWriteFile(QString& path);
+    bool transferFromFlashDrive(LogBookBinary& image);
+    bool transferToFlashDrive(LogBookBinary& image);
+    bool replaceLogBookFileWithDefault(QFile& file, QByteArray& data, QString name, bool askUser);
+    bool transferFromLocalLogBookFolder(LogBookBinary& image, QString folder);
+    bool transferFromKelm5(LogBookBinary& image);
+    bool clearSPILog();
+    bool getMostRecentLogUserDynamicInfoData(unsigned int* offset);
+    bool createSPILogBackup(LogBookBinary& image);
+    bool createLogDataBackup(LogBookBinary& image, QString parentFolder);
+    void copyFolder(const QString& sourceFolder, const QString& targetFolder);
+    bool createDiagFile(LogBookBinary& image, QString& path);
+    bool readLogBookFile(QFile& file, QByteArray& data);
+    bool readLogBookFileNoDialog(QFile& file, QByteArray& data);
+    bool writeLogBookFile(QFile& file, QByteArray& data);
+    bool velmarixFirmwareFolderEmpty();
+    bool getUSBUserInfo(LogBookBinary& image, QString& text);
+    // The first logbook drive's root followed by "/", or empty when there is none.
+    QString flashDrivePath() const;
+    // The logbook folder below a drive root ("Velmarix/Logbook/" in whatever case the drive
+    // spells it), ending in "/".
+    static QString logbookFolderOf(const QString& drivePath);
+    // The folder the nine default logbook files are installed in, ending in "/".
+    static QString defaultLogBookFolder();
+    // Outcome of the Kelm5 log memory rewrite and the name of the last raw log-memory copy.
+    bool repairSucceeded = false;
+    bool logMemoryErased = false;
+    bool deleteCompletePending = false;
+    QString spiLogBackupFile;
+    bool validateAndFixKelm3Data(QuilletBinary& image);
+    bool validateAndFixKelm5Data(LogBookBinary& image);
+    QString getQuilletRewritePrompt();
+    QString getLogBookRewritePrompt();
+    bool uploadableError(QuilletBinary& image);
+    // The logbook check and repair of a logbook drive that is the only source of results.
+    void checkFlashDriveLogbook();
+    // Every file of the original folder is in the copy with the same bytes.
+    static bool sameFolderContent(const QString& original, const QString& copy);
+    // Whether the last new-drive set-up (initLogBookFilesOnFlashDriveForUser) succeeded.
+    bool lastDriveSetUpOk = false;
+    // When the loader-mode re-entry of the pending operation started (bounds its passes).
+    qint64 loaderReentryStartMs = -1;
+    // Starts the loader for a pass that did not find it, or gives up after the mode-switch time;
+    // answers true while the operation still waits for the loader.
+    bool awaitLoader(const char* slot);
+
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
