@@ -133,7 +133,7 @@ static void writeDiagnosticJson(VxUtilityMainWindow* window, QByteArray header, 
 
 void VxUtilityMainWindow::diagReadSPILogAllMemory()
 {
-    const DiagSlot self = &VxUtilityMainWindow::diagReadSPILogAllMemory;
+    const DiagSlot self = SLOT(diagReadSPILogAllMemory());
     if (!diagMonitorAttached(self, false))
         return;
     if (currentDevice->deviceType < 7 || currentDevice->deviceType > 23) {
@@ -205,7 +205,7 @@ void VxUtilityMainWindow::diagReadSPILogAllMemory()
 
 void VxUtilityMainWindow::diagReadSPILogDiagMemory()
 {
-    const DiagSlot self = &VxUtilityMainWindow::diagReadSPILogDiagMemory;
+    const DiagSlot self = SLOT(diagReadSPILogDiagMemory());
     if (!diagMonitorAttached(self, false))
         return;
     KelmDevice* device = currentDevice;
@@ -219,7 +219,7 @@ void VxUtilityMainWindow::diagReadSPILogDiagMemory()
     const bool inLoader = device->runState == KelmDevice::RunStateLoader;
     const bool logKnown =
         device->getCombinedVersion(device->firmwareMajor, device->firmwareMinor) >= device->diagLogMinVersion;
-    if (!inLoader && !logKnown && diagLoaderWaitSlot != self) {
+    if (!inLoader && !logKnown && !diagWaiting(self)) {
         // Firmware older than the decoder knows keeps no log it can read.
         if (diagnosticsInProcess)
             sendSupportNotice();

@@ -5,7 +5,6 @@
 
 #include "QsLog.h"
 #include "apppaths.h"
-#include "durations.h"
 #include "kelmdevice.h"
 #include "kelmdiaglog.h"
 #include "kelmupdate.h"
@@ -132,7 +131,7 @@ bool VxUtilityMainWindow::diagMonitorAttached(DiagSlot slot, bool kelm5Only)
         return true;
     // A run that waited for the loader and lost its monitor ends here, so that the window can be
     // closed and a later run is not taken for this one.
-    if (diagLoaderWaitSlot == slot) {
+    if (diagWaiting(slot)) {
         QLOG_DEBUG() << ",UI-DEBUG,"
                      << "The monitor is gone: the diagnostics operation is abandoned";
         diagEndLoaderWait();
@@ -142,50 +141,44 @@ bool VxUtilityMainWindow::diagMonitorAttached(DiagSlot slot, bool kelm5Only)
     return false;
 }
 
+bool VxUtilityMainWindow::diagWaiting(DiagSlot slot) const
+{
+    return diagLoaderWaitSlot && qstrcmp(diagLoaderWaitSlot, slot) == 0;
+}
+
 bool VxUtilityMainWindow::diagStartRefused(DiagSlot slot)
 {
     // A slot waiting for the loader runs again by its timer; any other start while a monitor
     // operation runs would interleave two operations on one monitor.
-    if (!operationInProgress || diagLoaderWaitSlot == slot)
+    if (!operationInProgress || diagWaiting(slot))
         return false;
     QLOG_DEBUG() << ",UI-DEBUG,"
-                 << "A monitor operation is in progress: the request waits for its end and is not started";
+                 << "A monitor operation is in progress: the request is not started";
     return true;
 }
 
 bool VxUtilityMainWindow::diagLoaderReady(DiagSlot slot)
 {
-    if (currentDevice->runState == KelmDevice::RunStateLoader) {
-        diagEndLoaderWait();
-        return true;
-    }
-    const qint64 now = QDateTime::currentMSecsSinceEpoch();
-    if (diagLoaderWaitSlot != slot || diagLoaderWaitStartMs < 0) {
+    if (!diagWaiting(slot))
+        loaderReentryStartMs = -1;
+    if (awaitLoader(slot)) {
         diagLoaderWaitSlot = slot;
-        diagLoaderWaitStartMs = now;
-    } else if (now - diagLoaderWaitStartMs >
-               Durations::get(QStringLiteral("MainWindow/loaderModeWait"), 90000)) {
-        // The monitor never came back as its loader: the run ends as a failure.
-        QLOG_DEBUG() << ",UI-DEBUG,"
-                     << "The Kelm did not start its loader: the diagnostics operation is abandoned";
-        diagEndLoaderWait();
-        diagRewriteImage.clear();
-        operationInProgress = false;
-        diagnosticsInProcess = false;
-        statusBar()->showMessage(tr("The Kelm did not start its loader."), 5000);
         return false;
     }
-    operationInProgress = true;
-    statusBar()->showMessage(tr("Putting Kelm in loader mode.  Please wait...."), 5000);
-    currentDevice->startLoader();
-    QTimer::singleShot(Durations::get(QStringLiteral("MainWindow/loaderReentry"), 5000), this, slot);
+    diagEndLoaderWait();
+    if (currentDevice->runState == KelmDevice::RunStateLoader ||
+        currentDevice->runState == KelmDevice::RunStateLoaderUpdate)
+        return true;
+    // The monitor never came back as its loader: the run ends as a failure.
+    diagRewriteImage.clear();
+    operationInProgress = false;
+    diagnosticsInProcess = false;
     return false;
 }
 
 void VxUtilityMainWindow::diagEndLoaderWait()
 {
     diagLoaderWaitSlot = nullptr;
-    diagLoaderWaitStartMs = -1;
 }
 
 // --- Dumps ----------------------------------------------------------------------------------------
@@ -197,7 +190,7 @@ void VxUtilityMainWindow::diagReadRegisters() {}
 void VxUtilityMainWindow::diagReadFlashMemory()
 {
     KelmDevice* device = currentDevice;
-    if (!isKelm5(device) || diagStartRefused(&VxUtilityMainWindow::diagReadFlashMemory))
+    if (!isKelm5(device) || diagStartRefused(SLOT(diagReadFlashMemory())))
         return;
     struct Part
     {
@@ -255,7 +248,7 @@ void VxUtilityMainWindow::diagReadInternalMemory()
 {
     KelmDevice* device = currentDevice;
     if (kelmGroup.monitors.isEmpty() || !device || (device->deviceType >= 12 && device->deviceType <= 20) ||
-        diagStartRefused(&VxUtilityMainWindow::diagReadInternalMemory))
+        diagStartRefused(SLOT(diagReadInternalMemory())))
         return;
     const QString folder = diagDataFolder();
     const KelmMemoryArea regions[4] = {device->diagRegion1, device->diagRegion2, device->diagRegion3,
@@ -323,7 +316,7 @@ void VxUtilityMainWindow::diagReadInternalMemory()
 
 void VxUtilityMainWindow::diagReadSPIBinaryAllMemory()
 {
-    const DiagSlot self = &VxUtilityMainWindow::diagReadSPIBinaryAllMemory;
+    const DiagSlot self = SLOT(diagReadSPIBinaryAllMemory());
     if (!diagMonitorAttached(self, true) || diagStartRefused(self) || !diagLoaderReady(self))
         return;
     KelmDevice* device = currentDevice;
@@ -349,8 +342,7 @@ void VxUtilityMainWindow::diagReadSPIBinaryAllMemory()
 void VxUtilityMainWindow::diagReadSPILogMemory()
 {
     KelmDevice* device = currentDevice;
-    if (kelmGroup.monitors.isEmpty() || !isKelm5(device) ||
-        diagStartRefused(&VxUtilityMainWindow::diagReadSPILogMemory))
+    if (kelmGroup.monitors.isEmpty() || !isKelm5(device) || diagStartRefused(SLOT(diagReadSPILogMemory())))
         return;
     operationInProgress = true;
     auto read = [&](QByteArray& into, quint32 offset, quint32 length) {
@@ -465,10 +457,10 @@ static bool confirmErase(QWidget* window, const QString& text)
 
 void VxUtilityMainWindow::diagClearSPILogAllMemory()
 {
-    const DiagSlot self = &VxUtilityMainWindow::diagClearSPILogAllMemory;
+    const DiagSlot self = SLOT(diagClearSPILogAllMemory());
     if (!diagMonitorAttached(self, true) || diagStartRefused(self))
         return;
-    if (diagLoaderWaitSlot != self &&
+    if (!diagWaiting(self) &&
         !confirmErase(this, tr("Erase the Kelm's log memory? Every workout stored in the monitor and its "
                                "diagnostic log will be lost.")))
         return;
@@ -483,10 +475,10 @@ void VxUtilityMainWindow::diagClearSPILogAllMemory()
 
 void VxUtilityMainWindow::on_clearSPIProgramOnlyButton_clicked()
 {
-    const DiagSlot self = &VxUtilityMainWindow::on_clearSPIProgramOnlyButton_clicked;
+    const DiagSlot self = SLOT(on_clearSPIProgramOnlyButton_clicked());
     if (!diagMonitorAttached(self, true) || diagStartRefused(self))
         return;
-    if (diagLoaderWaitSlot != self &&
+    if (!diagWaiting(self) &&
         !confirmErase(this, tr("Erase the firmware the Kelm keeps in its serial flash? The monitor needs a "
                                "firmware update afterwards.")))
         return;
@@ -508,10 +500,10 @@ void VxUtilityMainWindow::on_clearSPIProgramOnlyButton_clicked()
 
 void VxUtilityMainWindow::diagClearSPIProgramMemory()
 {
-    const DiagSlot self = &VxUtilityMainWindow::diagClearSPIProgramMemory;
+    const DiagSlot self = SLOT(diagClearSPIProgramMemory());
     if (!diagMonitorAttached(self, true) || diagStartRefused(self))
         return;
-    if (diagLoaderWaitSlot != self &&
+    if (!diagWaiting(self) &&
         !confirmErase(this, tr("Erase the whole binary area of the Kelm's serial flash? The monitor needs a "
                                "firmware update afterwards.")))
         return;
@@ -527,10 +519,10 @@ void VxUtilityMainWindow::diagClearSPIProgramMemory()
 
 void VxUtilityMainWindow::diagWriteSPILogAllMemory()
 {
-    const DiagSlot self = &VxUtilityMainWindow::diagWriteSPILogAllMemory;
+    const DiagSlot self = SLOT(diagWriteSPILogAllMemory());
     if (!diagMonitorAttached(self, true) || diagStartRefused(self))
         return;
-    if (diagLoaderWaitSlot != self) {
+    if (!diagWaiting(self)) {
         // The image is chosen and checked before the monitor is touched. A results workflow that
         // erased the log memory hands its backup over in kelm5RestoreFile; the user then agreed to
         // the restore already.

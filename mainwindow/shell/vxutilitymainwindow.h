@@ -562,11 +562,12 @@ private:
     bool deviceReportRunning = false;
     QList<DeviceReport> pendingDeviceReports;
 
-    // Diagnostics memory tools and runs (diagnostics/): a slot that needs the monitor's loader asks
-    // for it and runs again until it is there, for at most the mode-switch wait; the image a rewrite
-    // writes once the loader is there.
-    using DiagSlot = void (VxUtilityMainWindow::*)();
+    // Diagnostics memory tools and runs (diagnostics/): a slot (by its SLOT() signature) that needs
+    // the monitor's loader waits for it through awaitLoader; the slot waiting, so that its next pass
+    // is known as such; the image a rewrite writes once the loader is there.
+    using DiagSlot = const char*;
     bool diagMonitorAttached(DiagSlot slot, bool kelm5Only);
+    bool diagWaiting(DiagSlot slot) const;
     bool diagStartRefused(DiagSlot slot);
     bool diagLoaderReady(DiagSlot slot);
     void diagEndLoaderWait();
@@ -575,6 +576,5 @@ private:
     void diagReadDiagArea();
     void sendSupportNotice();
     DiagSlot diagLoaderWaitSlot = nullptr;
-    qint64 diagLoaderWaitStartMs = -1;
     QByteArray diagRewriteImage;
 };

@@ -43,6 +43,7 @@ private slots:
     void ramDump_data();
     void ramDump();
     void binarySpiDumpThroughTheLoader();
+    void logbookDumpOfAWrappedRing();
     void rewriteRefusesBadImages_data();
     void rewriteRefusesBadImages();
     void rewriteLeavesTheImage();
@@ -222,6 +223,38 @@ void TestWindowMemoryTools::binarySpiDumpThroughTheLoader()
             DiagWindow::bytes(expected));
 }
 
+// The logbook parts of a log memory whose workout ring has wrapped, read in the application,
+// against what make_logmemory.py (written from the log memory map) says a reading must give.
+void TestWindowMemoryTools::logbookDumpOfAWrappedRing()
+{
+    QProcess make;
+    const QString out = m_dir.filePath("ring");
+    make.start(QStringLiteral("/usr/bin/python3"),
+               {ZUREVID_SOURCE_DIR "/tests/mainwindow/results/make_logmemory.py", out});
+    QVERIFY(make.waitForFinished(60000));
+    QVERIFY2(make.exitCode() == 0, make.readAllStandardError().constData());
+    const QByteArray memory = DiagWindow::read(out + "/logmemory.bin");
+    QCOMPARE(memory.size(), 0x400000);
+
+    DiagWindow w;
+    auto sim = w.attach(9);
+    QVERIFY(sim);
+    sim->withMemory(
+        [&](sim::MemoryModel& m) { m.setLogMemory(0, std::vector<uint8_t>(memory.begin(), memory.end())); });
+    w.window->ui->readSPILogButton->click();
+    QVERIFY(w.settle());
+    const QString folder = DiagWindow::diagData() + "/";
+    QCOMPARE(filesIn(DiagWindow::diagData()).keys(),
+             (QStringList{"KelmSPIMemDeviceLogInfo0000.bin", "KelmSPIMemLogData0000.bin",
+                          "KelmSPIMemLogDataAccessTbl0000.bin"}));
+    QCOMPARE(DiagWindow::read(folder + "KelmSPIMemDeviceLogInfo0000.bin"),
+             DiagWindow::read(out + "/expect/DeviceLogInfo.bin"));
+    QCOMPARE(DiagWindow::read(folder + "KelmSPIMemLogDataAccessTbl0000.bin"),
+             DiagWindow::read(out + "/expect/LogDataAccessTbl.bin"));
+    QVERIFY(DiagWindow::read(folder + "KelmSPIMemLogData0000.bin") ==
+            DiagWindow::read(out + "/expect/LogDataStorage.bin"));
+}
+
 void TestWindowMemoryTools::rewriteRefusesBadImages_data()
 {
     QTest::addColumn<int>("size");
@@ -277,7 +310,7 @@ void TestWindowMemoryTools::rewriteLeavesTheImage()
     QCOMPARE(w.prompt.messages[0].defaultButton, QMessageBox::No);
     QVERIFY(w.settle());
     std::vector<uint8_t> memory;
-    sim->withMemory([&](sim::MemoryModel& m) { memory = m.spi(LogMemory, LogMemorySize); });
+    sim->withMemory([&](sim::MemoryModel& m) { memory = m.logMemory(); });
     QVERIFY(DiagWindow::bytes(memory) == DiagWindow::read(m_image));
     QTRY_VERIFY(!sim->loaderMode());
 }
