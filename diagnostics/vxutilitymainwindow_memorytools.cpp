@@ -12,6 +12,7 @@
 #include "vxutilitymainwindow.h"
 #include "vxutilitymainwindowform.h"
 
+#include <QAbstractButton>
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QDir>
@@ -150,7 +151,11 @@ bool VxUtilityMainWindow::diagStartRefused(DiagSlot slot)
 {
     // A slot waiting for the loader runs again by its timer; any other start while a monitor
     // operation runs would interleave two operations on one monitor.
-    if (!operationInProgress || diagWaiting(slot))
+    if (!operationInProgress)
+        return false;
+    // The pass the timer makes is the waiting slot's own; the same button pressed again meanwhile is
+    // a second request.
+    if (diagWaiting(slot) && !qobject_cast<QAbstractButton*>(sender()))
         return false;
     QLOG_DEBUG() << ",UI-DEBUG,"
                  << "A monitor operation is in progress: the request is not started";

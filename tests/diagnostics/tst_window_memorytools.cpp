@@ -49,6 +49,7 @@ private slots:
     void rewriteLeavesTheImage();
     void erases_data();
     void erases();
+    void secondRequestWhileWaitingIsRefused();
     void abandonedLoaderWaitClearsTheFlags();
 
 private:
@@ -367,6 +368,25 @@ void TestWindowMemoryTools::erases()
     // What lies above the erased range is untouched.
     if (firstKept && firstKept < 0x400000)
         QVERIFY(std::equal(after.begin() + firstKept, after.end(), before.begin() + firstKept));
+}
+
+void TestWindowMemoryTools::secondRequestWhileWaitingIsRefused()
+{
+    DiagWindow w;
+    auto sim = w.attach(9);
+    QVERIFY(sim);
+    w.prompt.answer(QMessageBox::Yes);
+    w.window->ui->clearSPILogMemoryButton->click();
+    QVERIFY(w.window->operationInProgress);
+    // While the erase waits for the loader, neither another command nor the same one again starts.
+    w.window->ui->readFlashMemoryButton->click();
+    w.window->ui->clearSPILogMemoryButton->click();
+    QCOMPARE(w.prompt.messages.size(), 1);
+    QVERIFY(w.settle());
+    std::vector<uint32_t> erased;
+    sim->withMemory([&](sim::MemoryModel& m) { erased = m.erasedUnits(); });
+    QCOMPARE(int(erased.size()), 1024);
+    QVERIFY(filesIn(DiagWindow::diagData()).isEmpty());
 }
 
 void TestWindowMemoryTools::abandonedLoaderWaitClearsTheFlags()
