@@ -214,10 +214,3 @@ void VxUtilityMainWindow::on_pushButtonRestoreFromBackupSelectFileOk_clicked()
                  << "on_pushButtonRestoreFromBackupSelectFileOk_clicked"
                  << "not available yet";
 }
-
-void VxUtilityMainWindow::on_readSPIDataLog_clicked()
-{
-    QLOG_DEBUG() << ",UI-DEBUG,"
-                 << "on_readSPIDataLog_clicked"
-                 << "not available yet";
-}

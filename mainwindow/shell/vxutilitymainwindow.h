@@ -661,4 +661,20 @@ private:
     // A monitor report that arrives while one is handled waits, and is handled after it.
     bool deviceReportRunning = false;
     QList<DeviceReport> pendingDeviceReports;
+
+    // Diagnostics memory tools and runs (diagnostics/): a slot (by its SLOT() signature) that needs
+    // the monitor's loader waits for it through awaitLoader; the slot waiting, so that its next pass
+    // is known as such; the image a rewrite writes once the loader is there.
+    using DiagSlot = const char*;
+    bool diagMonitorAttached(DiagSlot slot, bool kelm5Only);
+    bool diagWaiting(DiagSlot slot) const;
+    bool diagStartRefused(DiagSlot slot);
+    bool diagLoaderReady(DiagSlot slot);
+    void diagEndLoaderWait();
+    bool diagEraseSpi(unsigned int start, unsigned int length, const char* firstLine, const QString& label,
+                      const char* successLine, const char* failLine);
+    void diagReadDiagArea();
+    void sendSupportNotice();
+    DiagSlot diagLoaderWaitSlot = nullptr;
+    QByteArray diagRewriteImage;
 };
