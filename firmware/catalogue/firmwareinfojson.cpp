@@ -251,6 +251,7 @@ void FirmwareInfoJSON::handleUtility(QNetworkReply* reply)
         const QJsonObject files = o.value("files").toObject();
         record->osx = files.value("osx").toString();
         record->windows = files.value("windows").toString();
+        record->linuxInstaller = files.value("linux").toString();
         m_utilityVersions.append(record.get());
         m_utilityPool.push_back(std::move(record));
     }

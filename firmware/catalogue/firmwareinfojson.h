@@ -28,6 +28,7 @@ struct UTILITY_VERSION
     QString status;
     QString osx;
     QString windows;
+    QString linuxInstaller; // "linux" of "files"
 };
 
 // The client of the firmware web API: the utility information, the latest and the optional

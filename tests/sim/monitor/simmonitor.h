@@ -172,6 +172,9 @@ public:
         LoaderUpdate
     };
     void setNextReturn(Return how);
+    // How the monitor comes back from every restart from now on (Normal: as the command asked);
+    // a one-off setNextReturn still comes first.
+    void setEveryReturn(Return how);
     // Restarts for a mode switch (1 loader, 2 application): sets the mode it comes back in, or
     // false when it stays away. Starting the application from the loader runs the
     // loader-update application when that is what the application area holds.
@@ -199,6 +202,7 @@ private:
     bool m_cardPresent = true;
     MemoryModel m_memory;
     Return m_nextReturn = Return::Normal;
+    Return m_everyReturn = Return::Normal;
     uint8_t m_language = 0;
     uint8_t m_screenType = 0, m_screenValue = 0;
     bool m_authenticated = false;
