@@ -50,12 +50,12 @@ FirmwareImageSelect::FirmwareImageSelect(QWidget* parent, QList<Kelm_FILE_VERSIO
         bool (*member)(const Kelm_FILE_VERSION*);
     };
     static const Group groups[] = {
-        {"<br>Release Versions:", "releaseImageListLabel", "Release",
-         [](const Kelm_FILE_VERSION* r) { return !r->beta && !r->optional; }},
-        {"<br>Beta Versions:", "betaImageListLabel", "Beta",
+        {QT_TRANSLATE_NOOP("ImageSelectionDialog", "<br>Release Versions:"), "releaseImageListLabel",
+         "Release", [](const Kelm_FILE_VERSION* r) { return !r->beta && !r->optional; }},
+        {QT_TRANSLATE_NOOP("ImageSelectionDialog", "<br>Beta Versions:"), "betaImageListLabel", "Beta",
          [](const Kelm_FILE_VERSION* r) { return r->beta && !r->optional; }},
-        {"<br>Optional Versions:", "optionalImageListLabel", "Optional",
-         [](const Kelm_FILE_VERSION* r) { return r->optional; }},
+        {QT_TRANSLATE_NOOP("ImageSelectionDialog", "<br>Optional Versions:"), "optionalImageListLabel",
+         "Optional", [](const Kelm_FILE_VERSION* r) { return r->optional; }},
     };
     int id = 0;
     for (const Group& group : groups) {

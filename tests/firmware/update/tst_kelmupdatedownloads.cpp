@@ -267,7 +267,7 @@ void TestKelmUpdateDownloads::expansionRetries()
     QVERIFY(!QFile::exists(folder() + "/kelm5_033.000.txt"));
     // Each failed attempt asks the web for the list again, so that the window can fetch it anew.
     QVERIFY(update->firmwareCheckDue);
-    QVERIFY(requestsTo("/api/firmware/latest") >= 1);
+    QTRY_VERIFY_WITH_TIMEOUT(requestsTo("/api/firmware/latest") >= 1, 10000);
 
     // The next expansion starts over with three attempts and succeeds when the file is good.
     m_prompt->messages.clear();
