@@ -110,13 +110,6 @@ void VxUtilityMainWindow::on_deleteAllWorkoutsRadioButton_clicked()
                  << "not available yet";
 }
 
-void VxUtilityMainWindow::on_pushButtonDataViewUploadResults_clicked()
-{
-    QLOG_DEBUG() << ",UI-DEBUG,"
-                 << "on_pushButtonDataViewUploadResults_clicked"
-                 << "not available yet";
-}
-
 void VxUtilityMainWindow::on_pushButtonDeleteResults_clicked()
 {
     QLOG_DEBUG() << ",UI-DEBUG,"
@@ -177,13 +170,6 @@ void VxUtilityMainWindow::on_pushButtonManageResultsMenuPageBack_clicked()
 {
     QLOG_DEBUG() << ",UI-DEBUG,"
                  << "on_pushButtonManageResultsMenuPageBack_clicked"
-                 << "not available yet";
-}
-
-void VxUtilityMainWindow::on_pushButtonOnlineLog_clicked()
-{
-    QLOG_DEBUG() << ",UI-DEBUG,"
-                 << "on_pushButtonOnlineLog_clicked"
                  << "not available yet";
 }
 

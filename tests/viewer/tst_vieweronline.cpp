@@ -20,6 +20,7 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 #include <QUrlQuery>
 
 using namespace ViewerFixtures;
@@ -381,6 +382,33 @@ private slots:
         // Closing the validation without an identifier changes nothing.
         QCOMPARE(c->staticInfo[0].rankingID, 777u);
         QCOMPARE(changed.count(), 0);
+    }
+
+    // An upload pressed while a sync is matching (it lets events run) waits for the sync to end,
+    // and the received workouts become the viewer's.
+    void uploadDuringSyncWaits()
+    {
+        ViewerEnv env;
+        Quillet* c = card(4321, {splitsWorkout(at(0), 900, 2000), splitsWorkout(at(5), 100, 200)});
+        c->staticInfo[0].name = QStringLiteral("Ann");
+        env.show(c);
+        WorkoutList received{splitsWorkout(at(0), 900, 2000), splitsWorkout(at(9), 1, 2)};
+        bool busyInside = false;
+        QString labelInside;
+        QTimer::singleShot(0, env.viewer.get(), [&] {
+            busyInside = env.viewer->isBusy();
+            env.viewer->onUploadWorkouts();
+            labelInside = env.window.ui.labelDataViewerStatus->text();
+        });
+        QString onlineName = QStringLiteral("ann");
+        env.viewer->workoutsReceived(4321, onlineName, received);
+        QVERIFY(received.isEmpty());
+        QVERIFY(busyInside);
+        QVERIFY2(labelInside.startsWith(QLatin1String("<font color=green>Synchronizing")),
+                 qPrintable(labelInside));
+        QVERIFY(c->userWorkouts[0].workouts.first()->uploaded);
+        QTRY_COMPARE(env.window.ui.labelDataViewerStatus->text(),
+                     QStringLiteral("No workouts selected for upload"));
     }
 
     void errorLabels_data()
