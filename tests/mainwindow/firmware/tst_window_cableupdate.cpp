@@ -1128,19 +1128,25 @@ void TestWindowCableUpdate::driveRootOnlyForMountedDrives()
     w->kelmGroup.logbookDrives = {QFileInfo("/")};
     QCOMPARE(w->flashDriveRoot(), QString());
 
-    // The entry's forced path empties the firmware folder of a mounted drive only.
+    // The entry's forced path empties the firmware folder of a mounted drive only; a listed folder
+    // that is no mounted drive keeps its files.
     namedArchive("kelm5_032.000.7z");
+    const auto marker = [](const QString& root) {
+        QDir().mkpath(root + "/Velmarix/Firmware");
+        QFile f(root + "/Velmarix/Firmware/old.bin");
+        return f.open(QIODevice::WriteOnly) && f.write("old") == 3;
+    };
+    const QString other = work.filePath("NOT-MOUNTED");
+    QVERIFY(marker(other) && marker(drive));
     w->flashDrivePresent = true;
     w->forceUpdate = true;
-    w->kelmGroup.logbookDrives = {QFileInfo(QDir::currentPath() + "/")};
-    QDir().mkpath(QDir::currentPath() + "/Velmarix/Firmware");
+    w->kelmGroup.logbookDrives = {QFileInfo(other + "/")};
     w->ui->pushButtonUpdateFirmware->click();
-    QVERIFY(QDir(QDir::currentPath() + "/Velmarix/Firmware").exists());
-    QDir(QDir::currentPath() + "/Velmarix").removeRecursively();
+    QVERIFY(QFile::exists(other + "/Velmarix/Firmware/old.bin"));
     w->kelmGroup.logbookDrives = {QFileInfo(drive + "/")};
     volumes.volumes = {MountedVolume{drive, "/dev/sdz1", "vfat"}};
     w->ui->pushButtonUpdateFirmware->click();
-    QVERIFY(!QDir(drive + "/Velmarix/Firmware").exists());
+    QVERIFY(!QFile::exists(drive + "/Velmarix/Firmware/old.bin"));
     VolumeSource::install(nullptr);
 }
 
