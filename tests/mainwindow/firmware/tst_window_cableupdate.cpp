@@ -7,6 +7,7 @@
 #include "apppaths.h"
 #include "durations.h"
 #include "firmwareaccounts.h"
+#include "firmwareinfojson.h"
 #include "firmwaresite.h"
 #include "kelmfirmware.h"
 #include "kelmupdate.h"
@@ -25,6 +26,7 @@
 #include <QAbstractButton>
 #include <QDir>
 #include <QGuiApplication>
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QMessageBox>
@@ -115,6 +117,7 @@ private slots:
     void modelOnlyConversion();
     void factoryReset_data();
     void factoryReset();
+    void whatsNewIsPlainText();
     void versionTexts_data();
     void versionTexts();
     void driveRootOnlyForMountedDrives();
@@ -1098,6 +1101,42 @@ void TestWindowCableUpdate::versionTexts()
         QVERIFY(w->getKelm5LocalVersionInfo(UINT8_T(code), combined, major, minor, file, text, false));
         QCOMPARE(text, QString("32"));
     }
+}
+
+// The web catalogue's description reaches the "What's New?" tool tips as plain text: markup the
+// server sent is shown, not rendered.
+void TestWindowCableUpdate::whatsNewIsPlainText()
+{
+    const QString description = "<b>Faster</b> strokes & <a href=\"http://x\">more</a>";
+    const QJsonObject entry{
+        {"monitor", "kelm4"},
+        {"version", 106.0},
+        {"major_version", 106},
+        {"minor_version", 0},
+        {"status", "public"},
+        {"description", description},
+        {"files", QJsonArray{QJsonObject{{"name", "kelm4_106.000.7z"},
+                                         {"default", true},
+                                         {"languages", QJsonArray{QJsonObject{{"en", "English"}}}}}}}};
+    stub.setRoutes({FirmwareSite::latestList({entry}), FirmwareSite::updateReport()});
+    namedArchive("kelm4_106.000.7z");
+    sim::Config c = sim::Config::forDeviceType(3, sim::kTestKey, "430012345");
+    c.fwVersion = withVersion(c.fwVersion, 105, 0);
+    auto w = windowWith(std::make_shared<sim::Monitor>(c));
+    QVERIFY(w);
+    // Only the list is wanted here, not the web check's downloads.
+    disconnect(w->kelmUpdate->firmwareInfo, &FirmwareInfoJSON::webVersions, w, nullptr);
+    QSignalSpy listed(w->kelmUpdate->firmwareInfo, &FirmwareInfoJSON::firmwareInfoReqDone);
+    w->kelmUpdate->firmwareInfo->getFirmwareInfo();
+    QVERIFY(listed.wait(10000));
+    QVERIFY(listed.first().at(1).toBool());
+
+    w->ui->pushButtonUpdateFirmware->click();
+    QCOMPARE(w->ui->stackedWidget->currentWidget(), w->ui->updateFirmwareInstallReleasePage);
+    const QString tip = w->ui->labelKelm5ReleaseWhatsNew_2->toolTip();
+    QCOMPARE(tip, Qt::convertFromPlainText(description, Qt::WhiteSpaceNormal));
+    QVERIFY(tip.contains("&lt;b&gt;Faster&lt;/b&gt;"));
+    QCOMPARE(w->ui->labelKelm5ReleaseWhatsNew->toolTip(), tip);
 }
 
 // --- The drive root ------------------------------------------------------------------------------------
