@@ -9,6 +9,9 @@
 #include "firmwareaccounts.h"
 #include "firmwareinfojson.h"
 #include "firmwaresite.h"
+#include "kelm3device.h"
+#include "kelm4device.h"
+#include "kelm5device.h"
 #include "kelmfirmware.h"
 #include "kelmupdate.h"
 #include "netstub.h"
@@ -118,6 +121,8 @@ private slots:
     void factoryReset_data();
     void factoryReset();
     void whatsNewIsPlainText();
+    void completionTexts_data();
+    void completionTexts();
     void versionTexts_data();
     void versionTexts();
     void driveRootOnlyForMountedDrives();
@@ -1148,6 +1153,47 @@ void TestWindowCableUpdate::whatsNewIsPlainText()
     QCOMPARE(tip, Qt::convertFromPlainText(description, Qt::WhiteSpaceNormal));
     QVERIFY(tip.contains("&lt;b&gt;Faster&lt;/b&gt;"));
     QCOMPARE(w->ui->labelKelm5ReleaseWhatsNew->toolTip(), tip);
+}
+
+void TestWindowCableUpdate::completionTexts_data()
+{
+    QTest::addColumn<int>("code");
+    QTest::addColumn<int>("build");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("Kelm5, build 0")
+        << 9 << 0 << "Your Kelm5 is now running V32.\nYou can now disconnect the Kelm5 from the computer.";
+    QTest::newRow("Kelm5, build 12")
+        << 12 << 12
+        << "Your Kelm5 is now running V32.012.\nYou can now disconnect the Kelm5 from the computer.";
+    QTest::newRow("Kelm4") << 3 << 0 << "You can now disconnect the Kelm4 from the computer.";
+    QTest::newRow("Kelm3") << 2 << 0 << "You can now disconnect the Kelm3 from the computer.";
+}
+
+void TestWindowCableUpdate::completionTexts()
+{
+    QFETCH(int, code);
+    QFETCH(int, build);
+    QFETCH(QString, text);
+    auto w = windowWith(nullptr);
+    std::unique_ptr<KelmDevice> device;
+    if (code >= 7) {
+        device = std::make_unique<Kelm5Device>(uchar(code));
+        device->bundleInfo = std::make_shared<Kelm5_BUNDLE_INFO>();
+        device->bundleInfo->versionDigits = 32;
+        device->bundleInfo->build = unsigned(build);
+        device->bundleInfo->version = 32000u + unsigned(build);
+    } else if (code == 3) {
+        device = std::make_unique<Kelm4Device>(uchar(code));
+    } else {
+        device = std::make_unique<Kelm3Device>(uchar(code));
+    }
+    device->runState = KelmDevice::RunStateApplication;
+    w->currentDevice = device.get();
+    w->updateRunOpen = true;
+    emit w->kelmUpdate->kelmUpdateDone(true);
+    QCOMPARE(w->ui->stackedWidget->currentWidget(), w->ui->updateFirmwareCompletePage);
+    QCOMPARE(w->ui->labelUpdateCompleteDescription->text(), text);
+    w->currentDevice = nullptr;
 }
 
 // --- The drive root ------------------------------------------------------------------------------------
