@@ -165,13 +165,21 @@ KelmUpdate::~KelmUpdate()
     }
     for (Kelm_FILE_VERSION* record : std::as_const(retiredRecords))
         records.insert(record);
+    // The image records an archive's bundle was parsed into belong to the catalogue record.
+    QSet<Kelm5_IMAGE_INFO*> images;
     for (Kelm_FILE_VERSION* record : std::as_const(records)) {
         for (KelmFirmware* f : {record->loader_file, record->loader_app_file, record->app_file,
                                 record->font_file, record->screen_file, record->bundle_file}) {
             if (f)
                 files.insert(f);
         }
+        for (Kelm5_IMAGE_INFO* image : std::as_const(record->bundle_info.images))
+            images.insert(image);
         delete record;
+    }
+    for (Kelm5_IMAGE_INFO* image : std::as_const(images)) {
+        delete image->data;
+        delete image;
     }
     qDeleteAll(files);
     delete unzip;

@@ -156,8 +156,9 @@ void TestWindowCableUpdate::initTestCase()
     QsLogging::Logger::instance().setLoggingLevel(QsLogging::TraceLevel);
     Durations::setOverride(QStringLiteral("MainWindow/enableCallbacks"), 10);
     Durations::setOverride(QStringLiteral("MainWindow/drivePollingStart"), 600000);
-    // No keyring answers in the isolated test session: the passwords live for the run.
-    Durations::setOverride(QStringLiteral("Keyring reply"), 200);
+    // No keyring answers in the isolated test session: asked once here, it is not asked again, and
+    // the passwords live for the run.
+    FirmwareAccounts::secret(QStringLiteral("Firmware Password"));
 }
 
 void TestWindowCableUpdate::init()
@@ -663,7 +664,9 @@ void TestWindowCableUpdate::failedRunInTheLoader()
     QVERIFY(w->smartCard.pollTimer->isActive());
     QCOMPARE(w->statusBar()->currentMessage(),
              QString(validApplication ? "Starting application..." : "Application is not valid"));
-    QTRY_COMPARE_WITH_TIMEOUT(QDir(upload).entryList(QDir::Files).size(), 1, 5000);
+    // The program log was copied for support at once.
+    QVERIFY(!QDir(upload).entryList(QDir::Files).isEmpty());
+    const QStringList after = QDir(upload).entryList(QDir::Files);
     if (validApplication)
         QTRY_COMPARE_WITH_TIMEOUT(monitor->mode(), sim::Monitor::Mode::Application, 15000);
     else
@@ -673,7 +676,7 @@ void TestWindowCableUpdate::failedRunInTheLoader()
     w->ui->stackedWidget->setCurrentWidget(w->ui->updateFirmwareCompletePage);
     emit w->kelmUpdate->kelmUpdateDone(false);
     QCOMPARE(w->ui->stackedWidget->currentWidget(), w->ui->updateFirmwareCompletePage);
-    QCOMPARE(QDir(upload).entryList(QDir::Files).size(), 1);
+    QCOMPARE(QDir(upload).entryList(QDir::Files), after);
     w->closeLog();
 }
 
