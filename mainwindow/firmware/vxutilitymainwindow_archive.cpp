@@ -4,6 +4,7 @@
 
 #include "QsLog.h"
 #include "firmwarepagetexts.h"
+#include "kelm5engine.h"
 #include "kelmfirmware.h"
 #include "kelmunzip.h"
 #include "kelmupdate.h"
@@ -225,6 +226,8 @@ bool VxUtilityMainWindow::programFromLocalArchive(QString& path, bool showErrors
                 kelmUpdate->setSelectedDevice(currentDevice);
                 QLOG_INFO() << ",UI-INFO,"
                             << "--> ****Parse Archive Bundle****  status =" << true;
+                // A record expanded before holds the images of that parse; no run uses them now.
+                Kelm5Engine::releaseImages(&record->bundle_info);
                 if (!kelmUpdate->getFirmwareImageInfo(bytes, &record->bundle_info)) {
                     autoUpdateArmed = false;
                     QLOG_INFO() << ",UI-INFO,"
