@@ -21,6 +21,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QMessageBox>
+#include <QNetworkReply>
 #include <QProgressBar>
 #include <QSettings>
 #include <QSignalBlocker>
@@ -80,6 +81,7 @@ void VxUtilityMainWindow::checkForWebUpdate()
                                                            Qt::MatchExactly | Qt::MatchCaseSensitive)));
         }
         auto* dialog = new selectLanguageDialog();
+        dialog->languageComboBox->clear();
         dialog->languageComboBox->addItems(languages);
         dialog->languageComboBox->setCurrentIndex(ui->languageComboBox->currentIndex());
         if (Prompt::instance().exec(dialog) == QDialog::Accepted) {
@@ -249,6 +251,16 @@ void VxUtilityMainWindow::checkKelmFirmwareUpdateInBackground()
     refreshCatalogueOnNextList = true;
     kelmUpdate->firmwareCheckDue = true;
     kelmUpdate->checkForUpdates();
+    if (kelmUpdate->firmwareCheckPending) {
+        // A list that does not arrive leaves the catalogue as it is, and the next check a plain one.
+        connect(
+            kelmUpdate->firmwareInfo, &FirmwareInfoJSON::firmwareInfoReqDone, this,
+            [this](QNetworkReply*, bool ok, QString) {
+                if (!ok)
+                    refreshCatalogueOnNextList = false;
+            },
+            Qt::SingleShotConnection);
+    }
     if (!kelmUpdate->firmwareCheckPending) {
         refreshCatalogueOnNextList = false;
         smartCard.enablePolling(true);
