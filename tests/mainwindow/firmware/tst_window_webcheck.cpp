@@ -14,12 +14,12 @@
 
 #include <QComboBox>
 #include <QDirIterator>
-#include <QStandardPaths>
 #include <QJsonObject>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QProgressBar>
 #include <QSignalSpy>
+#include <QStandardPaths>
 #include <QTest>
 #include <QTimer>
 
