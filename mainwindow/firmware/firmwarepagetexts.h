@@ -17,6 +17,20 @@ inline bool isNewestMonitor(unsigned int deviceType)
     return deviceType >= 7 && deviceType <= 23;
 }
 
+// The monitor's model name in the pages' texts ("Kelm3", "Kelm4" or "Kelm5"), from its device type
+// code: the monitor object's own name follows the USB product string once it has come back.
+inline QString modelName(const KelmDevice* device)
+{
+    if (!device)
+        return {};
+    const unsigned int t = device->deviceType;
+    if (isNewestMonitor(t))
+        return QStringLiteral("Kelm5");
+    if (t == 3 || t == 4 || t == 6)
+        return QStringLiteral("Kelm4");
+    return QStringLiteral("Kelm3");
+}
+
 // A combined version number (major × 1000 + build) with three decimals: 32012 gives "32.012".
 inline QString threeDecimals(unsigned int combined)
 {

@@ -180,7 +180,7 @@ bool VxUtilityMainWindow::programFromLocalArchive(QString& path, bool showErrors
     Kelm_FILE_VERSION* record = kelmUpdate->GetLocalFirmwareVersionFromArchive(path);
     if (!record) {
         QLOG_INFO() << ",UI-INFO,"
-                    << "No firmware file found for device" << currentDevice->deviceName;
+                    << "No firmware file found for device" << FirmwarePageTexts::modelName(currentDevice);
         message = tr("******Invalid Archive File %1").arg(path);
         return failure();
     }

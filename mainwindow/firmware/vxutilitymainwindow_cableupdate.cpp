@@ -74,7 +74,8 @@ void VxUtilityMainWindow::on_pushButtonUpdateFirmware_clicked()
         const bool current = device->isCurrentRevision(list, &beta);
         const auto showUpToDate = [this, device] {
             ui->labelAlreadyUpToDateDescription->setText(
-                tr("Your %1 is running current firmware. No updates are needed.").arg(device->deviceName));
+                tr("Your %1 is running current firmware. No updates are needed.")
+                    .arg(FirmwarePageTexts::modelName(device)));
             ui->stackedWidget->setCurrentWidget(ui->firmwareAlreadyUpToDatePage);
         };
         if (current && device->runState == KelmDevice::RunStateApplication && !force &&
@@ -104,7 +105,7 @@ void VxUtilityMainWindow::on_pushButtonUpdateFirmware_clicked()
             ui->labelUpdateFirmwareHeader->setText(
                 tr("Update to V%1 in progress.  Keep your %2 connected to your computer until the update is "
                    "complete.  The update will take several minutes.")
-                    .arg(version, device->deviceName));
+                    .arg(version, FirmwarePageTexts::modelName(device)));
             returnPage = ui->updateFirmwareInstallTypeSelectPage;
             ui->stackedWidget->setCurrentWidget(ui->updateFirmwareStatusPage);
             return;
@@ -291,7 +292,8 @@ void VxUtilityMainWindow::decideMonitorFirmwarePage()
     const bool current = device->isCurrentRevision(list, &betaOffered);
     const auto showUpToDate = [this, device] {
         ui->labelAlreadyUpToDateDescription->setText(
-            tr("Your %1 is running current firmware. No updates are needed.").arg(device->deviceName));
+            tr("Your %1 is running current firmware. No updates are needed.")
+                .arg(FirmwarePageTexts::modelName(device)));
         ui->stackedWidget->setCurrentWidget(ui->firmwareAlreadyUpToDatePage);
     };
     if (current && device->runState == KelmDevice::RunStateApplication && device->firmwareMinor == 0) {
@@ -424,13 +426,13 @@ bool VxUtilityMainWindow::installCatalogueFirmware(bool beta)
         ui->frameUpdateFirmwareStatusIcons->hide();
         header = tr("Converting monitor for use with %1. Keep your %2 connected to your computer until the "
                     "update is complete.  The update will take several minutes.")
-                     .arg(conversionMachineName, currentDevice ? currentDevice->deviceName : QString());
+                     .arg(conversionMachineName, FirmwarePageTexts::modelName(currentDevice));
     } else {
         if (!beta)
             ui->frameUpdateFirmwareStatusIcons->show();
         header = tr("Update to V%1 in progress.  Keep your %2 connected to your computer until the update is "
                     "complete.  The update will take several minutes.")
-                     .arg(version, currentDevice ? currentDevice->deviceName : QString());
+                     .arg(version, FirmwarePageTexts::modelName(currentDevice));
     }
     ui->labelUpdateFirmwareHeader->setText(header);
     returnPage = ui->updateFirmwareInstallTypeSelectPage;

@@ -221,7 +221,7 @@ void VxUtilityMainWindow::on_pushButtonConvertMonitorPageOk_clicked()
         setErgModelType(targetModelType, bikeConversion);
         ui->labelMonitorConversionCompleteDescription->setText(
             tr("You can now disconnect your %1 and resume using it on your %2.")
-                .arg(device->deviceName, conversionMachineName));
+                .arg(FirmwarePageTexts::modelName(device), conversionMachineName));
         return;
     }
 
@@ -281,7 +281,7 @@ void VxUtilityMainWindow::on_pushButtonFactoryReset_clicked()
         return;
     }
     QPointer<KelmDevice> device = currentDevice;
-    const QString name = device->deviceName;
+    const QString name = FirmwarePageTexts::modelName(device);
 
     // While the command runs on its worker, nothing else may speak to the monitor: the group's poll
     // stops, the status slots stand back behind operationInProgress, and the note is modal so that no

@@ -16,20 +16,6 @@ bool VxUtilityMainWindow::deleteFile(QString)
     return false;
 }
 
-void VxUtilityMainWindow::on_pushButtonMaintenance_clicked()
-{
-    QLOG_DEBUG() << ",UI-DEBUG,"
-                 << "on_pushButtonMaintenance_clicked"
-                 << "not available yet";
-}
-
-void VxUtilityMainWindow::on_pushButtonMaintenancePageBack_clicked()
-{
-    QLOG_DEBUG() << ",UI-DEBUG,"
-                 << "on_pushButtonMaintenancePageBack_clicked"
-                 << "not available yet";
-}
-
 void VxUtilityMainWindow::dragEnterEvent(QDragEnterEvent* event)
 {
     QMainWindow::dragEnterEvent(event);

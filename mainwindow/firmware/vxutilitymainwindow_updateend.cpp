@@ -3,15 +3,20 @@
 // conversion, and the outcomes of firmware downloads and web checks.
 
 #include "QsLog.h"
+#include "durations.h"
 #include "firmwarepagetexts.h"
 #include "kelmupdate.h"
 #include "prompt.h"
 #include "vxutilitymainwindow.h"
 #include "vxutilitymainwindowform.h"
 
+#include <QElapsedTimer>
 #include <QMessageBox>
 #include <QProgressBar>
 #include <QStatusBar>
+#include <QTimer>
+
+#include <memory>
 
 using FirmwarePageTexts::isNewestMonitor;
 
@@ -42,12 +47,12 @@ void VxUtilityMainWindow::kelmUpdateFinished(bool success)
         autoUpdateArmed = false;
         ui->stackedWidget->setCurrentWidget(ui->mainMenuPage);
     } else if (convertMonitor) {
-        setErgModelType(targetModelType, bikeConversion);
+        setErgModelTypeOnceRunning(targetModelType, bikeConversion);
         ui->labelMonitorConversionCompleteDescription->setText(
             tr("You can now disconnect your %1 and resume using it on your %2.")
-                .arg(currentDevice ? currentDevice->deviceName : QString(), conversionMachineName));
+                .arg(FirmwarePageTexts::modelName(currentDevice), conversionMachineName));
     } else {
-        const QString name = currentDevice ? currentDevice->deviceName : QString();
+        const QString name = FirmwarePageTexts::modelName(currentDevice);
         QString text;
         if (currentDevice && isNewestMonitor(currentDevice->deviceType)) {
             text = tr("Your %1 is now running V%2.\nYou can now disconnect the %3 from the computer.")
@@ -108,6 +113,44 @@ void VxUtilityMainWindow::setErgModelType(UINT8_T modelType, bool bike)
     ui->stackedWidget->setCurrentWidget(ui->mainMenuPage);
     QLOG_INFO() << ",UI-INFO,"
                 << "Unable to set the model type on the Kelm to" << modelType;
+}
+
+void VxUtilityMainWindow::setErgModelTypeOnceRunning(UINT8_T modelType, bool bike)
+{
+    // The run ends with the monitor told to start its new application while its object still reports
+    // the loader; a model type sent now would be written into a monitor that is restarting, and its
+    // answer would read as a refusal. The write waits until the monitor is back in its application,
+    // and the monitor stays the window's until then.
+    const auto running = [this] {
+        return currentDevice && currentDevice->communicating &&
+               currentDevice->runState == KelmDevice::RunStateApplication;
+    };
+    if (running()) {
+        setErgModelType(modelType, bike);
+        return;
+    }
+    operationInProgress = true;
+    const int limit = Durations::get(QStringLiteral("MainWindow/conversionReturn"), 90000);
+    auto* timer = new QTimer(this);
+    auto waited = std::make_shared<QElapsedTimer>();
+    waited->start();
+    connect(timer, &QTimer::timeout, this, [this, timer, waited, limit, running, modelType, bike] {
+        const bool back = running();
+        if (!back && waited->elapsed() < limit)
+            return;
+        timer->stop();
+        timer->deleteLater();
+        operationInProgress = false;
+        if (back) {
+            setErgModelType(modelType, bike);
+            return;
+        }
+        QLOG_INFO() << ",UI-INFO,"
+                    << "The monitor did not come back for its model type" << modelType;
+        Prompt::warning(this, tr("Velmarix Zurevid"), tr("Unable to set the model type on the Kelm."));
+        ui->stackedWidget->setCurrentWidget(ui->mainMenuPage);
+    });
+    timer->start(200);
 }
 
 void VxUtilityMainWindow::displayModelTypeUpdateCompletePage()

@@ -27,7 +27,10 @@ QString plainToolTip(const QString& description)
 QList<Kelm_FILE_VERSION*> VxUtilityMainWindow::webFirmwareRecords(const KelmDevice* device) const
 {
     const QString name = KelmDevice::getDeviceNameFromType(device->deviceType);
-    return kelmUpdate->firmwareInfo->firmwareVersionMap().value(name);
+    const FirmwareInfoUserFilterEnum users =
+        (diagMode || optionalFirmwareAccess) ? FirmwareInfoAllUsers : FirmwareInfoPublicUsers;
+    return kelmUpdate->firmwareInfo->getFirmwareInfoForDevice(name, firmwareLanguage, FirmwareInfoAllVersions,
+                                                              users);
 }
 
 void VxUtilityMainWindow::setKelmBetaUpdateVersionText(Kelm_FILE_VERSION* release, Kelm_FILE_VERSION* beta)
@@ -62,7 +65,7 @@ void VxUtilityMainWindow::setKelmBetaUpdateVersionText(Kelm_FILE_VERSION* releas
     if (beta)
         betaText = FirmwarePageTexts::recordThreeDecimals(beta, newest);
 
-    const QString name = device->deviceName;
+    const QString name = FirmwarePageTexts::modelName(device);
     if (device->runState == KelmDevice::RunStateApplication) {
         ui->labelUpdateKelm5FirmwareHeader->setText(tr("Thanks for connecting your %1. You currently have "
                                                        "firmware version %2.\nUpdates are available. "
@@ -104,7 +107,7 @@ void VxUtilityMainWindow::setKelmUpdateVersionText(Kelm_FILE_VERSION* release)
     const QString currentText = FirmwarePageTexts::currentVersionText(device);
     const QString releaseText = newest ? QString::number(release->bundle_info.version / 1000)
                                        : QStringLiteral("%1").arg(double(release->version), 0, 'g', 6);
-    const QString name = device->deviceName;
+    const QString name = FirmwarePageTexts::modelName(device);
     if (device->runState == KelmDevice::RunStateApplication) {
         ui->labelUpdateKelm5FirmwareHeader_2->setText(
             tr("Thanks for connecting your %1. You currently have firmware version %2.\nThere is an update "

@@ -31,11 +31,13 @@ class QNetworkReply;
 class QProgressBar;
 class QSettings;
 class QShortcut;
+class QSoundEffect;
 class QThread;
 class QTimer;
 class Quillet;
 class WorkoutViewer;
 class logbookStoreJSON;
+struct Kelm5_BUNDLE_INFO;
 namespace Ui {
 class VxUtilityMainWindow;
 }
@@ -258,6 +260,8 @@ public:
     void decideMonitorFirmwarePage();
     bool installCatalogueFirmware(bool beta);
     void maintainMonitorTile(bool newestTile);
+    // setErgModelType as soon as the current monitor runs its application again (after a run).
+    void setErgModelTypeOnceRunning(UINT8_T modelType, bool bike);
 
     // --- Firmware web check, optional firmware and firmware on a flash drive (mainwindow/firmware) --
     void deleteFirmwareFilesNotInList(QString folder, QList<QString>* keep);
@@ -294,6 +298,82 @@ public:
     // Starts the downloads of webFirmwareFiles (asking first in an interactive check); true when
     // one started.
     bool startFirmwareDownloads();
+    // --- Results sources: memory cards, flash drives and the Kelm5 log memory ------------------
+    bool transferFromKelm3(QuilletBinary& image, unsigned char headerOnly);
+    bool transferFromSmartCard(QuilletBinary& image, unsigned char headerOnly);
+    bool transferFromDevice(QuilletBinary& image, unsigned char headerOnly);
+    bool transferToKelm3(QByteArray& bytes, unsigned int cardAddress, unsigned int length);
+    bool transferToSmartCard(QByteArray& bytes, unsigned int cardAddress, unsigned int length);
+    bool transferToDevice(QByteArray& bytes, unsigned int cardAddress, unsigned int length);
+    bool transferToDevice(QuilletBinary& image);
+    bool createBackupFile(QuilletBinary& image, QString& path);
+    bool createBackupFile(QuilletBinary& image, QString& path, QString& backupName);
+    bool createDiagFile(QuilletBinary& image, QString& path);
+    bool oKToWriteFile(QString& path);
+    bool transferFromFlashDrive(LogBookBinary& image);
+    bool transferToFlashDrive(LogBookBinary& image);
+    bool replaceLogBookFileWithDefault(QFile& file, QByteArray& data, QString name, bool askUser);
+    bool transferFromLocalLogBookFolder(LogBookBinary& image, QString folder);
+    bool transferFromKelm5(LogBookBinary& image);
+    bool clearSPILog();
+    bool getMostRecentLogUserDynamicInfoData(unsigned int* offset);
+    bool createSPILogBackup(LogBookBinary& image);
+    bool createLogDataBackup(LogBookBinary& image, QString parentFolder);
+    void copyFolder(const QString& sourceFolder, const QString& targetFolder);
+    bool createDiagFile(LogBookBinary& image, QString& path);
+    bool readLogBookFile(QFile& file, QByteArray& data);
+    bool readLogBookFileNoDialog(QFile& file, QByteArray& data);
+    bool writeLogBookFile(QFile& file, QByteArray& data);
+    bool velmarixFirmwareFolderEmpty();
+    bool getUSBUserInfo(LogBookBinary& image, QString& text);
+    // The first logbook drive's root followed by "/", or empty when there is none.
+    QString flashDrivePath() const;
+    // The logbook folder below a drive root ("Velmarix/Logbook/" in whatever case the drive
+    // spells it), ending in "/".
+    static QString logbookFolderOf(const QString& drivePath);
+    // The folder the nine default logbook files are installed in, ending in "/".
+    static QString defaultLogBookFolder();
+    // Outcome of the Kelm5 log memory rewrite and the name of the last raw log-memory copy.
+    bool repairSucceeded = false;
+    bool logMemoryErased = false;
+    bool deleteCompletePending = false;
+    QString spiLogBackupFile;
+    bool validateAndFixKelm3Data(QuilletBinary& image);
+    bool validateAndFixKelm5Data(LogBookBinary& image);
+    QString getQuilletRewritePrompt();
+    QString getLogBookRewritePrompt();
+    bool uploadableError(QuilletBinary& image);
+    // The logbook check and repair of a logbook drive that is the only source of results.
+    void checkFlashDriveLogbook();
+    // Every file of the original folder is in the copy with the same bytes.
+    static bool sameFolderContent(const QString& original, const QString& copy);
+    // The results transfer's branches and helpers.
+    bool askRewrite(const QString& text);
+    bool transferCard(TransferSourceEnum source, QString& path, bool csvMode);
+    bool transferFlashDrive(QString& path, bool csvMode);
+    bool transferKelm5(QString& path, bool csvMode);
+    bool backUpFlashDriveLogbook(const QString& path);
+    // Processes events until the pending Kelm5 rewrite ends; false when it failed or never ended.
+    bool waitForKelm5Rewrite();
+    // After a failed Kelm5 rewrite: the restore of the raw copy, offered when the memory was erased.
+    void offerKelm5Restore();
+    // The source and card the workout viewer was filled from (ranking identifiers go back there only).
+    TransferSourceEnum rankingTargetSource = TransferSourceNone;
+    QByteArray rankingTargetCard;
+    QString rankingTargetDrive;
+    // Helpers of the source pages.
+    void showChoiceOrManage(QWidget* choicePage);
+    void startUpload(TransferSourceEnum source);
+    TransferSourceEnum cardSource() const;
+    void storeOpenInExternalViewer(bool checked);
+    void showReturnPage();
+    // Whether the last new-drive set-up (initLogBookFilesOnFlashDriveForUser) succeeded.
+    bool lastDriveSetUpOk = false;
+    // When the loader-mode re-entry of the pending operation started (bounds its passes).
+    qint64 loaderReentryStartMs = -1;
+    // Starts the loader for a pass that did not find it, or gives up after the mode-switch time;
+    // answers true while the operation still waits for the loader.
+    bool awaitLoader(const char* slot);
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -307,7 +387,7 @@ public slots:
     void kelmDeviceStatusUpdate(UINT16_T unit, bool communicating, UINT16_T error);
     void writeSettings();
     void handleCommandLineParams(const QString& params);
-    QString getUniqueFileName(QString& fileName);
+    bool getUniqueFileName(QString& fileName);
     QString getUniqueFolderName(QString& name);
     void cancelPressed();
     void browseToCSVFile(QString fileSavePathName);
@@ -541,4 +621,60 @@ private:
     QString firmwareSite;
     // The next openLog appends to the log file instead of starting it afresh (its copy failed).
     bool keepLogOnReopen = false;
+
+    // --- Monitors, cards and readers in the window; tiles, header, settings page, screenshots ----
+public:
+    // Recounts what is attached, draws the connectivity header, chooses the results source and
+    // refreshes the page on show (updateMenu).
+    void updateConnectedDeviceStatus();
+    void updateMenu();
+    void updateMultipleDeviceWarningDialog(bool show, UINT8_T readers, bool cardInReader,
+                                           UINT8_T olderMonitors, bool cardInMonitor, UINT8_T newestMonitors,
+                                           bool flashDrive);
+    // Reads a card's header (source 1 the first reader, 2 the current monitor's slot) into image
+    // without any box, and its user names; false when the card cannot be read or is not valid.
+    bool getCardAndUserInfo(QuilletBinary& image, int source);
+    QString getBundleVersionsText(Kelm5_BUNDLE_INFO* info);
+    static UINT8_T kelmNumberFromDeviceType(UINT8_T deviceType);
+    void savePreferences();
+    // The maker's web site (setting "Maker Web Site", https), home of the help and firmware pages.
+    QString makerWebSite() const;
+    // The one sound of the screenshots ("qrc:/camera.wav"), made with the first screenshot.
+    QSoundEffect* cameraSound = nullptr;
+
+private:
+    void setDiagnosticsButtonsEnabled(bool enabled);
+    // The status bar text of a device report: 5000 ms, or the operation's text without time-out.
+    void showDeviceStatusText(const QString& text);
+    bool autoUpdateArchiveFits();
+    void handleDeviceReport(UINT16_T unit, bool communicating);
+    QString readBundleTexts(KelmDevice* device);
+    // The menu tiles, the header and the buttons whose mouse and Tab handling the window does.
+    void installMenuEventFilters();
+    void setLanguageOnCurrentMonitor(int code);
+    struct DeviceReport
+    {
+        UINT16_T unit;
+        bool communicating;
+        UINT16_T error;
+    };
+    // A monitor report that arrives while one is handled waits, and is handled after it.
+    bool deviceReportRunning = false;
+    QList<DeviceReport> pendingDeviceReports;
+
+    // Diagnostics memory tools and runs (diagnostics/): a slot (by its SLOT() signature) that needs
+    // the monitor's loader waits for it through awaitLoader; the slot waiting, so that its next pass
+    // is known as such; the image a rewrite writes once the loader is there.
+    using DiagSlot = const char*;
+    bool diagMonitorAttached(DiagSlot slot, bool kelm5Only);
+    bool diagWaiting(DiagSlot slot) const;
+    bool diagStartRefused(DiagSlot slot);
+    bool diagLoaderReady(DiagSlot slot);
+    void diagEndLoaderWait();
+    bool diagEraseSpi(unsigned int start, unsigned int length, const char* firstLine, const QString& label,
+                      const char* successLine, const char* failLine);
+    void diagReadDiagArea();
+    void sendSupportNotice();
+    DiagSlot diagLoaderWaitSlot = nullptr;
+    QByteArray diagRewriteImage;
 };
