@@ -157,6 +157,9 @@ void VxUtilityMainWindow::checkForWebUpdate()
             firmwareDownloadDialog =
                 new FirmwareDownload(nullptr, nullptr, true, Qt::WindowTitleHint | Qt::WindowSystemMenuHint,
                                      &releases, &betas, userFirmwareCheck);
+            // The dialog has no parent (it is a window of its own): it goes with the window.
+            connect(this, &QObject::destroyed, firmwareDownloadDialog,
+                    [dialog = firmwareDownloadDialog] { delete dialog; });
             if (userFirmwareCheck)
                 firmwareDownloadDialog->firmwareUpdateDialogText->setText(
                     tr("These are ALL the firmware versions available.  If you would "

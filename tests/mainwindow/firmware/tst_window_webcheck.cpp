@@ -334,6 +334,11 @@ void TestWindowWebCheck::versionCheck_data()
     QTest::newRow("http installer not linked")
         << QJsonArray{utility("8.0", "d", "http://127.0.0.1/VxUtility.dmg")} << false << 200 << "8.0"
         << QStringList{"There is a new version"} << QStringList{"<A HREF", "http://"};
+    const QString linuxLink = stub.url("/files/VxUtility-8.0.AppImage").toString();
+    QTest::newRow("the Linux installer on the firmware host")
+        << QJsonArray{utility("8.0", "d", stub.url("/files/VxUtility-8.0.dmg").toString(), linuxLink)}
+        << false << 200 << "8.0" << QStringList{"<A HREF=\"" + linuxLink + "\">VxUtility Installer</A>"}
+        << QStringList{"VxUtility-8.0.dmg"};
     QTest::newRow("installer on another host not linked")
         << QJsonArray{utility("8.0", "d", "https://elsewhere.example/VxUtility.dmg")} << false << 200 << "8.0"
         << QStringList{"There is a new version"} << QStringList{"<A HREF", "elsewhere"};
