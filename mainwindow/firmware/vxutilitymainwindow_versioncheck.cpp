@@ -50,7 +50,10 @@ void VxUtilityMainWindow::checkQXUUpdateNow()
     if (busy || kelmUpdate->utilityCheckPending)
         return;
     busy = true;
-    savePreferencesPageOK();
+    // The preferences are stored before the check, as every web check does.
+    QSettings store(QSettings::UserScope, organizationName, applicationName);
+    store.setValue(defaultLanguageKey, firmwareLanguage);
+    store.setValue(QStringLiteral("Upload diagnostic files"), uploadDiagnostics);
     qxuCheckRequested = true;
     kelmUpdate->utilityReply = kelmUpdate->firmwareInfo->getUtilityInfo();
     if (kelmUpdate->utilityReply)

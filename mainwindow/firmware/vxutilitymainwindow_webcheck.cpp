@@ -21,6 +21,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QMessageBox>
+#include <QNetworkReply>
 #include <QProgressBar>
 #include <QSettings>
 #include <QSignalBlocker>
@@ -80,6 +81,7 @@ void VxUtilityMainWindow::checkForWebUpdate()
                                                            Qt::MatchExactly | Qt::MatchCaseSensitive)));
         }
         auto* dialog = new selectLanguageDialog();
+        dialog->languageComboBox->clear();
         dialog->languageComboBox->addItems(languages);
         dialog->languageComboBox->setCurrentIndex(ui->languageComboBox->currentIndex());
         if (Prompt::instance().exec(dialog) == QDialog::Accepted) {
@@ -155,6 +157,9 @@ void VxUtilityMainWindow::checkForWebUpdate()
             firmwareDownloadDialog =
                 new FirmwareDownload(nullptr, nullptr, true, Qt::WindowTitleHint | Qt::WindowSystemMenuHint,
                                      &releases, &betas, userFirmwareCheck);
+            // The dialog has no parent (it is a window of its own): it goes with the window.
+            connect(this, &QObject::destroyed, firmwareDownloadDialog,
+                    [dialog = firmwareDownloadDialog] { delete dialog; });
             if (userFirmwareCheck)
                 firmwareDownloadDialog->firmwareUpdateDialogText->setText(
                     tr("These are ALL the firmware versions available.  If you would "
@@ -249,6 +254,16 @@ void VxUtilityMainWindow::checkKelmFirmwareUpdateInBackground()
     refreshCatalogueOnNextList = true;
     kelmUpdate->firmwareCheckDue = true;
     kelmUpdate->checkForUpdates();
+    if (kelmUpdate->firmwareCheckPending) {
+        // A list that does not arrive leaves the catalogue as it is, and the next check a plain one.
+        connect(
+            kelmUpdate->firmwareInfo, &FirmwareInfoJSON::firmwareInfoReqDone, this,
+            [this](QNetworkReply*, bool ok, QString) {
+                if (!ok)
+                    refreshCatalogueOnNextList = false;
+            },
+            Qt::SingleShotConnection);
+    }
     if (!kelmUpdate->firmwareCheckPending) {
         refreshCatalogueOnNextList = false;
         smartCard.enablePolling(true);

@@ -102,6 +102,8 @@ private slots:
     void choicePageTexts();
     void completionTexts();
     void installButtonsWriteTheDrive();
+    void updateEntryWithOnlyADrive_data();
+    void updateEntryWithOnlyADrive();
 
 private:
     // Puts the fixture archives named into the catalogue folder.
@@ -595,6 +597,36 @@ void TestWindowFlashDrive::installButtonsWriteTheDrive()
                 "213"));
     QVERIFY(!QFile::exists(root + "Velmarix/Firmware/.stale"));
     QVERIFY(QFile::exists(root + "Velmarix/Firmware/kelm5v2bk_app.bin"));
+}
+
+// Update Firmware with only a drive attached writes the drive and shows the completion page; with
+// Shift held the drive's firmware folder is emptied first, sub-folders included.
+void TestWindowFlashDrive::updateEntryWithOnlyADrive_data()
+{
+    QTest::addColumn<bool>("shift");
+    QTest::newRow("plain") << false;
+    QTest::newRow("Shift held") << true;
+}
+
+void TestWindowFlashDrive::updateEntryWithOnlyADrive()
+{
+    QFETCH(bool, shift);
+    catalogue({"kelm5_210.000.7z"});
+    const QString root = drives->add();
+    w->kelmGroup.updateRemovableDriveList();
+    QVERIFY(writeFile(root + "Velmarix/Firmware/old/inner.bin", "older"));
+    w->flashDrivePresent = true;
+    w->currentDevice = nullptr;
+    w->ui->stackedWidget->setCurrentWidget(w->ui->mainMenuPage);
+    QTest::mouseClick(w->ui->pushButtonUpdateFirmware, Qt::LeftButton,
+                      shift ? Qt::ShiftModifier : Qt::NoModifier);
+    QCOMPARE(w->ui->stackedWidget->currentWidget(), w->ui->updateUSBFirmwareCompletePage);
+    QCOMPARE(w->ui->labelUSBUpdateCompleteDescription->text(),
+             QString("<b>Files installed!</b> Your USB flash drive now contains Rower version 210"));
+    QCOMPARE(readAll(root + "Velmarix/Firmware/kelm5_210.000.7z"),
+             readAll(w->kelmUpdate->firmwareFolder + "/kelm5_210.000.7z"));
+    QCOMPARE(QFile::exists(root + "Velmarix/Firmware/old/inner.bin"), !shift);
+    w->flashDrivePresent = false;
 }
 
 QTEST_MAIN(TestWindowFlashDrive)
