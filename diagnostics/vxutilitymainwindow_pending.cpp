@@ -173,9 +173,3 @@ void VxUtilityMainWindow::on_pushButtonFeedbackSend_clicked()
                  << "not available yet";
 }
 
-void VxUtilityMainWindow::on_pushButtonRepairData_clicked()
-{
-    QLOG_DEBUG() << ",UI-DEBUG,"
-                 << "on_pushButtonRepairData_clicked"
-                 << "not available yet";
-}

@@ -247,8 +247,8 @@ void TestWindowFlashDrive::writeRefusesIncompleteImage()
     const auto before = tree(drive);
     LogBookBinary image;
     QVERIFY(w.transferFromFlashDrive(image));
-    // Workouts are never silently replaced by an empty default table.
-    image.logDataAccessTbl.clear();
+    // A logbook without its user records is never written.
+    image.userDynamic.clear();
     image.favorites[0] = 0;
     QVERIFY(!w.transferToFlashDrive(image));
     QCOMPARE(tree(drive), before);
