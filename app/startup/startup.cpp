@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QFont>
 #include <QFontDatabase>
 #include <QSettings>
 #include <QTranslator>
@@ -81,11 +82,17 @@ int loadEmbeddedFonts(const QString& folder, const QStringList& names)
                         << "Unable to open Proxima Nova font" << name;
             continue;
         }
-        if (QFontDatabase::addApplicationFontFromData(font.readAll()) == -1) {
+        const int id = QFontDatabase::addApplicationFontFromData(font.readAll());
+        if (id == -1) {
             QLOG_WARN() << ",SYSTEM,"
                         << "Unable to add Proxima Nova fonts to database" << name;
             continue;
         }
+        // The forms ask for the typeface by the names it had on other systems; without these
+        // substitutions they fall back to a wider default face and cut their texts.
+        const QStringList families = QFontDatabase::applicationFontFamilies(id);
+        for (const char* asked : {"Proxima Nova", "Proxima Nova Rg"})
+            QFont::insertSubstitutions(QString::fromLatin1(asked), families);
         ++added;
     }
     return added;

@@ -75,13 +75,6 @@ void VxUtilityMainWindow::transferFromFileFromPage()
                  << "not available yet";
 }
 
-void VxUtilityMainWindow::on_pushButtonDataViewUploadResults_clicked()
-{
-    QLOG_DEBUG() << ",UI-DEBUG,"
-                 << "on_pushButtonDataViewUploadResults_clicked"
-                 << "not available yet";
-}
-
 void VxUtilityMainWindow::on_pushButtonMakeBackup_clicked()
 {
     QLOG_DEBUG() << ",UI-DEBUG,"
@@ -110,13 +103,6 @@ void VxUtilityMainWindow::on_pushButtonMakeBackupSelectFileOk_clicked()
                  << "not available yet";
 }
 
-void VxUtilityMainWindow::on_pushButtonOnlineLog_clicked()
-{
-    QLOG_DEBUG() << ",UI-DEBUG,"
-                 << "on_pushButtonOnlineLog_clicked"
-                 << "not available yet";
-}
-
 void VxUtilityMainWindow::on_pushButtonRestoreData_clicked()
 {
     QLOG_DEBUG() << ",UI-DEBUG,"
@@ -142,19 +128,5 @@ void VxUtilityMainWindow::on_pushButtonRestoreFromBackupSelectFileOk_clicked()
 {
     QLOG_DEBUG() << ",UI-DEBUG,"
                  << "on_pushButtonRestoreFromBackupSelectFileOk_clicked"
-                 << "not available yet";
-}
-
-void VxUtilityMainWindow::on_pushButtonVxLogoHeader_clicked()
-{
-    QLOG_DEBUG() << ",UI-DEBUG,"
-                 << "on_pushButtonVxLogoHeader_clicked"
-                 << "not available yet";
-}
-
-void VxUtilityMainWindow::on_readSPIDataLog_clicked()
-{
-    QLOG_DEBUG() << ",UI-DEBUG,"
-                 << "on_readSPIDataLog_clicked"
                  << "not available yet";
 }

@@ -14,6 +14,7 @@
 #include "logbookconfig.h"
 #include "logbookstorejson.h"
 #include "logupload.h"
+#include "multipledevicewarningdialog.h"
 #include "prompt.h"
 #include "vxutilitymainwindowform.h"
 #include "webupdate.h"
@@ -109,7 +110,7 @@ VxUtilityMainWindow::VxUtilityMainWindow(QWidget* parent, QString firmwareBaseUr
     kelmUpdate = new KelmUpdate(nullptr, nullptr, KelmUpdateForm::from(ui));
     kelmUpdate->firmwareBaseUrl = firmwareSite;
 
-    ui->lineEditOptFirmwarePassword->setText(settings->value(QStringLiteral("Firmware Password")).toString());
+    takeFirmwarePasswordFromSettings();
 
     statusProgressBar = new QProgressBar(statusBar());
     statusBar()->addWidget(statusProgressBar, 1);
@@ -130,6 +131,7 @@ VxUtilityMainWindow::VxUtilityMainWindow(QWidget* parent, QString firmwareBaseUr
     ui->deleteDateEditBox->setDate(Clock::now().date());
 
     initPreferencesPage();
+    installMenuEventFilters();
 
     makeConnections();
     QTimer::singleShot(Durations::get(QStringLiteral("MainWindow/enableCallbacks"), 3000), this,
@@ -161,6 +163,7 @@ VxUtilityMainWindow::~VxUtilityMainWindow()
     delete spreadsheetViewer;
     delete settings;
     delete binaryFileData;
+    delete multipleDeviceDialog;
     delete ui;
 }
 

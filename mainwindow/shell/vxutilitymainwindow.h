@@ -31,11 +31,13 @@ class QNetworkReply;
 class QProgressBar;
 class QSettings;
 class QShortcut;
+class QSoundEffect;
 class QThread;
 class QTimer;
 class Quillet;
 class WorkoutViewer;
 class logbookStoreJSON;
+struct Kelm5_BUNDLE_INFO;
 namespace Ui {
 class VxUtilityMainWindow;
 }
@@ -216,6 +218,86 @@ public:
     QSharedPointer<QsLogging::Destination> logFileDestination;
     QString kelm5RestoreFile;
 
+    // --- Firmware update by cable, machine conversion and factory reset (mainwindow/firmware) -----
+    // The root of the flash drive to write to ("/media/.../KEY/"): the first drive of the group's list,
+    // and only when it is the absolute mount point of a removable drive; empty otherwise. Every
+    // recursive delete or write on a drive goes through it.
+    QString flashDriveRoot() const;
+    bool validateArchiveFile(QString& path, KelmDevice* device);
+    // Checks and expands a catalogue archive and starts the update run; false when no run started.
+    bool programFromLocalArchive(QString& path, bool showErrors, bool unused);
+    void setKelmBetaUpdateVersionText(Kelm_FILE_VERSION* release, Kelm_FILE_VERSION* beta);
+    void setKelmUpdateVersionText(Kelm_FILE_VERSION* release);
+    bool getKelm5LocalVersionInfo(UINT8_T deviceType, unsigned int& combined, unsigned int& major,
+                                  unsigned int& minor, QString& fileName, QString& versionText, bool beta);
+    bool isFirmwareAvailable(UINT8_T deviceType);
+    void showCallout(QString text, bool show);
+    void enableQuilletFunctions(bool enable);
+    void uploadLogBookRepairFiles();
+    // Flash-drive firmware (built with the flash-drive pages), called by the update entry.
+    bool isUSBCurrentRevision(bool& includeBeta, bool* betaAvailable);
+    void setUSBUpdateVersionText();
+    void setUSBUpdateCompleteVersionText();
+    bool checkKelm5FirmwarePackages(QString folder);
+    // An update run started by programFromLocalArchive whose end has not been handled yet.
+    bool updateRunOpen = false;
+    // The force flags as they were before a conversion set them (the command line's), put back when
+    // the conversion's run ends or the conversion cannot go on.
+    bool conversionForceFlagsSaved = false;
+    bool savedForceSkiFirmware = false;
+    bool savedForceRowFirmware = false;
+    bool savedForceBikeFirmware = false;
+    void saveForceFlagsForConversion();
+    void restoreForceFlagsAfterConversion();
+    // True while a factory reset command runs on its worker.
+    bool factoryResetRunning = false;
+    // The newest local record of a device type and channel that names an archive, or null.
+    Kelm_FILE_VERSION* catalogueRecord(UINT8_T deviceType, bool beta);
+    // The web catalogue's records for the monitor with the pages' filters.
+    QList<Kelm_FILE_VERSION*> webFirmwareRecords(const KelmDevice* device) const;
+    // Runs the version selection dialog over list; accepted tells whether the user accepted it.
+    Kelm_FILE_VERSION* chooseFirmwareVersion(QList<Kelm_FILE_VERSION*>* list, bool* accepted);
+    void decideMonitorFirmwarePage();
+    bool installCatalogueFirmware(bool beta);
+    void maintainMonitorTile(bool newestTile);
+    // setErgModelType as soon as the current monitor runs its application again (after a run).
+    void setErgModelTypeOnceRunning(UINT8_T modelType, bool bike);
+
+    // --- Firmware web check, optional firmware and firmware on a flash drive (mainwindow/firmware) --
+    void deleteFirmwareFilesNotInList(QString folder, QList<QString>* keep);
+    void filterIfLocalArchiveExists(QString folder, QList<QString>* list);
+    bool getUSBVersionInfo(QString deviceName, unsigned int& combined, unsigned int& major,
+                           unsigned int& build, QString& text);
+    bool getKelm5BundleInfo(QString family, QString folder, Kelm5_BUNDLE_INFO& info);
+    bool checkKelm5FirmwareFiles(QString folder, Kelm5_BUNDLE_INFO* info);
+    // The checks of one image file's bytes against its bundle entry; fills the record when they pass.
+    bool checkKelm5ImageBytes(struct Kelm5_IMAGE_INFO* image, const QByteArray& bytes);
+    // Checks a dropped image file for `device` (filling missing CRCs in the file), builds a one-image
+    // bundle header for it in header1 or header2 (by the monitor's layout) and its record in info. The
+    // record holds its own copy of the image bytes, so info outlives the next call.
+    bool validateBinaryFile(QString& path, KelmDevice* device, struct Kelm5_AHDR_BUNDLE_STRUCT_T* header1,
+                            struct Kelm5V2_AHDR_BUNDLE_STRUCT_T* header2, Kelm5_BUNDLE_INFO* info);
+    // Expands a catalogue archive in memory and checks its bundle and every image CRC.
+    bool checkKelm5ArchiveInMemory(const QString& archivePath);
+    // The install buttons of the drive's release-or-beta page.
+    void installFirmwareOnFlashDrive(bool beta);
+    // Versions per machine group in one sentence, from the present families (device type code to text).
+    QString versionsByGroup(const QHash<UINT8_T, QString>& present) const;
+    // The optional-firmware password: kept in the system keyring, or for this run only where no
+    // keyring answers; never in the settings file.
+    QString firmwarePassword();
+    void storeFirmwarePassword(const QString& password);
+    // Moves a password an earlier version kept in the settings file into the keyring (construction).
+    void takeFirmwarePasswordFromSettings();
+    class O0KeychainStore* passwordStore();
+    class O0KeychainStore* firmwarePasswordStore = nullptr;
+    // A language list the user declined in the language dialog: not offered again in this run.
+    QStringList declinedFirmwareLanguages;
+    // Set by the background check: the next firmware list fetches every archive it offers again.
+    bool refreshCatalogueOnNextList = false;
+    // Starts the downloads of webFirmwareFiles (asking first in an interactive check); true when
+    // one started.
+    bool startFirmwareDownloads();
     // --- Results sources: memory cards, flash drives and the Kelm5 log memory ------------------
     bool transferFromKelm3(QuilletBinary& image, unsigned char headerOnly);
     bool transferFromSmartCard(QuilletBinary& image, unsigned char headerOnly);
@@ -314,7 +396,7 @@ public slots:
     void kelmDeviceStatusUpdate(UINT16_T unit, bool communicating, UINT16_T error);
     void writeSettings();
     void handleCommandLineParams(const QString& params);
-    QString getUniqueFileName(QString& fileName);
+    bool getUniqueFileName(QString& fileName);
     QString getUniqueFolderName(QString& name);
     void cancelPressed();
     void browseToCSVFile(QString fileSavePathName);
@@ -548,4 +630,60 @@ private:
     QString firmwareSite;
     // The next openLog appends to the log file instead of starting it afresh (its copy failed).
     bool keepLogOnReopen = false;
+
+    // --- Monitors, cards and readers in the window; tiles, header, settings page, screenshots ----
+public:
+    // Recounts what is attached, draws the connectivity header, chooses the results source and
+    // refreshes the page on show (updateMenu).
+    void updateConnectedDeviceStatus();
+    void updateMenu();
+    void updateMultipleDeviceWarningDialog(bool show, UINT8_T readers, bool cardInReader,
+                                           UINT8_T olderMonitors, bool cardInMonitor, UINT8_T newestMonitors,
+                                           bool flashDrive);
+    // Reads a card's header (source 1 the first reader, 2 the current monitor's slot) into image
+    // without any box, and its user names; false when the card cannot be read or is not valid.
+    bool getCardAndUserInfo(QuilletBinary& image, int source);
+    QString getBundleVersionsText(Kelm5_BUNDLE_INFO* info);
+    static UINT8_T kelmNumberFromDeviceType(UINT8_T deviceType);
+    void savePreferences();
+    // The maker's web site (setting "Maker Web Site", https), home of the help and firmware pages.
+    QString makerWebSite() const;
+    // The one sound of the screenshots ("qrc:/camera.wav"), made with the first screenshot.
+    QSoundEffect* cameraSound = nullptr;
+
+private:
+    void setDiagnosticsButtonsEnabled(bool enabled);
+    // The status bar text of a device report: 5000 ms, or the operation's text without time-out.
+    void showDeviceStatusText(const QString& text);
+    bool autoUpdateArchiveFits();
+    void handleDeviceReport(UINT16_T unit, bool communicating);
+    QString readBundleTexts(KelmDevice* device);
+    // The menu tiles, the header and the buttons whose mouse and Tab handling the window does.
+    void installMenuEventFilters();
+    void setLanguageOnCurrentMonitor(int code);
+    struct DeviceReport
+    {
+        UINT16_T unit;
+        bool communicating;
+        UINT16_T error;
+    };
+    // A monitor report that arrives while one is handled waits, and is handled after it.
+    bool deviceReportRunning = false;
+    QList<DeviceReport> pendingDeviceReports;
+
+    // Diagnostics memory tools and runs (diagnostics/): a slot (by its SLOT() signature) that needs
+    // the monitor's loader waits for it through awaitLoader; the slot waiting, so that its next pass
+    // is known as such; the image a rewrite writes once the loader is there.
+    using DiagSlot = const char*;
+    bool diagMonitorAttached(DiagSlot slot, bool kelm5Only);
+    bool diagWaiting(DiagSlot slot) const;
+    bool diagStartRefused(DiagSlot slot);
+    bool diagLoaderReady(DiagSlot slot);
+    void diagEndLoaderWait();
+    bool diagEraseSpi(unsigned int start, unsigned int length, const char* firstLine, const QString& label,
+                      const char* successLine, const char* failLine);
+    void diagReadDiagArea();
+    void sendSupportNotice();
+    DiagSlot diagLoaderWaitSlot = nullptr;
+    QByteArray diagRewriteImage;
 };

@@ -4,9 +4,3 @@
 #include "QsLog.h"
 #include "vxutilitymainwindow.h"
 
-void VxUtilityMainWindow::updateFlashDrive()
-{
-    QLOG_DEBUG() << ",UI-DEBUG,"
-                 << "updateFlashDrive"
-                 << "not available yet";
-}

@@ -3,6 +3,9 @@
 #include "startup.h"
 
 #include <QDir>
+#include <QFile>
+#include <QFontDatabase>
+#include <QFontInfo>
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -51,6 +54,21 @@ private slots:
                 got << line.section(QStringLiteral(",SYSTEM, "), 1);
         }
         QCOMPARE(got, warnings);
+    }
+
+    // The forms name the typeface "Proxima Nova Rg" and "Proxima Nova"; once the embedded files
+    // are loaded both names resolve to the family those files hold, not to the wider default face.
+    void formFontNamesResolveToEmbeddedFace()
+    {
+        const QString fonts = QStringLiteral(":/fonts/Resources/ProximaNova/Proxima Nova/");
+        QCOMPARE(Startup::loadEmbeddedFonts(fonts, {QStringLiteral("ProximaNova-Reg.otf")}), 1);
+        QFile file(fonts + QStringLiteral("ProximaNova-Reg.otf"));
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const QStringList embedded =
+            QFontDatabase::applicationFontFamilies(QFontDatabase::addApplicationFontFromData(file.readAll()));
+        QVERIFY(!embedded.isEmpty());
+        for (const char* asked : {"Proxima Nova Rg", "Proxima Nova"})
+            QCOMPARE(QFontInfo(QFont(QString::fromLatin1(asked), 16)).family(), embedded.first());
     }
 
     void logFolder_data()

@@ -5,6 +5,8 @@
 
 #include "windowscreenshot.h"
 
+#include "startup.h"
+
 #include "vxutilitymainwindow.h"
 #include "vxutilitymainwindowform.h"
 
@@ -44,6 +46,10 @@ int main(int argc, char** argv)
     const QStringList args = app.arguments();
     const QString folder = args.value(1, QStringLiteral("."));
     QDir().mkpath(folder);
+    // The same typeface the program embeds, so the pictures show what a user sees.
+    Startup::loadEmbeddedFonts(
+        QStringLiteral(":/fonts/Resources/ProximaNova/Proxima Nova/"),
+        {QStringLiteral("ProximaNova-Reg.otf"), QStringLiteral("ProximaNova-Sbold.otf")});
 
     VxUtilityMainWindow window(nullptr, QStringLiteral("https://127.0.0.1:1/files/"));
     window.readSettings();

@@ -46,6 +46,7 @@ bool Monitor::restart(int modeSwitch)
     std::lock_guard<std::mutex> lock(m_mutex);
     const Return how = m_nextReturn != Return::Normal ? m_nextReturn : m_everyReturn;
     m_nextReturn = Return::Normal;
+    ++m_restarts;
     switch (how) {
     case Return::Never:
         return false;

@@ -45,6 +45,18 @@ bool newestUnit(uint32_t address, uint32_t* start, uint32_t* size)
         *start = address & ~(*size - 1);
         return true;
     }
+    // The external flash of the third hardware version (64 KiB units) and the internal flash
+    // of the fourth (8 KiB units), which hold their bundle and update-information structure.
+    if (address >= 0x90000000u && address < 0x91000000u) {
+        *size = 0x10000u;
+        *start = address & ~(*size - 1);
+        return true;
+    }
+    if (address >= 0x10000000u && address < 0x10200000u) {
+        *size = 0x2000u;
+        *start = address & ~(*size - 1);
+        return true;
+    }
     return false;
 }
 

@@ -182,6 +182,11 @@ public:
     // Replies held back by LateReply; the bus delivers them once the host gave up waiting.
     std::vector<std::vector<uint8_t>> takeLateReplies();
 
+    // The newest generation's self-programming (simkelm5selfprogram.cpp): how many restarts the
+    // monitor has made, and the application's version string once it has programmed itself.
+    int restarts() const;
+    void setFirmwareVersion(const std::string& version);
+
 private:
     Fault takeFault();
     std::vector<uint8_t> csafe(const uint8_t* frame, size_t length, Fault fault);
@@ -214,6 +219,7 @@ private:
     std::vector<std::vector<uint8_t>> m_lastReports;
     std::vector<std::vector<uint8_t>> m_late;
     int m_exchanges = 0;
+    int m_restarts = 0;
 };
 
 // The field bytes of every logged CSAFE command id sent in wrapper, in order (simidentity.cpp).

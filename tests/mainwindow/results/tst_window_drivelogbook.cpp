@@ -505,4 +505,4 @@ void TestWindowFlashDrive::ownerText()
 }
 
 QTEST_MAIN(TestWindowFlashDrive)
-#include "tst_window_flashdrive.moc"
+#include "tst_window_drivelogbook.moc"
