@@ -4,4 +4,3 @@
 
 #include "QsLog.h"
 #include "vxutilitymainwindow.h"
-
