@@ -82,7 +82,7 @@ bool VxUtilityMainWindow::copyFile(const QString& source, const QString& destina
     if (!in.open(QIODevice::ReadOnly))
         return false;
     const QByteArray content = in.readAll();
-    if (in.error() != QFileDevice::NoError || content.size() != in.size())
+    if (in.error() != QFileDevice::NoError)
         return false;
     QDir().mkpath(to.absolutePath());
     QSaveFile out(destination);

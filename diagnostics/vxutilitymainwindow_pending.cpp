@@ -4,10 +4,3 @@
 
 #include "QsLog.h"
 #include "vxutilitymainwindow.h"
-
-void VxUtilityMainWindow::on_pushButtonRepairData_clicked()
-{
-    QLOG_DEBUG() << ",UI-DEBUG,"
-                 << "on_pushButtonRepairData_clicked"
-                 << "not available yet";
-}

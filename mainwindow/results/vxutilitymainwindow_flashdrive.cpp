@@ -136,10 +136,10 @@ bool VxUtilityMainWindow::transferToFlashDrive(LogBookBinary& image)
     const QString drive = flashDrivePath();
     if (drive.isEmpty())
         return false;
-    // The files that hold the user's workouts and records are never put back from defaults: an
-    // image without them is not written at all, so no logbook is silently replaced.
-    const QByteArray* essential[] = {&image.deviceLogInfo, &image.logDataAccessTbl, &image.logDataStorage,
-                                     &image.userDynamic, &image.userStatic};
+    // An image without its header or its user records was never read or built whole: it is not
+    // written at all, so no logbook is silently replaced by defaults. (An empty access table or
+    // record region is what a logbook without workouts has; those take their erased defaults.)
+    const QByteArray* essential[] = {&image.deviceLogInfo, &image.userDynamic, &image.userStatic};
     for (const QByteArray* data : essential) {
         if (data->isEmpty()) {
             QLOG_DEBUG() << ",UI-DEBUG,"

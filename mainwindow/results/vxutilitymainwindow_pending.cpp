@@ -54,27 +54,6 @@ void VxUtilityMainWindow::moveUserCommand()
                  << "not available yet";
 }
 
-void VxUtilityMainWindow::deleteWorkoutDataCommand()
-{
-    QLOG_DEBUG() << ",UI-DEBUG,"
-                 << "deleteWorkoutDataCommand"
-                 << "not available yet";
-}
-
-void VxUtilityMainWindow::deleteAllWorkoutsRadioPressed()
-{
-    QLOG_DEBUG() << ",UI-DEBUG,"
-                 << "deleteAllWorkoutsRadioPressed"
-                 << "not available yet";
-}
-
-void VxUtilityMainWindow::deleteAllWorkoutsBeforeDateRadioPressed()
-{
-    QLOG_DEBUG() << ",UI-DEBUG,"
-                 << "deleteAllWorkoutsBeforeDateRadioPressed"
-                 << "not available yet";
-}
-
 void VxUtilityMainWindow::moveUserCancelPressed()
 {
     QLOG_DEBUG() << ",UI-DEBUG,"
@@ -93,41 +72,6 @@ void VxUtilityMainWindow::transferFromFileFromPage()
 {
     QLOG_DEBUG() << ",UI-DEBUG,"
                  << "transferFromFileFromPage"
-                 << "not available yet";
-}
-
-void VxUtilityMainWindow::on_deleteAllWorkoutsBeforeDateRadioButton_clicked()
-{
-    QLOG_DEBUG() << ",UI-DEBUG,"
-                 << "on_deleteAllWorkoutsBeforeDateRadioButton_clicked"
-                 << "not available yet";
-}
-
-void VxUtilityMainWindow::on_deleteAllWorkoutsRadioButton_clicked()
-{
-    QLOG_DEBUG() << ",UI-DEBUG,"
-                 << "on_deleteAllWorkoutsRadioButton_clicked"
-                 << "not available yet";
-}
-
-void VxUtilityMainWindow::on_pushButtonDeleteResults_clicked()
-{
-    QLOG_DEBUG() << ",UI-DEBUG,"
-                 << "on_pushButtonDeleteResults_clicked"
-                 << "not available yet";
-}
-
-void VxUtilityMainWindow::on_pushButtonDeleteWorkoutsBack_clicked()
-{
-    QLOG_DEBUG() << ",UI-DEBUG,"
-                 << "on_pushButtonDeleteWorkoutsBack_clicked"
-                 << "not available yet";
-}
-
-void VxUtilityMainWindow::on_pushButtonDeleteWorkoutsOk_clicked()
-{
-    QLOG_DEBUG() << ",UI-DEBUG,"
-                 << "on_pushButtonDeleteWorkoutsOk_clicked"
                  << "not available yet";
 }
 
@@ -156,20 +100,6 @@ void VxUtilityMainWindow::on_pushButtonMakeBackupSelectFileOk_clicked()
 {
     QLOG_DEBUG() << ",UI-DEBUG,"
                  << "on_pushButtonMakeBackupSelectFileOk_clicked"
-                 << "not available yet";
-}
-
-void VxUtilityMainWindow::on_pushButtonManageResults_clicked()
-{
-    QLOG_DEBUG() << ",UI-DEBUG,"
-                 << "on_pushButtonManageResults_clicked"
-                 << "not available yet";
-}
-
-void VxUtilityMainWindow::on_pushButtonManageResultsMenuPageBack_clicked()
-{
-    QLOG_DEBUG() << ",UI-DEBUG,"
-                 << "on_pushButtonManageResultsMenuPageBack_clicked"
                  << "not available yet";
 }
 

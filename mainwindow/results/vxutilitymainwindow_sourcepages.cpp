@@ -301,3 +301,15 @@ void VxUtilityMainWindow::on_pushButtonDataViewerPrint_clicked()
     if (workoutViewer)
         workoutViewer->printWorkouts();
 }
+
+void VxUtilityMainWindow::on_pushButtonDataViewUploadResults_clicked()
+{
+    if (workoutViewer)
+        workoutViewer->onUploadWorkouts();
+}
+
+void VxUtilityMainWindow::on_pushButtonOnlineLog_clicked()
+{
+    if (workoutViewer)
+        workoutViewer->onOnlineLog();
+}

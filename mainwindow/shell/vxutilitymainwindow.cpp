@@ -18,6 +18,7 @@
 #include "prompt.h"
 #include "vxutilitymainwindowform.h"
 #include "webupdate.h"
+#include "workoutviewer.h"
 
 #include <QApplication>
 #include <QDir>
@@ -164,6 +165,7 @@ VxUtilityMainWindow::~VxUtilityMainWindow()
     delete settings;
     delete binaryFileData;
     delete multipleDeviceDialog;
+    delete workoutViewer; // made by the first upload run, kept until the window goes
     delete ui;
 }
 

@@ -367,6 +367,15 @@ public:
     TransferSourceEnum cardSource() const;
     void storeOpenInExternalViewer(bool checked);
     void showReturnPage();
+    // The manage-results menu's source choice and the deletion's steps.
+    void readySourcePage();
+    bool chooseManagedSource();
+    int workoutsInRange(Quillet* model, int user) const;
+    void deleteInRange(Quillet* model, int user);
+    bool confirmDeletion(const QString& name, int count);
+    void deleteFromKelm5();
+    void deleteFromFlashDrive();
+    void deleteFromCard();
     // Whether the last new-drive set-up (initLogBookFilesOnFlashDriveForUser) succeeded.
     bool lastDriveSetUpOk = false;
     // When the loader-mode re-entry of the pending operation started (bounds its passes).

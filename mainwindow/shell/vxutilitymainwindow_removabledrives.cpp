@@ -5,6 +5,7 @@
 #include "QsLog.h"
 #include "apppaths.h"
 #include "driveinfo.h"
+#include "durations.h"
 #include "prompt.h"
 #include "volumesource.h"
 #include "vxutilitymainwindow.h"
@@ -13,6 +14,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QStatusBar>
+#include <QTimer>
 
 namespace {
 
@@ -89,6 +91,7 @@ void VxUtilityMainWindow::removableDriveCandidateStatusUpdate(bool gained, QStri
             ui->stackedWidget->setCurrentWidget(ui->updateUSBFirmwareEnterUserNamePage);
             ui->logbookUserNameEdit->setFocus(Qt::OtherFocusReason);
             flashDrivePresent = true;
+            updateConnectedDeviceStatus();
         } else {
             Prompt::information(this, AppPaths::programTitle(),
                                 tr("A USB drive was detected but it is not the correct format.<br>") +
@@ -101,6 +104,7 @@ void VxUtilityMainWindow::removableDriveCandidateStatusUpdate(bool gained, QStri
         (!foreignUsbDeviceName.isEmpty() && volumePath != flashDriveMountPath))
         return;
     flashDrivePresent = false;
+    updateConnectedDeviceStatus();
     ui->stackedWidget->setCurrentWidget(returnPage ? returnPage : ui->mainMenuPage);
 }
 
@@ -125,6 +129,7 @@ void VxUtilityMainWindow::on_pushButtonEnterUSBUserNameOk_clicked()
 void VxUtilityMainWindow::on_pushButtonEnterUSBUserNameBack_clicked()
 {
     flashDrivePresent = false;
+    updateConnectedDeviceStatus();
     ui->stackedWidget->setCurrentWidget(returnPage ? returnPage : ui->mainMenuPage);
     returnPage = nullptr;
 }
@@ -145,6 +150,7 @@ void VxUtilityMainWindow::removableDriveStatusUpdate(UINT16_T count)
         flashDrivePresent = false;
     } else {
         flashDrivePresent = true;
+        updateConnectedDeviceStatus();
         if (count > 1) {
             QLOG_DEBUG() << ",UI-DEBUG,"
                          << "Multiple USB Flash Drives connected";
@@ -160,11 +166,31 @@ void VxUtilityMainWindow::removableDriveStatusUpdate(UINT16_T count)
         if (velmarixFirmwareFolderEmpty()) {
             QLOG_DEBUG() << ",UI-DEBUG,"
                          << "No firmware files on USB Flash Drive";
+        } else if (!drive.isEmpty() &&
+                   !checkKelm5FirmwarePackages(drive + QStringLiteral("Velmarix/Firmware/"))) {
+            // A corrupted firmware folder is emptied and written again from the local catalogue.
+            removeFilesInDir(drive + QStringLiteral("Velmarix/Firmware/"));
+            bool releaseOnly = false;
+            bool betaAvailable = false;
+            isUSBCurrentRevision(releaseOnly, &betaAvailable);
+            if (!usbFirmwareFiles.isEmpty()) {
+                QTimer::singleShot(Durations::get(QStringLiteral("Flash drive firmware repair"), 1000), this,
+                                   &VxUtilityMainWindow::updateFlashDrive);
+                QLOG_DEBUG() << ",UI-INFO,"
+                             << "**USB drive corrupted - attempting a repair";
+                const QString text =
+                    tr("ERROR: Corrupted firmware files on USB Flash Drive.  Attempting a repair...");
+                statusBar()->showMessage(text, 5000);
+                QLOG_DEBUG() << ",UI-DEBUG," << text;
+                saveAppDiagFile();
+                return;
+            }
         }
         QString owner;
         if (getUSBUserInfo(usbLogBookImage, owner))
             status = owner;
     }
+    updateConnectedDeviceStatus();
     if (!operationInProgress)
         statusBar()->showMessage(status, 5000);
 }

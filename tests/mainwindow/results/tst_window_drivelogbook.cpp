@@ -3,6 +3,8 @@
 // drive probe reads a recorded lsblk report.
 
 #include "driveinfo.h"
+#include "durations.h"
+#include "kelmupdate.h"
 #include "logbook.h"
 #include "quillet.h"
 #include "resultsrig.h"
@@ -76,6 +78,7 @@ private slots:
     void repairDeclined();
     void ownerText_data();
     void ownerText();
+    void corruptedFirmwareFolderRewritten();
 
 private:
     // A drive folder listed as a mounted vfat volume, with a logbook from the given case folder.
@@ -91,6 +94,7 @@ private:
 void TestWindowFlashDrive::initTestCase()
 {
     m_prompt = new ScriptedPrompt;
+    Durations::setScale(0.05);
     VolumeSource::install(&m_volumes);
     QProcess python;
     python.start(
@@ -247,8 +251,8 @@ void TestWindowFlashDrive::writeRefusesIncompleteImage()
     const auto before = tree(drive);
     LogBookBinary image;
     QVERIFY(w.transferFromFlashDrive(image));
-    // Workouts are never silently replaced by an empty default table.
-    image.logDataAccessTbl.clear();
+    // A logbook without its user records is never written.
+    image.userDynamic.clear();
     image.favorites[0] = 0;
     QVERIFY(!w.transferToFlashDrive(image));
     QCOMPARE(tree(drive), before);
@@ -502,6 +506,40 @@ void TestWindowFlashDrive::ownerText()
     w.kelmGroup.updateRemovableDriveList();
     QVERIFY(w.flashDrivePresent);
     QCOMPARE(w.statusBar()->currentMessage(), status);
+}
+
+void TestWindowFlashDrive::corruptedFirmwareFolderRewritten()
+{
+    QTemporaryDir archives;
+    QProcess python;
+    python.start("/usr/bin/python3",
+                 {QStringLiteral(ZUREVID_SOURCE_DIR "/tests/mainwindow/firmware/make_drive_firmware.py"),
+                  archives.path(), "kelm5:210:0"});
+    QVERIFY(python.waitForFinished(120000));
+    QCOMPARE(python.exitCode(), 0);
+    const QString drive = makeDrive("stick", defaults());
+    QDir().mkpath(drive + "Velmarix/Firmware");
+    QFile junk(drive + "Velmarix/Firmware/kelm5_bundle.bin");
+    QVERIFY(junk.open(QIODevice::WriteOnly));
+    junk.write(QByteArray(1664, '\x5A'));
+    junk.close();
+    ResultsRig rig;
+    VxUtilityMainWindow& w = *rig.window;
+    QDir().mkpath(w.kelmUpdate->firmwareFolder);
+    QVERIFY(QFile::copy(archives.filePath("kelm5_210.000.7z"),
+                        w.kelmUpdate->firmwareFolder + "/kelm5_210.000.7z"));
+    w.kelmGroup.updateRemovableDriveList();
+    QCOMPARE(w.statusBar()->currentMessage(),
+             QString("ERROR: Corrupted firmware files on USB Flash Drive.  Attempting a repair..."));
+    // Written again from the catalogue a moment later: the archive's files, checked by their CRCs.
+    const QString expanded = archives.filePath("kelm5_210.000");
+    const QStringList files = QDir(expanded).entryList(QDir::Files);
+    QVERIFY(files.contains("kelm5_bundle.bin"));
+    QTRY_VERIFY_WITH_TIMEOUT(readFile(drive + "Velmarix/Firmware/kelm5_bundle.bin") ==
+                                 readFile(expanded + "/kelm5_bundle.bin"),
+                             30000);
+    for (const QString& name : files)
+        QCOMPARE(readFile(drive + "Velmarix/Firmware/" + name), readFile(expanded + "/" + name));
 }
 
 QTEST_MAIN(TestWindowFlashDrive)

@@ -64,6 +64,8 @@ private slots:
     void csvPathRefusedEndsEarly();
     void rankingIdOnDrive();
     void rankingIdOnCard();
+    void deleteAllOnDriveAfterBackup();
+    void deletionRefusedForSwappedCard();
 
 private:
     QJsonObject expected() const;
@@ -285,6 +287,82 @@ void TestWindowTransfer::rankingIdOnCard()
     w.updateRankingID(&users);
     QVERIFY(pcscd.card(0) == other);
     QCOMPARE(w.statusBar()->currentMessage(), QString("Failed to update the ranking info on the Quillet"));
+}
+
+void TestWindowTransfer::deleteAllOnDriveAfterBackup()
+{
+    QTemporaryDir drive;
+    QTemporaryDir documents;
+    QDir().mkpath(drive.filePath("Velmarix/LogBook"));
+    for (const QString& name : QDir(fixtures.filePath("logbook")).entryList(QDir::Files))
+        QFile::copy(fixtures.filePath("logbook/" + name), drive.filePath("Velmarix/LogBook/" + name));
+    MountedVolume volume;
+    volume.rootPath = drive.path();
+    volume.fileSystemType = "vfat";
+    volumes.volumes << volume;
+    ResultsRig rig;
+    VxUtilityMainWindow& w = *rig.window;
+    w.csvUsbPath = documents.filePath("LogBook.csv");
+    w.kelmGroup.updateRemovableDriveList();
+    w.monitorPresent = w.cardReaderPresent = false;
+    QVERIFY(w.flashDrivePresent);
+    QVERIFY(w.transferFromFlashDrive(w.usbLogBookImage));
+    w.transferSource = TransferSourceFlashDrive;
+    QVERIFY(w.validateAndFixKelm5Data(w.usbLogBookImage));
+    const int before = w.usbLogBookImage.logBook->getWorkoutCount(0);
+    QVERIFY(before > 0);
+    QMap<QString, QByteArray> original;
+    for (const QString& name : QDir(drive.filePath("Velmarix/LogBook")).entryList(QDir::Files))
+        original.insert(name, readFile(drive.filePath("Velmarix/LogBook/" + name)));
+    w.ui->pushButtonManageResults->click();
+    QCOMPARE(w.ui->stackedWidget->currentWidget(), w.ui->manageResultsPage);
+    w.ui->pushButtonDeleteResults->click();
+    QCOMPARE(w.ui->stackedWidget->currentWidget(), w.ui->deleteWorkoutsSelectRangePage);
+    QCOMPARE(w.ui->deleteWorkoutsUserComboBox->count(), 1);
+    w.ui->deleteAllWorkoutsRadioButton->setChecked(true);
+    prompt.messages.clear();
+    prompt.answer(QMessageBox::Yes);
+    prompt.answer(QMessageBox::Ok);
+    w.ui->pushButtonDeleteWorkoutsOk->click();
+    QCOMPARE(prompt.messages.first().text,
+             QString("Are you sure you wish to delete %1's workouts?  %2 workouts will be deleted.")
+                 .arg(w.usbLogBookImage.logBook->staticInfo[0].name)
+                 .arg(before));
+    QCOMPARE(prompt.messages.first().defaultButton, QMessageBox::No);
+    QVERIFY2(prompt.messageTexts().last() == "Done deleting the workouts.",
+             qPrintable(w.statusBar()->currentMessage()));
+    QCOMPARE(w.ui->stackedWidget->currentWidget(), w.ui->mainMenuPage);
+    // The backup holds the drive's logbook as it was.
+    for (auto it = original.cbegin(); it != original.cend(); ++it)
+        QCOMPARE(readFile(documents.filePath("LogBook Backup0000/" + it.key())), it.value());
+    LogBookBinary again;
+    QVERIFY(w.transferFromFlashDrive(again));
+    QVERIFY(w.validateAndFixKelm5Data(again));
+    QCOMPARE(int(again.logBook->getWorkoutCount(0)), 0);
+}
+
+void TestWindowTransfer::deletionRefusedForSwappedCard()
+{
+    ResultsRig rig;
+    VxUtilityMainWindow& w = *rig.window;
+    w.smartCard.enablePolling(false);
+    w.smartCard.checkSmartCardStatus();
+    w.cardReaderPresent = w.cardInReader = true;
+    w.monitorPresent = w.flashDrivePresent = false;
+    w.ui->pushButtonManageResults->click();
+    w.ui->pushButtonDeleteResults->click();
+    QCOMPARE(w.ui->deleteWorkoutsUserComboBox->count(), 3);
+    w.ui->deleteWorkoutsUserComboBox->setCurrentIndex(1);
+    // Another card in the reader before Ok.
+    const QByteArray other = readFile(fixtures.filePath("slot2card.bin"));
+    QVERIFY(pcscd.insertCard(0, other));
+    w.smartCard.checkSmartCardStatus();
+    prompt.messages.clear();
+    prompt.answer(QMessageBox::Yes);
+    w.ui->pushButtonDeleteWorkoutsOk->click();
+    QVERIFY(pcscd.card(0) == other);
+    for (const QString& text : prompt.messageTexts())
+        QVERIFY(!text.startsWith("Are you sure"));
 }
 
 QTEST_MAIN(TestWindowTransfer)
