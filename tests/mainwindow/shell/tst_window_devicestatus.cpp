@@ -629,6 +629,17 @@ void TestWindowDeviceStatus::warningIconsFollowDevices()
     QCOMPARE(w->ui->labelConnectivityText->text(),
              QString("<font color=red>Multiple devices connected.</font>"));
     w->operationInProgress = false;
+
+    // The Kelm4 goes; its object stays listed after the Kelm5, yet the Kelm5 is the one source.
+    bus.unplug(lastPath);
+    plugged.pop_back();
+    QTRY_VERIFY_WITH_TIMEOUT(!k4->communicating, 5000);
+    QCOMPARE(w->kelmGroup.monitors.last(), k4);
+    w->transferSource = TransferSourceNone;
+    w->updateConnectedDeviceStatus();
+    QCOMPARE(w->transferSource, TransferSourceKelm5);
+    QCOMPARE(w->ui->labelConnectivityText->text(), QString("CONNECTED"));
+    QVERIFY(!w->multipleDeviceDialog);
 }
 
 QTEST_MAIN(TestWindowDeviceStatus)
