@@ -108,11 +108,16 @@ bool KelmDevice::readFlash(UpdateWidget* widget, ushort* buffer, uint address, u
 namespace {
 
 // The newest generation erases only units inside its memory windows; anything else would
-// send the erase command to an address the monitor does not map.
+// send the erase command to an address the monitor does not map. The monitor's own internal
+// bundle and update-information structure are the exception: their addresses come from its
+// memory map, not from a file, and on some hardware they lie in flash outside those windows,
+// where the monitor alone knows the unit that holds them.
 bool eraseUnitAllowed(const KelmDevice* device, unsigned int sector)
 {
     return !isKelm5Type(device->deviceType) ||
-           Kelm5MemoryMap::windowOf(sector) != Kelm5MemoryMap::Window::None;
+           Kelm5MemoryMap::windowOf(sector) != Kelm5MemoryMap::Window::None ||
+           (device->bundleAddress != 0 && sector == device->bundleAddress) ||
+           (device->updateStructureAddress != 0 && sector == device->updateStructureAddress);
 }
 
 } // namespace

@@ -113,6 +113,14 @@ QString mailToAddress()
     return setting(MailToKey, DefaultMailTo);
 }
 
+QString storageConsoleLink(const QString& key)
+{
+    QString base = setting(StorageConsoleKey, DefaultStorageConsole);
+    if (!base.endsWith(QLatin1Char('/')))
+        base += QLatin1Char('/');
+    return base + storageBucket() + QLatin1Char('/') + key;
+}
+
 QString keyringService()
 {
     return QStringLiteral("Velmarix Zurevid diagnostics");

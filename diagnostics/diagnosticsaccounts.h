@@ -18,6 +18,8 @@ inline constexpr char MailApiBaseUrlKey[] = "Mail API Base URL";
 inline constexpr char MailDomainKey[] = "Mail Sending Domain";
 inline constexpr char MailFromKey[] = "Mail From Address";
 inline constexpr char MailToKey[] = "Mail To Address";
+// The storage service's web console: the object address a feedback e-mail links to.
+inline constexpr char StorageConsoleKey[] = "Diagnostics Storage Console";
 // The user's consent to sending diagnostic files (default on).
 inline constexpr char UploadDiagnosticFilesKey[] = "Upload diagnostic files";
 
@@ -28,6 +30,7 @@ inline constexpr char DefaultMailApiBaseUrl[] = "https://api.mailgun.net/";
 inline constexpr char DefaultMailDomain[] = "mg.velmarix.com";
 inline constexpr char DefaultMailFrom[] = "info@velmarix.com";
 inline constexpr char DefaultMailTo[] = "support@velmarix.com";
+inline constexpr char DefaultStorageConsole[] = "https://s3.console.aws.amazon.com/s3/object/";
 
 // Keyring entries.
 inline constexpr char StorageAccessKeyIdSecret[] = "Diagnostics Storage Access Key Id";
@@ -44,6 +47,8 @@ bool uploadDiagnosticFiles();
 QUrl mailMessagesUrl();
 QString mailFromAddress();
 QString mailToAddress();
+// The console's address of an object of the bucket: "<console>/s3/object/<bucket>/<key>".
+QString storageConsoleLink(const QString& key);
 
 // What may stand in for the keyring (tests): one text per key, callable from any thread.
 class SecretStore

@@ -73,13 +73,24 @@ QString VxUtilityMainWindow::createUniqueName(QString& name, QString suffix)
 
 bool VxUtilityMainWindow::copyFile(const QString& source, const QString& destination)
 {
-    QDir().mkpath(QFileInfo(destination).absolutePath());
+    // A file copied onto itself would be lost; an unreadable source must not leave an empty copy.
+    const QFileInfo from(source);
+    const QFileInfo to(destination);
+    if (!from.exists() || (to.exists() && from.canonicalFilePath() == to.canonicalFilePath()))
+        return false;
     QFile in(source);
-    const bool readable = in.open(QIODevice::ReadOnly);
-    const QByteArray content = readable ? in.readAll() : QByteArray();
+    if (!in.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray content = in.readAll();
+    if (in.error() != QFileDevice::NoError || content.size() != in.size())
+        return false;
+    QDir().mkpath(to.absolutePath());
     QSaveFile out(destination);
     if (!out.open(QIODevice::WriteOnly))
         return false;
-    out.write(content);
+    if (out.write(content) != content.size()) {
+        out.cancelWriting();
+        return false;
+    }
     return out.commit();
 }

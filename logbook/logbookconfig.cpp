@@ -35,3 +35,17 @@ QString LogbookConfig::clientSecret()
 {
     return QSettings().value(QStringLiteral("Online Logbook Client Secret")).toString();
 }
+
+QString LogbookConfig::webHost()
+{
+    return QSettings()
+        .value(QStringLiteral("Online Logbook Web Host"), QStringLiteral("log.velmarix.com"))
+        .toString();
+}
+
+QString LogbookConfig::supportEmail()
+{
+    return QSettings()
+        .value(QStringLiteral("Online Logbook Support Address"), QStringLiteral("support@velmarix.com"))
+        .toString();
+}

@@ -17,6 +17,13 @@ QString baseUrl(const QString& host);
 // The token endpoint: baseUrl(host) + "oauth/access_token".
 QString tokenUrl(const QString& host);
 
+// Setting "Online Logbook Web Host": the host of the logbook's web pages for people (the
+// sign-in page, the rankings), default the production site.
+QString webHost();
+// Setting "Online Logbook Support Address": the support desk's e-mail address offered in the
+// logbook's error messages.
+QString supportEmail();
+
 // Settings "Online Logbook Client ID" and "Online Logbook Client Secret", empty by default.
 QString clientId();
 QString clientSecret();

@@ -1,5 +1,6 @@
 #!/bin/bash
-# Saves pictures of the data viewer page filled from fixture cards, under a virtual X server, and
+# Saves pictures of the data viewer page filled from fixture cards (one after a sync with the online
+# logbook's stand-in) and of the login and result-settings dialogs, under a virtual X server, and
 # renders the pages of the printout made from them with pdftoppm, for a person to look at.
 #   viewer/screenshots.sh BUILD_DIR [OUTPUT_FOLDER]
 set -euo pipefail
@@ -8,6 +9,8 @@ out=${2:-$build/viewer-screenshots}
 tool=$build/tests/viewer/viewer_screenshots
 [ -x "$tool" ] || { echo "build the viewer_screenshots target first: $tool" >&2; exit 1; }
 mkdir -p "$out"
+# No keyring is asked: sign-ins last for the run.
+export DBUS_SESSION_BUS_ADDRESS=unix:path=/nonexistent/zurevid-screenshots-bus
 if command -v xvfb-run >/dev/null; then
   xvfb-run -a -s "-screen 0 1280x1024x24" env QT_QPA_PLATFORM=xcb "$tool" "$out"
 else

@@ -4,7 +4,9 @@
 #include "clock.h"
 #include "customqtreeview.h"
 #include "kelmdevice.h"
+#include "linkopener.h"
 #include "logbookstorejson.h"
+#include "onlinelogbookoauth2json.h"
 #include "qsortableheaderview.h"
 #include "quillet.h"
 #include "quilletdatamodel.h"
@@ -19,6 +21,7 @@
 #include <QElapsedTimer>
 #include <QFontDatabase>
 #include <QFontMetrics>
+#include <QLabel>
 #include <QMenu>
 #include <QMessageBox>
 #include <QMouseEvent>
@@ -66,6 +69,7 @@ WorkoutViewer::WorkoutViewer(Ui::VxUtilityMainWindow* form_, QString organisatio
     : QWidget(nullptr), form(form_), organisation(std::move(organisation_)),
       application(std::move(application_)), host(std::move(host_))
 {
+    client = new OnlineLogbookOAuth2JSON(this, organisation, application, host);
     rankingIDMap = new QHash<QString, ulong>;
     userSlotMap = new QHash<QString, int>;
     onlineMarks = new QMap<ulong, bool>;
@@ -79,6 +83,17 @@ WorkoutViewer::WorkoutViewer(Ui::VxUtilityMainWindow* form_, QString organisatio
     if (form) {
         form->labelDataViewerStatus->setText(tr("<font color=red>No connection to Internet</font>"));
         form->pushButtonDataViewUploadResults->setEnabled(false);
+    }
+    connect(client, &OnlineLogbookOAuth2JSON::clientAuthenticated, this, &WorkoutViewer::connectedToServer);
+    connect(client, &OnlineLogbookOAuth2JSON::receivedError, this, &WorkoutViewer::logBookServerError);
+    connect(client, &OnlineLogbookOAuth2JSON::receivedRankingID, this, &WorkoutViewer::rankingIDReceived);
+    connect(client, &OnlineLogbookOAuth2JSON::receivedWorkouts, this, &WorkoutViewer::workoutsReceived);
+    connect(client, &OnlineLogbookOAuth2JSON::receivedEntryUpdateResponse, this,
+            &WorkoutViewer::entryUpdateResponseReceived);
+    // The status line shows text from the online logbook; its links open through the scheme check.
+    if (form) {
+        connect(form->labelDataViewerStatus, &QLabel::linkActivated, this,
+                [](const QString& link) { LinkOpener::open(link); });
     }
 
     showAllAct = new QAction(tr("&Show All"), this);
@@ -103,6 +118,7 @@ WorkoutViewer::WorkoutViewer(Ui::VxUtilityMainWindow* form_, QString organisatio
 
 WorkoutViewer::~WorkoutViewer()
 {
+    qDeleteAll(uploadedLists);
     deleteModel();
     delete delegate;
     delete rankingIDMap;
@@ -135,6 +151,8 @@ void WorkoutViewer::leaveBusy()
 {
     if (--busyDepth == 0 && hasPending)
         QTimer::singleShot(0, this, &WorkoutViewer::runPending);
+    if (busyDepth == 0 && !queuedOnline.isEmpty())
+        QTimer::singleShot(0, this, &WorkoutViewer::runQueuedOnline);
 }
 
 void WorkoutViewer::runPending()
@@ -389,6 +407,7 @@ void WorkoutViewer::setupModelRows(Quillet* card_)
         return;
 
     userOnline = false;
+    loginNeeded.clear();
     model->setColumnCount(kColumns);
     rankingIDMap->clear();
     userSlotMap->clear();
@@ -506,7 +525,10 @@ void WorkoutViewer::setupModelRows(Quillet* card_)
             tr("You need an Internet connection and a valid Velmarix Online Ranking ID to use the upload "
                "feature."));
     }
-    // The online sync starts here once the viewer has its logbook client.
+    // The online sync of every linked user starts here.
+    buildingRows = true;
+    refreshViewerData();
+    buildingRows = false;
     if (header)
         header->resizeSections(QHeaderView::ResizeToContents);
 }
@@ -735,26 +757,12 @@ void WorkoutViewer::onLogout(QString userName)
             item->setForeground(QBrush(QColor(0, 0, 204)));
             item->setText(userName + tr(" -- Click to Log In"));
             (*rankingIDMap)[userName] = 0;
+            loginNeeded.remove(userName);
             emit onlineRankingIDChanged(rankingIDMap);
             break;
         }
     }
     logoutInProgress = false;
-}
-
-void WorkoutViewer::onLogin()
-{
-    onLogin(false);
-}
-
-void WorkoutViewer::onLogin(bool skipSettings)
-{
-    VIEWER_DEBUG() << "Login asked for" << loginName << "skip settings" << skipSettings;
-}
-
-void WorkoutViewer::onEditProfile(QString userName)
-{
-    VIEWER_DEBUG() << "Result settings asked for" << userName;
 }
 
 // Mouse ----------------------------------------------------------------------------------------
@@ -858,8 +866,9 @@ void WorkoutViewer::mouseEntered(const QModelIndex& index)
         }
         QStandardItem* item = model->itemFromIndex(index);
         if (item && item->column() == 0 && isUserRow(item)) {
-            const ulong id = rankingIDMap->value(getUserName(item->text()), 0);
-            if (!hasRankingID(id)) {
+            const QString name = getUserName(item->text());
+            const ulong id = rankingIDMap->value(name, 0);
+            if (!hasRankingID(id) || loginNeeded.contains(name)) {
                 tree->setCursor(Qt::PointingHandCursor);
                 handCursorSet = true;
             }
@@ -912,11 +921,13 @@ void WorkoutViewer::mouseUp(QMouseEvent* event, QPersistentModelIndex& index)
         };
         const ulong id = rankingIDMap->value(userName, 0);
         if (within(56, 56 + w1)) {
-            if (!hasRankingID(id)) {
+            if (!hasRankingID(id) || loginNeeded.contains(userName)) {
                 QString name = userName;
                 loginName = name.remove(tr(" -- Click to Log In"), Qt::CaseSensitive);
                 onLogin(true);
             }
+        } else if (loginNeeded.contains(userName)) {
+            // A row that asks for a login shows no links to the right of its label.
         } else if (within(w1 + 57, w1 + w2 + 57)) {
             if (id != 0)
                 onEditProfile(userName);

@@ -5,17 +5,24 @@
 #include <QHash>
 #include <QList>
 #include <QMap>
+#include <QMessageBox>
 #include <QModelIndex>
+#include <QNetworkReply>
 #include <QPersistentModelIndex>
 #include <QPointer>
 #include <QRectF>
+#include <QSet>
 #include <QString>
 #include <QWidget>
+
+#include "entryupdateerrordata.h"
+#include "quilletworkout.h"
 
 #include <functional>
 
 class QAction;
 class QContextMenuEvent;
+class OnlineLogbookOAuth2JSON;
 class QFont;
 class QImage;
 class QMenu;
@@ -100,6 +107,15 @@ public:
     // The font of the user rows; the link widths are measured in it.
     static QFont userRowFont();
 
+    // Online logbook: the client the viewer signs in and syncs with, the ticked workout rows of a
+    // user row, the boxes shown without waiting (null when none), and whether a user linked on
+    // another computer is shown as needing a login here.
+    OnlineLogbookOAuth2JSON* onlineClient() const { return client; }
+    QList<QStandardItem*> getCheckedItemList(QStandardItem* userItem);
+    QMessageBox* statusMessageBox() const { return statusBox.data(); }
+    QMessageBox* uploadErrorsMessageBox() const { return uploadErrorsBox.data(); }
+    bool needsLogin(const QString& userName) const { return loginNeeded.contains(userName); }
+
 signals:
     void onlineRankingIDChanged(QHash<QString, ulong>* rankingIDs);
     void updateDisplay();
@@ -126,6 +142,16 @@ public slots:
     virtual void onEditProfile(QString userName);
     // Unlinks the user from the online ranking identifier.
     virtual void onLogout(QString userName);
+
+    // Online logbook sync and upload.
+    virtual void refreshViewerData();
+    void connectedToServer(QString& login, ulong rankingID);
+    void rankingIDReceived(QString& login, ulong rankingID);
+    void logBookServerError(QNetworkReply::NetworkError errorNum, QString error);
+    void workoutsReceived(ulong rankingID, QString& rankingUserName, WorkoutList& logData);
+    void onOnlineLog();
+    void onUploadWorkouts();
+    void entryUpdateResponseReceived(ulong rankingID, ErrorDataList& errorDataList);
 
 protected:
     void contextMenuEvent(QContextMenuEvent* event) override;
@@ -214,4 +240,36 @@ private:
     bool hasPending = false;
     Pending pending;
     int printedLinesPerPage = 0;
+
+    // Online logbook sync, upload, login and result settings.
+    void syncReceivedWorkouts(ulong rankingID, const QString& rankingUserName, WorkoutList received);
+    void matchWorkouts(QList<QuilletWorkout*>& candidates, const WorkoutList& received,
+                       const QString& userName, const QString& rankingUserName, int count,
+                       QList<QuilletWorkout*>& matched);
+    void prepareUnmatched(QList<QuilletWorkout*>& candidates, const QString& userName,
+                          const QString& rankingUserName, quint32 machine, bool lightweight);
+    void applyDefaults(QStandardItem* parent, int row, quint32 machine, bool lightweight, bool nordane);
+    QString userRowToolTip(const QString& userName, const QString& rankingUserName) const;
+    QStandardItem* findUserRow(const QString& userName) const;
+    void markNeedsLogin(const QString& userName);
+    void showUnlinkedRow(QStandardItem* row, const QString& userName);
+    void uploadNow();
+    void runQueuedOnline();
+    void setWaitCursor();
+    void restoreCursor();
+
+    OnlineLogbookOAuth2JSON* client = nullptr;
+    int pendingFetches = 0;
+    QString onlineStatus;
+    QString uploadReport;
+    bool uploadErrors = false;
+    QPointer<QMessageBox> statusBox;
+    QPointer<QMessageBox> uploadErrorsBox;
+    QHash<ulong, QList<QuilletWorkout*>*> uploadedLists;
+    // Users whose identifier has no login stored on this computer: shown as needing a login, the
+    // identifier kept on the card.
+    QSet<QString> loginNeeded;
+    // Sync and upload work that arrived while the viewer was busy, run in order once it is not.
+    QList<std::function<void()>> queuedOnline;
+    bool buildingRows = false; // the model build's own refresh runs inside its busy section
 };

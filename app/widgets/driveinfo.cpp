@@ -211,8 +211,25 @@ void fillDriveInfo(DriveInfo_t& info, const QString& mountPoint, const QList<Blo
 
 } // namespace DriveProbe
 
+namespace {
+QList<DriveProbe::BlockDevice>& recordedDevices()
+{
+    static QList<DriveProbe::BlockDevice> devices;
+    return devices;
+}
+} // namespace
+
+void DriveProbe::setRecordedDevices(const QList<BlockDevice>& devices)
+{
+    recordedDevices() = devices;
+}
+
 void get_disk_drive_info(DriveInfo_t& info, QString mountPoint)
 {
+    if (!recordedDevices().isEmpty()) {
+        DriveProbe::fillDriveInfo(info, mountPoint, recordedDevices());
+        return;
+    }
     QFile mountInfo(QStringLiteral("/proc/self/mountinfo"));
     QByteArray text;
     if (mountInfo.open(QIODevice::ReadOnly))

@@ -52,4 +52,8 @@ QList<BlockDevice> parseLsblkJson(const QByteArray& json);
 // "usb" reads "USB", other partition tables leave the field unchanged.
 void fillDriveInfo(DriveInfo_t& info, const QString& mountPoint, const QList<BlockDevice>& devices);
 
+// Makes get_disk_drive_info answer from recorded block devices (such as a parsed lsblk report)
+// instead of the system's; an empty list goes back to the system. For tests.
+void setRecordedDevices(const QList<BlockDevice>& devices);
+
 } // namespace DriveProbe

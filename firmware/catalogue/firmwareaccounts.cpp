@@ -1,7 +1,19 @@
 #include "firmwareaccounts.h"
 
+#include "durations.h"
+
+#include <QEventLoop>
+#include <QHash>
+#include <QMutex>
 #include <QNetworkRequest>
+#include <QPointer>
 #include <QSettings>
+#include <QTimer>
+#include <QtDebug>
+#include <qt6keychain/keychain.h>
+
+#include <atomic>
+#include <memory>
 
 namespace FirmwareAccounts {
 
@@ -10,6 +22,89 @@ QString setting(const char* key, const char* fallback = "")
 {
     QSettings s("Velmarix", "Zurevid");
     return s.value(QLatin1String(key), QString::fromLatin1(fallback)).toString();
+}
+
+QMutex g_secretsMutex;
+// Passwords known in this run (also those no keyring could keep).
+QHash<QString, QString> g_secrets;
+// A keyring that failed once is not asked again in this run.
+std::atomic<bool> g_keyringFailed{false};
+
+void warnNoKeyring(const QString& why);
+
+// Runs one keyring job until it ends or the keyring time-out passes; the job deletes itself.
+// Answers whether the keyring answered (an absent entry is an answer) and the text read.
+bool runJob(QKeychain::Job* job, QString* text)
+{
+    struct Outcome
+    {
+        bool done = false;
+        QKeychain::Error error = QKeychain::OtherError;
+        QString errorText;
+        QString text;
+    };
+    auto outcome = std::make_shared<Outcome>();
+    QEventLoop loop;
+    QPointer<QEventLoop> waiting(&loop);
+    QObject::connect(job, &QKeychain::Job::finished, job, [outcome, waiting](QKeychain::Job* j) {
+        outcome->done = true;
+        outcome->error = j->error();
+        outcome->errorText = j->errorString();
+        if (auto* read = qobject_cast<QKeychain::ReadPasswordJob*>(j))
+            outcome->text = read->textData();
+        if (waiting)
+            waiting->quit();
+    });
+    job->setAutoDelete(true);
+    job->setInsecureFallback(false);
+    job->start();
+    if (!outcome->done) {
+        QTimer::singleShot(Durations::get(QStringLiteral("Keyring reply"), 20000), &loop, &QEventLoop::quit);
+        loop.exec(QEventLoop::ExcludeUserInputEvents);
+    }
+    if (outcome->done &&
+        (outcome->error == QKeychain::NoError || outcome->error == QKeychain::EntryNotFound)) {
+        if (text && outcome->error == QKeychain::NoError)
+            *text = outcome->text;
+        return true;
+    }
+    warnNoKeyring(outcome->done ? outcome->errorText : QStringLiteral("no answer"));
+    return false;
+}
+
+void warnNoKeyring(const QString& why)
+{
+    if (!g_keyringFailed.exchange(true))
+        qWarning() << "FirmwareAccounts: no keyring available (" << why
+                   << "): firmware service passwords last for this run only";
+}
+
+// Keeps a value for the run and hands it to the keyring without waiting: the value is known
+// here already, and a request being built must not wait on the keyring.
+void keep(const QString& key, const QString& value)
+{
+    g_secrets.insert(key, value);
+    if (g_keyringFailed)
+        return;
+    // An empty value removes the entry, so that a cleared password leaves nothing behind.
+    QKeychain::Job* job = nullptr;
+    if (value.isEmpty()) {
+        auto* remove = new QKeychain::DeletePasswordJob(keyringService());
+        remove->setKey(key);
+        job = remove;
+    } else {
+        auto* write = new QKeychain::WritePasswordJob(keyringService());
+        write->setKey(key);
+        write->setTextData(value);
+        job = write;
+    }
+    QObject::connect(job, &QKeychain::Job::finished, job, [](QKeychain::Job* j) {
+        if (j->error() != QKeychain::NoError && j->error() != QKeychain::EntryNotFound)
+            warnNoKeyring(j->errorString());
+    });
+    job->setAutoDelete(true);
+    job->setInsecureFallback(false);
+    job->start();
 }
 
 // A base address the file names are appended to, so it always ends in a slash.
@@ -34,7 +129,7 @@ QString apiUsername()
 
 QString apiPassword()
 {
-    return setting(ApiPasswordKey);
+    return secret(QLatin1String(ApiPasswordKey));
 }
 
 QString downloadBaseUrl()
@@ -55,7 +150,48 @@ QString uploadUsername(bool diagnostics)
 
 QString uploadPassword(bool diagnostics)
 {
-    return setting(diagnostics ? DiagnosticsUploadPasswordKey : CardFileUploadPasswordKey);
+    return secret(QLatin1String(diagnostics ? DiagnosticsUploadPasswordKey : CardFileUploadPasswordKey));
+}
+
+QString keyringService()
+{
+    return QStringLiteral("Velmarix Zurevid firmware service");
+}
+
+QString secret(const QString& key)
+{
+    QMutexLocker lock(&g_secretsMutex);
+    QSettings s("Velmarix", "Zurevid");
+    if (s.contains(key)) {
+        // A password in the clear: it moves into the keyring and leaves the settings file.
+        const QString clear = s.value(key).toString();
+        s.remove(key);
+        s.sync();
+        keep(key, clear);
+        return clear;
+    }
+    const auto known = g_secrets.constFind(key);
+    if (known != g_secrets.constEnd())
+        return *known;
+    QString text;
+    if (!g_keyringFailed) {
+        auto* job = new QKeychain::ReadPasswordJob(keyringService());
+        job->setKey(key);
+        runJob(job, &text);
+    }
+    g_secrets.insert(key, text);
+    return text;
+}
+
+void setSecret(const QString& key, const QString& value)
+{
+    QMutexLocker lock(&g_secretsMutex);
+    QSettings s("Velmarix", "Zurevid");
+    if (s.contains(key)) {
+        s.remove(key);
+        s.sync();
+    }
+    keep(key, value);
 }
 
 QByteArray basicAuthorization(const QString& user, const QString& password)

@@ -7,8 +7,11 @@
 class QNetworkRequest;
 
 // Where the firmware web API, the firmware download site and the upload folder live, and
-// the accounts used there. All are settings (organisation "Velmarix", application
-// "Zurevid") with defaults; passwords default to empty, so that no secret is built in.
+// the accounts used there. Hosts and user names are settings (organisation "Velmarix",
+// application "Zurevid") with defaults; passwords live in the system keyring and default to
+// empty, so that no secret is built in. A password found in the settings in the clear (an
+// older version, an administrator) is moved into the keyring and its key removed; where no
+// keyring answers, passwords last for the run only.
 // Credentials only ever travel in an Authorization header, over HTTPS, to the host they
 // belong to, and never appear in a URL or a log line.
 namespace FirmwareAccounts {
@@ -45,6 +48,15 @@ QString downloadBaseUrl();
 QUrl uploadBaseUrl();
 QString uploadUsername(bool diagnostics);
 QString uploadPassword(bool diagnostics);
+
+// The keyring service the passwords are kept under.
+QString keyringService();
+// A password by its key (the keys above, or another secret of the firmware service such as
+// "Firmware Password"): a clear value in the settings first (moved into the keyring), then
+// the value known in this run, then the keyring. Empty when none.
+QString secret(const QString& key);
+// Keeps a password in the keyring (an empty one removes the entry) and for the run.
+void setSecret(const QString& key, const QString& value);
 
 // "Basic " + Base64 of "user:password".
 QByteArray basicAuthorization(const QString& user, const QString& password);

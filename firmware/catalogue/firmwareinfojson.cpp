@@ -251,9 +251,105 @@ void FirmwareInfoJSON::handleUtility(QNetworkReply* reply)
         const QJsonObject files = o.value("files").toObject();
         record->osx = files.value("osx").toString();
         record->windows = files.value("windows").toString();
+        record->linuxInstaller = files.value("linux").toString();
         m_utilityVersions.append(record.get());
         m_utilityPool.push_back(std::move(record));
     }
     emit utilityInfoReqDone(reply, true, "ok");
     emit qxuVersionDownloadDone(true);
+}
+
+namespace {
+
+bool passesBetaFilter(const Kelm_FILE_VERSION* r, FirmwareInfoBetaFilterEnum beta)
+{
+    switch (beta) {
+    case FirmwareInfoAllVersions:
+        return true;
+    case FirmwareInfoReleaseVersions:
+        return !r->beta;
+    case FirmwareInfoBetaVersions:
+        return r->beta;
+    }
+    return false;
+}
+
+bool passesUserFilter(const Kelm_FILE_VERSION* r, FirmwareInfoUserFilterEnum user)
+{
+    switch (user) {
+    case FirmwareInfoAllUsers:
+        return true;
+    case FirmwareInfoPublicUsers:
+        return r->status == Kelm_FILE_VERSION::StatusPublic || r->status == Kelm_FILE_VERSION::StatusBeta ||
+               r->status == Kelm_FILE_VERSION::StatusDowngrade;
+    case FirmwareInfoDeveloperUsers:
+        return r->status == Kelm_FILE_VERSION::StatusDeveloper;
+    case FirmwareInfoInternalUsers:
+        return r->status == Kelm_FILE_VERSION::StatusInternal;
+    }
+    return false;
+}
+
+bool passesLanguage(const Kelm_FILE_VERSION* r, const QString& language)
+{
+    if (language.compare(QLatin1String("Default"), Qt::CaseInsensitive) == 0 && r->default_)
+        return true;
+    if (language.isEmpty())
+        return true;
+    return r->languages.contains(language, Qt::CaseInsensitive);
+}
+
+} // namespace
+
+QList<Kelm_FILE_VERSION*> FirmwareInfoJSON::getFirmwareInfoForDevice(const QString& device,
+                                                                     const QString& language,
+                                                                     FirmwareInfoBetaFilterEnum beta,
+                                                                     FirmwareInfoUserFilterEnum user) const
+{
+    QList<Kelm_FILE_VERSION*> out;
+    const auto group = m_firmwareVersionMap.constFind(device);
+    if (group == m_firmwareVersionMap.constEnd())
+        return out;
+    for (Kelm_FILE_VERSION* r : *group) {
+        if (passesLanguage(r, language) && passesBetaFilter(r, beta) && passesUserFilter(r, user))
+            out.append(r);
+    }
+    return out;
+}
+
+QList<Kelm_FILE_VERSION*> FirmwareInfoJSON::getFirmwareInfoForDevices(const QList<QString>& devices,
+                                                                      const QString& language,
+                                                                      FirmwareInfoBetaFilterEnum beta,
+                                                                      FirmwareInfoUserFilterEnum user) const
+{
+    QList<Kelm_FILE_VERSION*> out;
+    const QStringList names(devices);
+    for (auto it = m_firmwareVersionMap.constBegin(); it != m_firmwareVersionMap.constEnd(); ++it) {
+        if (!names.isEmpty() && !names.contains(it.key(), Qt::CaseInsensitive))
+            continue;
+        QList<Kelm_FILE_VERSION*> found = getFirmwareInfoForDevice(it.key(), language, beta, user);
+        if (found.isEmpty())
+            found = getFirmwareInfoForDevice(it.key(), QStringLiteral("Default"), beta, user);
+        out.append(found);
+    }
+    return out;
+}
+
+Kelm_FILE_VERSION* FirmwareInfoJSON::getFirmwareInfoForArchive(const QString& archiveName) const
+{
+    for (const QList<Kelm_FILE_VERSION*>& group : m_firmwareVersionMap) {
+        for (Kelm_FILE_VERSION* r : group) {
+            if (r->name == archiveName)
+                return r;
+        }
+    }
+    return nullptr;
+}
+
+Kelm_FILE_VERSION* FirmwareInfoJSON::getDefaultFirmwareInfoForDevice(const QString& device) const
+{
+    // The first of the monitor's records decides.
+    const QList<Kelm_FILE_VERSION*> records =
+        getFirmwareInfoForDevices({device}, QString(), FirmwareInfoAllVersions, FirmwareInfoAllUsers);
+    return !records.isEmpty() && records.first()->default_ ? records.first() : nullptr;
 }

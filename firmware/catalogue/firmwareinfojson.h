@@ -1,5 +1,6 @@
 #pragma once
 
+#include "firmwareinfofilters.h"
 #include "kelmfileversion.h"
 
 #include <QDate>
@@ -27,6 +28,7 @@ struct UTILITY_VERSION
     QString status;
     QString osx;
     QString windows;
+    QString linuxInstaller; // "linux" of "files"
 };
 
 // The client of the firmware web API: the utility information, the latest and the optional
@@ -55,6 +57,28 @@ public:
         return m_firmwareVersionMap;
     }
     QNetworkAccessManager* manager() const { return networkManager; }
+
+    // Queries over the records of the last firmware list. The lists belong to the caller; the
+    // records stay the client's. Before any list has arrived they find nothing.
+    //
+    // The records of one monitor name (exact, lower case as stored) in reply order that pass the
+    // language test ("Default" keeps the default files and the files listing "Default", an empty
+    // language keeps every file, any other the files listing it, case ignored) and both filters.
+    QList<Kelm_FILE_VERSION*> getFirmwareInfoForDevice(const QString& device, const QString& language,
+                                                       FirmwareInfoBetaFilterEnum beta,
+                                                       FirmwareInfoUserFilterEnum user) const;
+    // The same for every monitor name in `devices` (case ignored; empty means every monitor),
+    // one monitor after another in name order; a monitor with nothing in `language` gives its
+    // "Default" records instead.
+    QList<Kelm_FILE_VERSION*> getFirmwareInfoForDevices(const QList<QString>& devices,
+                                                        const QString& language,
+                                                        FirmwareInfoBetaFilterEnum beta,
+                                                        FirmwareInfoUserFilterEnum user) const;
+    // The first record, in monitor-name then reply order, whose file name is `archiveName`
+    // exactly; null when none.
+    Kelm_FILE_VERSION* getFirmwareInfoForArchive(const QString& archiveName) const;
+    // A default file of the monitor's records, or null.
+    Kelm_FILE_VERSION* getDefaultFirmwareInfoForDevice(const QString& device) const;
 
 signals:
     void firmwareInfoReqDone(QNetworkReply* reply, bool ok, QString message);

@@ -81,6 +81,16 @@ QNetworkReply* WebUpdate::downloadFile(const QString& url, const QString& folder
         refuseDownload(tr("The file name \"%1\" is not a plain file name").arg(fileName));
         return nullptr;
     }
+    // The announcement: its answer is not awaited and not recorded. It is made ready first, since
+    // the first look at the password may wait for the keyring while events run.
+    const QString base = FirmwareAccounts::apiBaseUrl();
+    QNetworkRequest announce(QUrl(base + FirmwareAccounts::DownloadAnnouncementPath +
+                                      QString::fromLatin1(QUrl::toPercentEncoding(fileName)),
+                                  QUrl::TolerantMode));
+    announce.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
+                          QNetworkRequest::SameOriginRedirectPolicy);
+    FirmwareAccounts::authorize(announce, QUrl(base), FirmwareAccounts::apiUsername(),
+                                FirmwareAccounts::apiPassword());
     QNetworkRequest req(u);
     req.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::SameOriginRedirectPolicy);
     QNetworkReply* reply = networkManager->get(req);
@@ -105,15 +115,6 @@ QNetworkReply* WebUpdate::downloadFile(const QString& url, const QString& folder
     }
     FW_DEBUG() << "Started downloading" << fileName;
 
-    // The announcement: its answer is not awaited and not recorded.
-    const QString base = FirmwareAccounts::apiBaseUrl();
-    QNetworkRequest announce(QUrl(base + FirmwareAccounts::DownloadAnnouncementPath +
-                                      QString::fromLatin1(QUrl::toPercentEncoding(fileName)),
-                                  QUrl::TolerantMode));
-    announce.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
-                          QNetworkRequest::SameOriginRedirectPolicy);
-    FirmwareAccounts::authorize(announce, QUrl(base), FirmwareAccounts::apiUsername(),
-                                FirmwareAccounts::apiPassword());
     FW_DEBUG() << FirmwareAccounts::loggable(announce.url());
     networkManager->sendCustomRequest(announce, "POST");
     return reply;

@@ -163,6 +163,8 @@ KelmUpdate::~KelmUpdate()
             records.insert(record);
         delete list;
     }
+    for (Kelm_FILE_VERSION* record : std::as_const(retiredRecords))
+        records.insert(record);
     for (Kelm_FILE_VERSION* record : std::as_const(records)) {
         for (KelmFirmware* f : {record->loader_file, record->loader_app_file, record->app_file,
                                 record->font_file, record->screen_file, record->bundle_file}) {

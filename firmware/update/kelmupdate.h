@@ -214,4 +214,17 @@ private:
 
     bool runActive = false;
     QPointer<KelmGroup> connectedGroup;
+
+    // Catalogue and downloads: records a rescan replaced, kept until this object goes since the
+    // window, the dialogs and a run may still hold them; the state of the awaited download and
+    // of the running expansion.
+    QList<Kelm_FILE_VERSION*> retiredRecords;
+    bool downloadRefusalAwaited = false;
+    bool expandingOwnCopy = true;
+    bool expandArchiveFile(bool ownCopy);
+
+public:
+    // The wait between two attempts at expanding an archive (Durations name, normal length).
+    static constexpr const char* ExpansionRetryWait = "KelmUpdate/expansionRetry";
+    static constexpr int ExpansionRetryMs = 5000;
 };

@@ -5,13 +5,6 @@
 #include "QsLog.h"
 #include "vxutilitymainwindow.h"
 
-void VxUtilityMainWindow::transferFromDeviceCommand()
-{
-    QLOG_DEBUG() << ",UI-DEBUG,"
-                 << "transferFromDeviceCommand"
-                 << "not available yet";
-}
-
 void VxUtilityMainWindow::transferFromFileCommand()
 {
     QLOG_DEBUG() << ",UI-DEBUG,"
@@ -68,22 +61,6 @@ void VxUtilityMainWindow::deleteWorkoutDataCommand()
                  << "not available yet";
 }
 
-bool VxUtilityMainWindow::removeDir(const QString&)
-{
-    QLOG_DEBUG() << ",UI-DEBUG,"
-                 << "removeDir"
-                 << "not available yet";
-    return false;
-}
-
-bool VxUtilityMainWindow::removeFilesInDir(const QString&)
-{
-    QLOG_DEBUG() << ",UI-DEBUG,"
-                 << "removeFilesInDir"
-                 << "not available yet";
-    return false;
-}
-
 void VxUtilityMainWindow::deleteAllWorkoutsRadioPressed()
 {
     QLOG_DEBUG() << ",UI-DEBUG,"
@@ -105,13 +82,6 @@ void VxUtilityMainWindow::moveUserCancelPressed()
                  << "not available yet";
 }
 
-void VxUtilityMainWindow::updateRankingID(QHash<QString, unsigned long>*)
-{
-    QLOG_DEBUG() << ",UI-DEBUG,"
-                 << "updateRankingID"
-                 << "not available yet";
-}
-
 void VxUtilityMainWindow::transferFromFileToCommand()
 {
     QLOG_DEBUG() << ",UI-DEBUG,"
@@ -123,55 +93,6 @@ void VxUtilityMainWindow::transferFromFileFromPage()
 {
     QLOG_DEBUG() << ",UI-DEBUG,"
                  << "transferFromFileFromPage"
-                 << "not available yet";
-}
-
-void VxUtilityMainWindow::updateUserStaticInfo()
-{
-    QLOG_DEBUG() << ",UI-DEBUG,"
-                 << "updateUserStaticInfo"
-                 << "not available yet";
-}
-
-void VxUtilityMainWindow::transferToKelm5()
-{
-    QLOG_DEBUG() << ",UI-DEBUG,"
-                 << "transferToKelm5"
-                 << "not available yet";
-}
-
-void VxUtilityMainWindow::initLogBookFilesOnFlashDriveForUser(QString)
-{
-    QLOG_DEBUG() << ",UI-DEBUG,"
-                 << "initLogBookFilesOnFlashDriveForUser"
-                 << "not available yet";
-}
-
-void VxUtilityMainWindow::deleteCompleteDialog()
-{
-    QLOG_DEBUG() << ",UI-DEBUG,"
-                 << "deleteCompleteDialog"
-                 << "not available yet";
-}
-
-void VxUtilityMainWindow::on_autoOpenCheckBox_clicked()
-{
-    QLOG_DEBUG() << ",UI-DEBUG,"
-                 << "on_autoOpenCheckBox_clicked"
-                 << "not available yet";
-}
-
-void VxUtilityMainWindow::on_autoOpenCheckBoxUSB_clicked()
-{
-    QLOG_DEBUG() << ",UI-DEBUG,"
-                 << "on_autoOpenCheckBoxUSB_clicked"
-                 << "not available yet";
-}
-
-void VxUtilityMainWindow::on_autoOpenCheckBox_2_clicked()
-{
-    QLOG_DEBUG() << ",UI-DEBUG,"
-                 << "on_autoOpenCheckBox_2_clicked"
                  << "not available yet";
 }
 
@@ -196,20 +117,6 @@ void VxUtilityMainWindow::on_pushButtonDataViewUploadResults_clicked()
                  << "not available yet";
 }
 
-void VxUtilityMainWindow::on_pushButtonDataViewerClose_clicked()
-{
-    QLOG_DEBUG() << ",UI-DEBUG,"
-                 << "on_pushButtonDataViewerClose_clicked"
-                 << "not available yet";
-}
-
-void VxUtilityMainWindow::on_pushButtonDataViewerPrint_clicked()
-{
-    QLOG_DEBUG() << ",UI-DEBUG,"
-                 << "on_pushButtonDataViewerPrint_clicked"
-                 << "not available yet";
-}
-
 void VxUtilityMainWindow::on_pushButtonDeleteResults_clicked()
 {
     QLOG_DEBUG() << ",UI-DEBUG,"
@@ -228,20 +135,6 @@ void VxUtilityMainWindow::on_pushButtonDeleteWorkoutsOk_clicked()
 {
     QLOG_DEBUG() << ",UI-DEBUG,"
                  << "on_pushButtonDeleteWorkoutsOk_clicked"
-                 << "not available yet";
-}
-
-void VxUtilityMainWindow::on_pushButtonEnterUSBUserNameBack_clicked()
-{
-    QLOG_DEBUG() << ",UI-DEBUG,"
-                 << "on_pushButtonEnterUSBUserNameBack_clicked"
-                 << "not available yet";
-}
-
-void VxUtilityMainWindow::on_pushButtonEnterUSBUserNameOk_clicked()
-{
-    QLOG_DEBUG() << ",UI-DEBUG,"
-                 << "on_pushButtonEnterUSBUserNameOk_clicked"
                  << "not available yet";
 }
 
@@ -320,231 +213,4 @@ void VxUtilityMainWindow::on_pushButtonRestoreFromBackupSelectFileOk_clicked()
     QLOG_DEBUG() << ",UI-DEBUG,"
                  << "on_pushButtonRestoreFromBackupSelectFileOk_clicked"
                  << "not available yet";
-}
-
-void VxUtilityMainWindow::on_pushButtonSelectUploadOrTransferBack_clicked()
-{
-    QLOG_DEBUG() << ",UI-DEBUG,"
-                 << "on_pushButtonSelectUploadOrTransferBack_clicked"
-                 << "not available yet";
-}
-
-void VxUtilityMainWindow::on_pushButtonSelectUploadOrTransferFromKelm5Back_clicked()
-{
-    QLOG_DEBUG() << ",UI-DEBUG,"
-                 << "on_pushButtonSelectUploadOrTransferFromKelm5Back_clicked"
-                 << "not available yet";
-}
-
-void VxUtilityMainWindow::on_pushButtonSelectUploadOrTransferFromKelm5SelectFileBack_clicked()
-{
-    QLOG_DEBUG() << ",UI-DEBUG,"
-                 << "on_pushButtonSelectUploadOrTransferFromKelm5SelectFileBack_clicked"
-                 << "not available yet";
-}
-
-void VxUtilityMainWindow::on_pushButtonSelectUploadOrTransferFromKelm5SelectFileBrowse_clicked()
-{
-    QLOG_DEBUG() << ",UI-DEBUG,"
-                 << "on_pushButtonSelectUploadOrTransferFromKelm5SelectFileBrowse_clicked"
-                 << "not available yet";
-}
-
-void VxUtilityMainWindow::on_pushButtonSelectUploadOrTransferFromKelm5SelectFileOk_clicked()
-{
-    QLOG_DEBUG() << ",UI-DEBUG,"
-                 << "on_pushButtonSelectUploadOrTransferFromKelm5SelectFileOk_clicked"
-                 << "not available yet";
-}
-
-void VxUtilityMainWindow::on_pushButtonSelectUploadOrTransferFromQuilletSelectFileBack_clicked()
-{
-    QLOG_DEBUG() << ",UI-DEBUG,"
-                 << "on_pushButtonSelectUploadOrTransferFromQuilletSelectFileBack_clicked"
-                 << "not available yet";
-}
-
-void VxUtilityMainWindow::on_pushButtonSelectUploadOrTransferFromQuilletSelectFileBrowse_clicked()
-{
-    QLOG_DEBUG() << ",UI-DEBUG,"
-                 << "on_pushButtonSelectUploadOrTransferFromQuilletSelectFileBrowse_clicked"
-                 << "not available yet";
-}
-
-void VxUtilityMainWindow::on_pushButtonSelectUploadOrTransferFromQuilletSelectFileOk_clicked()
-{
-    QLOG_DEBUG() << ",UI-DEBUG,"
-                 << "on_pushButtonSelectUploadOrTransferFromQuilletSelectFileOk_clicked"
-                 << "not available yet";
-}
-
-void VxUtilityMainWindow::on_pushButtonSelectUploadOrTransferFromUSBBack_clicked()
-{
-    QLOG_DEBUG() << ",UI-DEBUG,"
-                 << "on_pushButtonSelectUploadOrTransferFromUSBBack_clicked"
-                 << "not available yet";
-}
-
-void VxUtilityMainWindow::on_pushButtonSelectUploadOrTransferFromUSBSelectFileBack_clicked()
-{
-    QLOG_DEBUG() << ",UI-DEBUG,"
-                 << "on_pushButtonSelectUploadOrTransferFromUSBSelectFileBack_clicked"
-                 << "not available yet";
-}
-
-void VxUtilityMainWindow::on_pushButtonSelectUploadOrTransferFromUSBSelectFileBrowse_clicked()
-{
-    QLOG_DEBUG() << ",UI-DEBUG,"
-                 << "on_pushButtonSelectUploadOrTransferFromUSBSelectFileBrowse_clicked"
-                 << "not available yet";
-}
-
-void VxUtilityMainWindow::on_pushButtonSelectUploadOrTransferFromUSBSelectFileOk_clicked()
-{
-    QLOG_DEBUG() << ",UI-DEBUG,"
-                 << "on_pushButtonSelectUploadOrTransferFromUSBSelectFileOk_clicked"
-                 << "not available yet";
-}
-
-void VxUtilityMainWindow::on_pushButtonTransferFromKelm5PageBack_clicked()
-{
-    QLOG_DEBUG() << ",UI-DEBUG,"
-                 << "on_pushButtonTransferFromKelm5PageBack_clicked"
-                 << "not available yet";
-}
-
-void VxUtilityMainWindow::on_pushButtonTransferFromQuilletPageBack_clicked()
-{
-    QLOG_DEBUG() << ",UI-DEBUG,"
-                 << "on_pushButtonTransferFromQuilletPageBack_clicked"
-                 << "not available yet";
-}
-
-void VxUtilityMainWindow::on_pushButtonTransferFromUSBPageBack_clicked()
-{
-    QLOG_DEBUG() << ",UI-DEBUG,"
-                 << "on_pushButtonTransferFromUSBPageBack_clicked"
-                 << "not available yet";
-}
-
-void VxUtilityMainWindow::on_pushButtonTransferToSpreadsheetFromKelm5_clicked()
-{
-    QLOG_DEBUG() << ",UI-DEBUG,"
-                 << "on_pushButtonTransferToSpreadsheetFromKelm5_clicked"
-                 << "not available yet";
-}
-
-void VxUtilityMainWindow::on_pushButtonTransferToSpreadsheetFromQuillet_clicked()
-{
-    QLOG_DEBUG() << ",UI-DEBUG,"
-                 << "on_pushButtonTransferToSpreadsheetFromQuillet_clicked"
-                 << "not available yet";
-}
-
-void VxUtilityMainWindow::on_pushButtonTransferToSpreadsheetFromUSB_clicked()
-{
-    QLOG_DEBUG() << ",UI-DEBUG,"
-                 << "on_pushButtonTransferToSpreadsheetFromUSB_clicked"
-                 << "not available yet";
-}
-
-void VxUtilityMainWindow::on_pushButtonUploadKelm5Memory_clicked()
-{
-    QLOG_DEBUG() << ",UI-DEBUG,"
-                 << "on_pushButtonUploadKelm5Memory_clicked"
-                 << "not available yet";
-}
-
-void VxUtilityMainWindow::on_pushButtonUploadQuillet_clicked()
-{
-    QLOG_DEBUG() << ",UI-DEBUG,"
-                 << "on_pushButtonUploadQuillet_clicked"
-                 << "not available yet";
-}
-
-void VxUtilityMainWindow::on_pushButtonUploadQuilletToLogbookFromKelm5_clicked()
-{
-    QLOG_DEBUG() << ",UI-DEBUG,"
-                 << "on_pushButtonUploadQuilletToLogbookFromKelm5_clicked"
-                 << "not available yet";
-}
-
-void VxUtilityMainWindow::on_pushButtonUploadQuilletToLogbookFromQuillet_clicked()
-{
-    QLOG_DEBUG() << ",UI-DEBUG,"
-                 << "on_pushButtonUploadQuilletToLogbookFromQuillet_clicked"
-                 << "not available yet";
-}
-
-void VxUtilityMainWindow::on_pushButtonUploadQuilletToLogbookFromUSB_clicked()
-{
-    QLOG_DEBUG() << ",UI-DEBUG,"
-                 << "on_pushButtonUploadQuilletToLogbookFromUSB_clicked"
-                 << "not available yet";
-}
-
-void VxUtilityMainWindow::on_pushButtonUploadResults_clicked()
-{
-    QLOG_DEBUG() << ",UI-DEBUG,"
-                 << "on_pushButtonUploadResults_clicked"
-                 << "not available yet";
-}
-
-void VxUtilityMainWindow::on_pushButtonUploadTransferFromCardReaderNoCardBack_clicked()
-{
-    QLOG_DEBUG() << ",UI-DEBUG,"
-                 << "on_pushButtonUploadTransferFromCardReaderNoCardBack_clicked"
-                 << "not available yet";
-}
-
-void VxUtilityMainWindow::on_pushButtonUploadTransferFromKelmNoCardBack_clicked()
-{
-    QLOG_DEBUG() << ",UI-DEBUG,"
-                 << "on_pushButtonUploadTransferFromKelmNoCardBack_clicked"
-                 << "not available yet";
-}
-
-void VxUtilityMainWindow::on_pushButtonUploadTransferPageBack_clicked()
-{
-    QLOG_DEBUG() << ",UI-DEBUG,"
-                 << "on_pushButtonUploadTransferPageBack_clicked"
-                 << "not available yet";
-}
-
-void VxUtilityMainWindow::on_pushButtonUploadUSB_clicked()
-{
-    QLOG_DEBUG() << ",UI-DEBUG,"
-                 << "on_pushButtonUploadUSB_clicked"
-                 << "not available yet";
-}
-
-void VxUtilityMainWindow::on_readSPIDataLog_clicked()
-{
-    QLOG_DEBUG() << ",UI-DEBUG,"
-                 << "on_readSPIDataLog_clicked"
-                 << "not available yet";
-}
-
-bool VxUtilityMainWindow::updateCSVPath(QString&)
-{
-    QLOG_DEBUG() << ",UI-DEBUG,"
-                 << "updateCSVPath"
-                 << "not available yet";
-    return false;
-}
-
-bool VxUtilityMainWindow::updateBinOpenFilePath(QString&)
-{
-    QLOG_DEBUG() << ",UI-DEBUG,"
-                 << "updateBinOpenFilePath"
-                 << "not available yet";
-    return false;
-}
-
-bool VxUtilityMainWindow::updateBinSaveFilePath(QString&)
-{
-    QLOG_DEBUG() << ",UI-DEBUG,"
-                 << "updateBinSaveFilePath"
-                 << "not available yet";
-    return false;
 }

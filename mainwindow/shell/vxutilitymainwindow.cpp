@@ -110,7 +110,7 @@ VxUtilityMainWindow::VxUtilityMainWindow(QWidget* parent, QString firmwareBaseUr
     kelmUpdate = new KelmUpdate(nullptr, nullptr, KelmUpdateForm::from(ui));
     kelmUpdate->firmwareBaseUrl = firmwareSite;
 
-    ui->lineEditOptFirmwarePassword->setText(settings->value(QStringLiteral("Firmware Password")).toString());
+    takeFirmwarePasswordFromSettings();
 
     statusProgressBar = new QProgressBar(statusBar());
     statusBar()->addWidget(statusProgressBar, 1);

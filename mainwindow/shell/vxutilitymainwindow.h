@@ -218,6 +218,163 @@ public:
     QSharedPointer<QsLogging::Destination> logFileDestination;
     QString kelm5RestoreFile;
 
+    // --- Firmware update by cable, machine conversion and factory reset (mainwindow/firmware) -----
+    // The root of the flash drive to write to ("/media/.../KEY/"): the first drive of the group's list,
+    // and only when it is the absolute mount point of a removable drive; empty otherwise. Every
+    // recursive delete or write on a drive goes through it.
+    QString flashDriveRoot() const;
+    bool validateArchiveFile(QString& path, KelmDevice* device);
+    // Checks and expands a catalogue archive and starts the update run; false when no run started.
+    bool programFromLocalArchive(QString& path, bool showErrors, bool unused);
+    void setKelmBetaUpdateVersionText(Kelm_FILE_VERSION* release, Kelm_FILE_VERSION* beta);
+    void setKelmUpdateVersionText(Kelm_FILE_VERSION* release);
+    bool getKelm5LocalVersionInfo(UINT8_T deviceType, unsigned int& combined, unsigned int& major,
+                                  unsigned int& minor, QString& fileName, QString& versionText, bool beta);
+    bool isFirmwareAvailable(UINT8_T deviceType);
+    void showCallout(QString text, bool show);
+    void enableQuilletFunctions(bool enable);
+    void uploadLogBookRepairFiles();
+    // Flash-drive firmware (built with the flash-drive pages), called by the update entry.
+    bool isUSBCurrentRevision(bool& includeBeta, bool* betaAvailable);
+    void setUSBUpdateVersionText();
+    void setUSBUpdateCompleteVersionText();
+    bool checkKelm5FirmwarePackages(QString folder);
+    // An update run started by programFromLocalArchive whose end has not been handled yet.
+    bool updateRunOpen = false;
+    // The force flags as they were before a conversion set them (the command line's), put back when
+    // the conversion's run ends or the conversion cannot go on.
+    bool conversionForceFlagsSaved = false;
+    bool savedForceSkiFirmware = false;
+    bool savedForceRowFirmware = false;
+    bool savedForceBikeFirmware = false;
+    void saveForceFlagsForConversion();
+    void restoreForceFlagsAfterConversion();
+    // True while a factory reset command runs on its worker.
+    bool factoryResetRunning = false;
+    // The newest local record of a device type and channel that names an archive, or null.
+    Kelm_FILE_VERSION* catalogueRecord(UINT8_T deviceType, bool beta);
+    // The web catalogue's records for the monitor with the pages' filters.
+    QList<Kelm_FILE_VERSION*> webFirmwareRecords(const KelmDevice* device) const;
+    // Runs the version selection dialog over list; accepted tells whether the user accepted it.
+    Kelm_FILE_VERSION* chooseFirmwareVersion(QList<Kelm_FILE_VERSION*>* list, bool* accepted);
+    void decideMonitorFirmwarePage();
+    bool installCatalogueFirmware(bool beta);
+    void maintainMonitorTile(bool newestTile);
+    // setErgModelType as soon as the current monitor runs its application again (after a run).
+    void setErgModelTypeOnceRunning(UINT8_T modelType, bool bike);
+
+    // --- Firmware web check, optional firmware and firmware on a flash drive (mainwindow/firmware) --
+    void deleteFirmwareFilesNotInList(QString folder, QList<QString>* keep);
+    void filterIfLocalArchiveExists(QString folder, QList<QString>* list);
+    bool getUSBVersionInfo(QString deviceName, unsigned int& combined, unsigned int& major,
+                           unsigned int& build, QString& text);
+    bool getKelm5BundleInfo(QString family, QString folder, Kelm5_BUNDLE_INFO& info);
+    bool checkKelm5FirmwareFiles(QString folder, Kelm5_BUNDLE_INFO* info);
+    // The checks of one image file's bytes against its bundle entry; fills the record when they pass.
+    bool checkKelm5ImageBytes(struct Kelm5_IMAGE_INFO* image, const QByteArray& bytes);
+    // Checks a dropped image file for `device` (filling missing CRCs in the file), builds a one-image
+    // bundle header for it in header1 or header2 (by the monitor's layout) and its record in info. The
+    // record holds its own copy of the image bytes, so info outlives the next call.
+    bool validateBinaryFile(QString& path, KelmDevice* device, struct Kelm5_AHDR_BUNDLE_STRUCT_T* header1,
+                            struct Kelm5V2_AHDR_BUNDLE_STRUCT_T* header2, Kelm5_BUNDLE_INFO* info);
+    // Expands a catalogue archive in memory and checks its bundle and every image CRC.
+    bool checkKelm5ArchiveInMemory(const QString& archivePath);
+    // The install buttons of the drive's release-or-beta page.
+    void installFirmwareOnFlashDrive(bool beta);
+    // Versions per machine group in one sentence, from the present families (device type code to text).
+    QString versionsByGroup(const QHash<UINT8_T, QString>& present) const;
+    // The optional-firmware password: kept in the system keyring, or for this run only where no
+    // keyring answers; never in the settings file.
+    QString firmwarePassword();
+    void storeFirmwarePassword(const QString& password);
+    // Moves a password an earlier version kept in the settings file into the keyring (construction).
+    void takeFirmwarePasswordFromSettings();
+    class O0KeychainStore* passwordStore();
+    class O0KeychainStore* firmwarePasswordStore = nullptr;
+    // A language list the user declined in the language dialog: not offered again in this run.
+    QStringList declinedFirmwareLanguages;
+    // Set by the background check: the next firmware list fetches every archive it offers again.
+    bool refreshCatalogueOnNextList = false;
+    // Starts the downloads of webFirmwareFiles (asking first in an interactive check); true when
+    // one started.
+    bool startFirmwareDownloads();
+    // --- Results sources: memory cards, flash drives and the Kelm5 log memory ------------------
+    bool transferFromKelm3(QuilletBinary& image, unsigned char headerOnly);
+    bool transferFromSmartCard(QuilletBinary& image, unsigned char headerOnly);
+    bool transferFromDevice(QuilletBinary& image, unsigned char headerOnly);
+    bool transferToKelm3(QByteArray& bytes, unsigned int cardAddress, unsigned int length);
+    bool transferToSmartCard(QByteArray& bytes, unsigned int cardAddress, unsigned int length);
+    bool transferToDevice(QByteArray& bytes, unsigned int cardAddress, unsigned int length);
+    bool transferToDevice(QuilletBinary& image);
+    bool createBackupFile(QuilletBinary& image, QString& path);
+    bool createBackupFile(QuilletBinary& image, QString& path, QString& backupName);
+    bool createDiagFile(QuilletBinary& image, QString& path);
+    bool oKToWriteFile(QString& path);
+    bool transferFromFlashDrive(LogBookBinary& image);
+    bool transferToFlashDrive(LogBookBinary& image);
+    bool replaceLogBookFileWithDefault(QFile& file, QByteArray& data, QString name, bool askUser);
+    bool transferFromLocalLogBookFolder(LogBookBinary& image, QString folder);
+    bool transferFromKelm5(LogBookBinary& image);
+    bool clearSPILog();
+    bool getMostRecentLogUserDynamicInfoData(unsigned int* offset);
+    bool createSPILogBackup(LogBookBinary& image);
+    bool createLogDataBackup(LogBookBinary& image, QString parentFolder);
+    void copyFolder(const QString& sourceFolder, const QString& targetFolder);
+    bool createDiagFile(LogBookBinary& image, QString& path);
+    bool readLogBookFile(QFile& file, QByteArray& data);
+    bool readLogBookFileNoDialog(QFile& file, QByteArray& data);
+    bool writeLogBookFile(QFile& file, QByteArray& data);
+    bool velmarixFirmwareFolderEmpty();
+    bool getUSBUserInfo(LogBookBinary& image, QString& text);
+    // The first logbook drive's root followed by "/", or empty when there is none.
+    QString flashDrivePath() const;
+    // The logbook folder below a drive root ("Velmarix/Logbook/" in whatever case the drive
+    // spells it), ending in "/".
+    static QString logbookFolderOf(const QString& drivePath);
+    // The folder the nine default logbook files are installed in, ending in "/".
+    static QString defaultLogBookFolder();
+    // Outcome of the Kelm5 log memory rewrite and the name of the last raw log-memory copy.
+    bool repairSucceeded = false;
+    bool logMemoryErased = false;
+    bool deleteCompletePending = false;
+    QString spiLogBackupFile;
+    bool validateAndFixKelm3Data(QuilletBinary& image);
+    bool validateAndFixKelm5Data(LogBookBinary& image);
+    QString getQuilletRewritePrompt();
+    QString getLogBookRewritePrompt();
+    bool uploadableError(QuilletBinary& image);
+    // The logbook check and repair of a logbook drive that is the only source of results.
+    void checkFlashDriveLogbook();
+    // Every file of the original folder is in the copy with the same bytes.
+    static bool sameFolderContent(const QString& original, const QString& copy);
+    // The results transfer's branches and helpers.
+    bool askRewrite(const QString& text);
+    bool transferCard(TransferSourceEnum source, QString& path, bool csvMode);
+    bool transferFlashDrive(QString& path, bool csvMode);
+    bool transferKelm5(QString& path, bool csvMode);
+    bool backUpFlashDriveLogbook(const QString& path);
+    // Processes events until the pending Kelm5 rewrite ends; false when it failed or never ended.
+    bool waitForKelm5Rewrite();
+    // After a failed Kelm5 rewrite: the restore of the raw copy, offered when the memory was erased.
+    void offerKelm5Restore();
+    // The source and card the workout viewer was filled from (ranking identifiers go back there only).
+    TransferSourceEnum rankingTargetSource = TransferSourceNone;
+    QByteArray rankingTargetCard;
+    QString rankingTargetDrive;
+    // Helpers of the source pages.
+    void showChoiceOrManage(QWidget* choicePage);
+    void startUpload(TransferSourceEnum source);
+    TransferSourceEnum cardSource() const;
+    void storeOpenInExternalViewer(bool checked);
+    void showReturnPage();
+    // Whether the last new-drive set-up (initLogBookFilesOnFlashDriveForUser) succeeded.
+    bool lastDriveSetUpOk = false;
+    // When the loader-mode re-entry of the pending operation started (bounds its passes).
+    qint64 loaderReentryStartMs = -1;
+    // Starts the loader for a pass that did not find it, or gives up after the mode-switch time;
+    // answers true while the operation still waits for the loader.
+    bool awaitLoader(const char* slot);
+
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
@@ -504,4 +661,20 @@ private:
     // A monitor report that arrives while one is handled waits, and is handled after it.
     bool deviceReportRunning = false;
     QList<DeviceReport> pendingDeviceReports;
+
+    // Diagnostics memory tools and runs (diagnostics/): a slot (by its SLOT() signature) that needs
+    // the monitor's loader waits for it through awaitLoader; the slot waiting, so that its next pass
+    // is known as such; the image a rewrite writes once the loader is there.
+    using DiagSlot = const char*;
+    bool diagMonitorAttached(DiagSlot slot, bool kelm5Only);
+    bool diagWaiting(DiagSlot slot) const;
+    bool diagStartRefused(DiagSlot slot);
+    bool diagLoaderReady(DiagSlot slot);
+    void diagEndLoaderWait();
+    bool diagEraseSpi(unsigned int start, unsigned int length, const char* firstLine, const QString& label,
+                      const char* successLine, const char* failLine);
+    void diagReadDiagArea();
+    void sendSupportNotice();
+    DiagSlot diagLoaderWaitSlot = nullptr;
+    QByteArray diagRewriteImage;
 };

@@ -4,37 +4,3 @@
 #include "QsLog.h"
 #include "vxutilitymainwindow.h"
 
-void VxUtilityMainWindow::removableDriveStatusUpdate(UINT16_T)
-{
-    QLOG_DEBUG() << ",UI-DEBUG,"
-                 << "removableDriveStatusUpdate"
-                 << "not available yet";
-}
-
-void VxUtilityMainWindow::usbDeviceConnectionStatusUpdate(bool, QString, QString)
-{
-    QLOG_DEBUG() << ",UI-DEBUG,"
-                 << "usbDeviceConnectionStatusUpdate"
-                 << "not available yet";
-}
-
-void VxUtilityMainWindow::removableDriveCandidateStatusUpdate(bool, QString)
-{
-    QLOG_DEBUG() << ",UI-DEBUG,"
-                 << "removableDriveCandidateStatusUpdate"
-                 << "not available yet";
-}
-
-void VxUtilityMainWindow::selectRemovableDrive()
-{
-    QLOG_DEBUG() << ",UI-DEBUG,"
-                 << "selectRemovableDrive"
-                 << "not available yet";
-}
-
-void VxUtilityMainWindow::updateFlashDrive()
-{
-    QLOG_DEBUG() << ",UI-DEBUG,"
-                 << "updateFlashDrive"
-                 << "not available yet";
-}

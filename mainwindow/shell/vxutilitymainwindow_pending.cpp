@@ -7,10 +7,3 @@
 
 #include <QEvent>
 
-QString VxUtilityMainWindow::getUniqueFolderName(QString&)
-{
-    QLOG_DEBUG() << ",UI-DEBUG,"
-                 << "getUniqueFolderName"
-                 << "not available yet";
-    return {};
-}

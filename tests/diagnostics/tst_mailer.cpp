@@ -6,6 +6,7 @@
 #include "mailer.h"
 #include "memorysecretstore.h"
 #include "netstub.h"
+#include "pythonform.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -33,22 +34,6 @@ EmailInfo feedback()
     return info;
 }
 
-// The body as Python's urllib.parse.parse_qsl reads it, in order.
-QList<QPair<QString, QString>> parsedByPython(const QByteArray& body)
-{
-    QProcess python;
-    python.start("/usr/bin/python3",
-                 {"-c", "import sys, json, urllib.parse; "
-                        "print(json.dumps(urllib.parse.parse_qsl(sys.stdin.read(), keep_blank_values=True, "
-                        "strict_parsing=True)))"});
-    python.write(body);
-    python.closeWriteChannel();
-    python.waitForFinished(30000);
-    QList<QPair<QString, QString>> pairs;
-    for (const QJsonValue& pair : QJsonDocument::fromJson(python.readAllStandardOutput()).array())
-        pairs.append({pair[0].toString(), pair[1].toString()});
-    return pairs;
-}
 } // namespace
 
 class TestMailer : public QObject

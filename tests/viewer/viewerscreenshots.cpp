@@ -2,12 +2,24 @@
 // to look at (not a test: nothing compares pixels). Usage: viewer_screenshots OUTPUT_FOLDER.
 // viewer/screenshots.sh runs it under a virtual X server and renders the PDF's pages.
 
+#include "editprofiledialog.h"
+#include "logindialog.h"
+#include "netstub.h"
+#include "onlinelogbookoauth2json.h"
 #include "startup.h"
+#include "validateiddialog.h"
 #include "viewertestenv.h"
 
 #include <QApplication>
 #include <QDir>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QSettings>
+#include <QSignalSpy>
+#include <QSslConfiguration>
 #include <QTemporaryDir>
+#include <QTest>
 
 using namespace ViewerFixtures;
 
@@ -22,6 +34,101 @@ bool save(QWidget& window, const QDir& folder, const QString& name)
         return false;
     }
     return true;
+}
+
+bool saveDialog(QDialog& dialog, const QDir& folder, const QString& name)
+{
+    dialog.show();
+    QApplication::processEvents();
+    const bool ok = save(dialog, folder, name);
+    dialog.hide();
+    return ok;
+}
+
+QJsonObject onlineEntry(qint64 id, const QDateTime& when, int distance, int time, const char* type,
+                        const char* weight)
+{
+    return QJsonObject{{"id", id},
+                       {"date", when.toString(QStringLiteral("yyyy-MM-dd hh:mm:ss"))},
+                       {"distance", distance},
+                       {"time", time},
+                       {"type", type},
+                       {"weight_class", weight},
+                       {"workout_type", "FixedDistanceSplits"}};
+}
+
+// The page after a sync with the online logbook's stand-in: two results of Ann online (grey), the
+// others preset from her result settings.
+int syncedPage(const QDir& folder)
+{
+    NetStub stub;
+    QString error;
+    if (!stub.start(&error)) {
+        qWarning("the logbook stand-in did not start: %s", qPrintable(error));
+        return 1;
+    }
+    QSslConfiguration::setDefaultConfiguration(stub.sslConfiguration());
+    QSettings settings;
+    settings.setValue(QStringLiteral("Online Logbook Host"), QStringLiteral("127.0.0.1:%1").arg(stub.port()));
+    const ulong id = 3000000001ul;
+    settings.setValue(QStringLiteral("Default Indoor Rower Type for Ranking ID:%1").arg(id), 1);
+    settings.setValue(QStringLiteral("Lightweight Class Default for Ranking ID:%1").arg(id), true);
+    const QJsonArray entries{onlineEntry(9001, at(60), 2500, 5250, "dynamic", "H"),
+                             onlineEntry(9002, at(0), 1234, 3000, "rower", "L")};
+    const QByteArray page =
+        QJsonDocument(QJsonObject{{"data", entries},
+                                  {"meta", QJsonObject{{"pagination", QJsonObject{{"current_page", 1},
+                                                                                  {"total_pages", 1}}}}}})
+            .toJson(QJsonDocument::Compact);
+    stub.setRoutes(
+        {NetStubRoute::json("POST", "/oauth/access_token",
+                            R"({"access_token":"AT","token_type":"bearer","expires_in":3600})"),
+         NetStubRoute::json("GET", "/api/users/me", QStringLiteral(R"({"data":{"id":%1}})").arg(id).toUtf8()),
+         NetStubRoute::json("GET", "/api/users/me/results", page)});
+
+    ViewerEnv env;
+    env.viewer->sync = true;
+    QSignalSpy linked(env.viewer->onlineClient(), &OnlineLogbookOAuth2JSON::receivedRankingID);
+    env.viewer->onlineClient()->connectToHostUsingCredentials(QStringLiteral("ann.rows"),
+                                                              QStringLiteral("pw"));
+    if (!linked.wait(20000)) {
+        qWarning("no sign-in with the stand-in");
+        return 1;
+    }
+    Quillet* c = annCard();
+    c->staticInfo[0].rankingID = quint32(id);
+    env.show(c);
+    if (!QTest::qWaitFor(
+            [&] { return env.window.ui.labelDataViewerStatus->text().contains("Ready to Upload"); }, 20000)) {
+        qWarning("the sync did not finish");
+        return 1;
+    }
+    return save(env.window, folder, QStringLiteral("viewer-4-synced.png")) ? 0 : 1;
+}
+
+// The three dialogs of the online logbook, as a user meets them.
+int dialogs(const QDir& folder)
+{
+    int failures = 0;
+    QHash<QString, ulong> ids{{"Ann", 3000001}, {"User2", 0}};
+    LoginDialog login(nullptr, &ids, nullptr);
+    login.userSelection(QStringLiteral("Ann"));
+    failures += saveDialog(login, folder, QStringLiteral("dialog-1-login.png")) ? 0 : 1;
+
+    ValidateIDDialog validate(nullptr, nullptr);
+    validate.nameOnCardLabel->setText(QStringLiteral("Ann"));
+    validate.userNameEdit->setText(QStringLiteral("ann.rows"));
+    validate.passwordEdit->setText(QStringLiteral("password"));
+    validate.logBookServerError(QNetworkReply::AuthenticationRequiredError,
+                                QStringLiteral("Invalid Username or Password - Username: ann.rows"));
+    failures += saveDialog(validate, folder, QStringLiteral("dialog-2-validate.png")) ? 0 : 1;
+
+    QSettings settings;
+    EditProfileDialog profile(nullptr, &ids, QStringLiteral("Ann"), &settings);
+    profile.slidesRadioButton->setChecked(true);
+    profile.lightWeightRadioButton->setChecked(true);
+    failures += saveDialog(profile, folder, QStringLiteral("dialog-3-result-settings.png")) ? 0 : 1;
+    return failures;
 }
 
 } // namespace
@@ -48,7 +155,8 @@ int main(int argc, char** argv)
         QStringLiteral(":/fonts/Resources/ProximaNova/Proxima Nova/"),
         {QStringLiteral("ProximaNova-Reg.otf"), QStringLiteral("ProximaNova-Sbold.otf")});
 
-    int failures = 0;
+    int failures = dialogs(folder);
+    failures += syncedPage(folder);
     ViewerEnv env;
     Quillet* c = annCard();
     env.show(c);

@@ -5,6 +5,7 @@
 
 #include "formtestwindow.h"
 #include "kelmdevice.h"
+#include "logbookconfig.h"
 #include "quilletdatamodel.h"
 #include "scriptedprompt.h"
 #include "workoutfixtures.h"
@@ -19,8 +20,9 @@
 
 #include <memory>
 
-// A viewer that records the link slots the next issue fills in; a log out runs for real unless
-// realLogout is false.
+// A viewer that records the link slots; a log out runs for real unless realLogout is false. The
+// online sync runs only when `sync` is set, so that the tree tests see the rows as built. Its
+// client talks to the configured logbook host (the stand-in, for the online tests).
 class RecordingViewer : public WorkoutViewer
 {
     Q_OBJECT
@@ -28,11 +30,18 @@ class RecordingViewer : public WorkoutViewer
 public:
     explicit RecordingViewer(Ui::VxUtilityMainWindow* form)
         : WorkoutViewer(form, QCoreApplication::organizationName(), QCoreApplication::applicationName(),
-                        QStringLiteral("https://logbook.invalid/"))
+                        LogbookConfig::host())
     {}
 
     QStringList calls;
     bool realLogout = true;
+    bool sync = false;
+
+    void refreshViewerData() override
+    {
+        if (sync)
+            WorkoutViewer::refreshViewerData();
+    }
 
     void onLogin(bool skipSettings) override
     {

@@ -5,6 +5,12 @@ manifest.
 
     make_bundles.py OUTDIR             cases and OUTDIR/manifest.json
     make_bundles.py --corpus DIR       seeds for the bundle fuzz target (bundle and image in one file)
+    make_bundles.py --firmware DIR CODE BUILD [sfe] [fontspi=OFFSET]
+                                       one firmware version (version digits 032) for a monitor of
+                                       device type code 9 or 12: NAME_bundle.bin, its image files and
+                                       DIR/firmware.json with what the monitor must hold afterwards;
+                                       "sfe" adds an SFE application image, "fontspi" moves the font
+                                       in SPI flash
 
 Standard library only. The word CRC (CRC-32/MPEG-2 parameters over little-endian 32-bit words, each
 shifted in from its most significant bit) is computed as plain CRC-32/MPEG-2 over the bytes of each
@@ -360,9 +366,72 @@ def write_corpus(out):
         f.write(bundle([], version=1, count=13))
 
 
+# A firmware version for a monitor, by device type code: its name, SPI window, part numbers (the
+# monitor's application, fourth and fifth) and the targets of its images.
+FIRMWARE = {
+    9: {"name": "kelm5v2", "spi": 0x0, "parts": ("5300-000372", "5300-000374", "5300-000330"),
+        "targets": (0x08020000, 0x68000000, 0x68100000, 0x68200000)},
+    12: {"name": "kelm5v3", "spi": 0x38000000, "parts": ("5300-000409", "5300-000412", "5300-000330"),
+         "targets": (0x08020000, 0x90000000, 0x90100000, 0x90200000)},
+}
+
+
+def write_firmware(out, code, build, sfe=False, font_spi=None):
+    """A bundle of four images (internal and external application, font, screen) in SPI flash from
+    the window's base, and the update-information structure that a monitor whose area was erased
+    must hold once all four are to be programmed."""
+    os.makedirs(out, exist_ok=True)
+    fw = FIRMWARE[code]
+    app, fourth, fifth = fw["parts"]
+    plan = [  # type, file, part, SPI offset, code size, header offset, code offset
+        (3, "internal_app.bin", app, 0x000000, 0x5000, 0, 128),
+        (4, "external_app.bin", fourth, 0x040000, 0x3C00, 0x200, 0x280),
+        (0, "font.bin", fifth, 0x100000, 0x1800, 0, 128),
+        (5, "screen.bin", fifth, 0x180000, 0x1403, 0, 128),  # an odd-sized file
+    ]
+    targets = list(fw["targets"])
+    if sfe:
+        plan.append((12, "sfe_app.bin", fifth, 0x1C0000, 0x800, 0, 128))
+        targets.append(targets[-1] + 0x80000)
+    if font_spi is not None:
+        plan[2] = plan[2][:3] + (font_spi,) + plan[2][4:]
+    entries, images = [], []
+    for (type_, name, part, offset, size, header_offset, code_offset), target in zip(plan, targets):
+        code_bytes = bytes(((i * (type_ + 3)) + build + (i >> 8)) & 0xFF for i in range(size))
+        full_part = f"{part}-032"
+        data, hcrc, icrc = image(code_bytes[:size - size % 4] if size % 4 else code_bytes, header_offset,
+                                 code_offset, build, full_part, start=target + code_offset)
+        if size % 4:
+            data += code_bytes[size - size % 4:]
+        spi = fw["spi"] + offset
+        with open(os.path.join(out, name), "wb") as f:
+            f.write(data)
+        entries.append(entry(type_, spi, target, header_offset, code_offset, full_part, build, name))
+        images.append({"file": name, "type": type_, "spi": spi, "target": target, "size": len(data),
+                       "version": version_of(full_part, build)})
+    bundle_name = fw["name"] + "_bundle.bin"
+    bundle_bytes = bundle(entries, part=f"{fifth}-032", build=build)
+    with open(os.path.join(out, bundle_name), "wb") as f:
+        f.write(bundle_bytes)
+    mask = sum(1 << i["type"] for i in images)
+    structure = update_structure(b"\xFF" * 128, code, mask)
+    with open(os.path.join(out, "update_structure.bin"), "wb") as f:
+        f.write(structure)
+    with open(os.path.join(out, "firmware.json"), "w") as f:
+        json.dump({"code": code, "name": fw["name"], "bundle": bundle_name, "version": 32000 + build,
+                   "mask": mask, "images": images, "updateStructure": "update_structure.bin",
+                   "spiBundle": fw["spi"] + 0x7F7000}, f, indent=1)
+
+
 def main():
     if len(sys.argv) == 3 and sys.argv[1] == "--corpus":
         write_corpus(sys.argv[2])
+        return
+    if len(sys.argv) >= 5 and sys.argv[1] == "--firmware":
+        extra = sys.argv[5:]
+        font_spi = [int(a.split("=")[1], 0) for a in extra if a.startswith("fontspi=")]
+        write_firmware(sys.argv[2], int(sys.argv[3]), int(sys.argv[4]), "sfe" in extra,
+                       font_spi[0] if font_spi else None)
         return
     out = sys.argv[1]
     os.makedirs(out, exist_ok=True)

@@ -125,6 +125,7 @@ private slots:
     void wrongRunState_data();
     void wrongRunState();
     void reentrantReportIsDropped();
+    void cancelLeavesNoLateTimeout_data();
     void cancelLeavesNoLateTimeout();
     void unplugWhileProgramming();
     void newLoaderFailsThenWatchdog();
@@ -326,6 +327,8 @@ void TestKelmUpdate::fullRun_data()
     QTest::newRow("Kelm3, same loader, objcopy") << 1 << false << "objcopy";
     QTest::newRow("Kelm3, newer loader, srec_cat") << 1 << true << "srec_cat";
     QTest::newRow("Kelm4, same loader, objcopy") << 3 << false << "objcopy";
+    QTest::newRow("Kelm3a, same loader, srec_cat") << 2 << false << "srec_cat";
+    QTest::newRow("Kelm3a, newer loader, objcopy") << 2 << true << "objcopy";
 }
 
 void TestKelmUpdate::fullRun()
@@ -526,6 +529,10 @@ void TestKelmUpdate::wrongRunState_data()
         << int(sim::Monitor::Return::Application) << false << "Should be running the Loader Application.";
     QTest::newRow("W4: back as the loader instead of the loader update")
         << int(sim::Monitor::Return::Loader) << true << "Should be running the Loader Update Application.";
+    // An older monitor never waits for its application in the last state; a run that finds one
+    // there (its loader answering) ends with the wrong-state warning.
+    QTest::newRow("W9: the loader where the application was awaited")
+        << -1 << false << "Kelm in wrong state (2). \nShould be running the Kelm Application.";
 }
 
 void TestKelmUpdate::wrongRunState()
@@ -540,11 +547,17 @@ void TestKelmUpdate::wrongRunState()
     KelmUpdate* update = makeUpdate();
     // With a newer loader the first restart (to the loader) is normal; the one after the
     // loader-update application was programmed is not.
-    const auto wrongReturn = [&] { monitor->setNextReturn(sim::Monitor::Return(returnAs)); };
-    if (!newerLoader)
+    const auto wrongReturn = [&] {
+        if (returnAs >= 0)
+            monitor->setNextReturn(sim::Monitor::Return(returnAs));
+        else
+            update->updateState = KelmUpdate::ToApplication;
+    };
+    if (!newerLoader && returnAs >= 0)
         wrongReturn();
     const QList<bool> done =
-        runToEnd(update, device, version, 20000, newerLoader ? std::function<void()>(wrongReturn) : nullptr);
+        runToEnd(update, device, version, 20000,
+                 newerLoader || returnAs < 0 ? std::function<void()>(wrongReturn) : nullptr);
     QCOMPARE(done, QList<bool>{false});
     QCOMPARE(m_prompt->messages.size(), 1);
     QVERIFY2(m_prompt->messages.first().text.contains(warning), qPrintable(m_prompt->messages.first().text));
@@ -577,29 +590,72 @@ void TestKelmUpdate::reentrantReportIsDropped()
     QVERIFY(capture->logLines().join('\n').contains("REENTRANT PROTECT"));
 }
 
+void TestKelmUpdate::cancelLeavesNoLateTimeout_data()
+{
+    QTest::addColumn<int>("state"); // the state the run waits in when cancelled; -1: programming
+    QTest::addColumn<bool>("newerLoader");
+    QTest::newRow("waiting for the loader") << int(KelmUpdate::ToLoader) << false;
+    QTest::newRow("programming the application") << -1 << false;
+    QTest::newRow("waiting for the loader update") << int(KelmUpdate::ToLoaderUpdate) << true;
+    QTest::newRow("waiting for the new loader") << int(KelmUpdate::ToNewLoader) << true;
+}
+
 void TestKelmUpdate::cancelLeavesNoLateTimeout()
 {
+    QFETCH(int, state);
+    QFETCH(bool, newerLoader);
     auto monitor = emptySlot(MonitorsOnBus::monitor(3));
     KelmDevice* device = m_bus->attach(monitor);
     QVERIFY(device);
-    Kelm_FILE_VERSION* version = record(3, firmwareFor(3, false), "srec_cat");
+    Kelm_FILE_VERSION* version = record(3, firmwareFor(3, newerLoader), "srec_cat");
     KelmUpdate* update = makeUpdate();
     Durations::setOverride(KelmUpdate::ModeSwitchWait, 400);
-    monitor->setNextReturn(sim::Monitor::Return::Never);
     QSignalSpy done(update, &KelmUpdate::kelmUpdateDone);
     QSignalSpy switchError(update, &KelmUpdate::modeSwitchError);
+
+    // The monitor stays away from the restart that would end the wait in `state`; while it
+    // is programmed (the transfers process events) the user presses cancel instead.
+    bool cancelled = false;
+    QTimer watch;
+    connect(&watch, &QTimer::timeout, this, [&] {
+        if (cancelled)
+            return;
+        if (state == -1 && update->updateState == KelmUpdate::ToLoader && m_pie.currentStep > 8) {
+            device->cancelRequested = true; // what the window's cancel does while programming
+            cancelled = true;
+        } else if (state == KelmUpdate::ToLoaderUpdate && update->updateState == KelmUpdate::ToLoader &&
+                   m_pie.currentStep > 0) {
+            monitor->setNextReturn(sim::Monitor::Return::Never);
+        } else if (state == KelmUpdate::ToNewLoader && update->updateState == KelmUpdate::ToLoaderUpdate &&
+                   monitor->mode() == sim::Monitor::Mode::LoaderUpdate) {
+            monitor->setNextReturn(sim::Monitor::Return::Never);
+        }
+        if (state >= 0 && update->updateState == state && update->modeSwitchTimer->isActive() &&
+            (state != KelmUpdate::ToLoader || monitor->mode() != sim::Monitor::Mode::Loader)) {
+            // What the window's cancel does while a run waits: state 0, then cancelPressed.
+            update->updateState = 0;
+            update->cancelPressed();
+            update->cancelPressed(); // a second press reports nothing more
+            cancelled = true;
+        }
+    });
+    watch.start(0);
+    if (state == KelmUpdate::ToLoader)
+        monitor->setNextReturn(sim::Monitor::Return::Never);
     update->updateFirmware(&m_bus->group, device, version, false);
-    QVERIFY(update->updateKelm3Command(false));
-    QVERIFY(update->modeSwitchTimer->isActive());
-    update->updateState = 0; // what the window's cancel does, then it calls cancelPressed
-    update->cancelPressed();
-    update->cancelPressed(); // a second press reports nothing more
+    update->updateKelm3Command(false);
+    QTRY_VERIFY_WITH_TIMEOUT(cancelled, 20000);
+    QTRY_VERIFY_WITH_TIMEOUT(!done.isEmpty(), 20000);
+    // Well past the guard's length: no late time-out, no second end.
     QTest::qWait(1000);
+    watch.stop();
     QCOMPARE(done.size(), 1);
     QCOMPARE(done.first().at(0).toBool(), false);
     QCOMPARE(switchError.size(), 0);
-    QVERIFY(m_prompt->messages.isEmpty());
+    QVERIFY2(m_prompt->messages.isEmpty(), qPrintable(m_prompt->messageTexts().join('\n')));
     QVERIFY(!update->switchRequested);
+    QVERIFY(!update->modeSwitchTimer->isActive());
+    QCOMPARE(int(update->updateState), 0);
 }
 
 void TestKelmUpdate::unplugWhileProgramming()

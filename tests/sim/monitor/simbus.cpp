@@ -214,7 +214,8 @@ int Bus::write(void* ctx, void* handle, const uint8_t* data, size_t length)
     auto* bus = static_cast<Bus*>(ctx);
     auto d = static_cast<Handle*>(handle)->device;
     std::unique_lock<std::mutex> lock(bus->m_mutex);
-    if (!d->plugged || !d->monitor)
+    // A restarting monitor no longer answers on its old connection.
+    if (!d->plugged || !d->monitor || d->leaving)
         return -1;
     ++bus->m_reportsWritten;
     bool unplug = false;
@@ -260,12 +261,14 @@ int Bus::sendFeature(void* ctx, void* handle, const uint8_t* data, size_t length
     std::lock_guard<std::mutex> lock(bus->m_mutex);
     if (!d->plugged || !d->monitor)
         return -1;
+    // A restarting monitor hears a repeated mode switch but does not restart twice.
     const int sw = d->monitor->handleFeature(data, length);
-    if (sw != 0) {
+    if (sw != 0 && !d->leaving) {
         // The monitor restarts in the other mode: it leaves the bus and comes back with
         // the other product id after its restart time.
         auto monitor = d->monitor;
         const int leaveDelay = monitor->config().leaveDelayMs;
+        d->leaving = true;
         if (leaveDelay > 0)
             bus->queueEvent(kLeaveEvent, d, leaveDelay);
         else
@@ -302,7 +305,7 @@ int Bus::stringDescriptor(void* ctx, const char* path, uint8_t index, uint8_t* b
     auto* bus = static_cast<Bus*>(ctx);
     std::lock_guard<std::mutex> lock(bus->m_mutex);
     auto d = bus->find(path);
-    if (!d || !d->monitor)
+    if (!d || !d->monitor || d->leaving)
         return -1;
     const auto desc = d->monitor->stringDescriptor(index);
     if (desc.empty())
@@ -310,6 +313,29 @@ int Bus::stringDescriptor(void* ctx, const char* path, uint8_t index, uint8_t* b
     const size_t n = std::min(capacity, desc.size());
     std::memcpy(buffer, desc.data(), n);
     return int(n);
+}
+
+bool Bus::restartMonitor(const std::shared_ptr<Monitor>& monitor, Monitor::Mode mode)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    std::shared_ptr<Device> d;
+    for (const auto& [path, device] : m_devices) {
+        if (device->monitor == monitor && device->plugged)
+            d = device;
+    }
+    if (!d)
+        return false;
+    unplugLocked(d);
+    monitor->setMode(mode);
+    auto back = std::make_shared<Device>();
+    back->path = "/sim/hidraw" + std::to_string(m_nextNode++);
+    back->monitor = monitor;
+    back->identity = d->identity;
+    copyText(back->identity.path, sizeof back->identity.path, back->path);
+    nameAfterMonitor(back->identity, *monitor);
+    m_devices[back->path] = back;
+    queueEvent(TKUSB_BACKEND_EVENT_ADD, back, monitor->config().modeSwitchDelayMs);
+    return true;
 }
 
 } // namespace sim

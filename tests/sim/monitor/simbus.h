@@ -39,6 +39,10 @@ public:
 
     const TKUSB_BACKEND* backend() const { return &m_backend; }
 
+    // A monitor restarts by itself (the newest generation once it has programmed itself): it
+    // leaves the bus and comes back in mode after its restart time. False when it is not plugged.
+    bool restartMonitor(const std::shared_ptr<Monitor>& monitor, Monitor::Mode mode);
+
 private:
     struct Device
     {
@@ -47,6 +51,7 @@ private:
         std::shared_ptr<Monitor> monitor; // null for a foreign device
         bool plugged = true;
         std::deque<std::vector<uint8_t>> input;
+        bool leaving = false; // restarting: it hears no further mode switch before it leaves
     };
     struct Handle
     {

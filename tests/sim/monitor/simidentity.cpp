@@ -150,6 +150,11 @@ Config Config::forDeviceType(uint8_t code, const uint32_t key[4], const std::str
             c.loaderUpdateProductId = 0x203;
         }
     }
+    if (code == 2 || (code >= 4 && code <= 6)) {
+        // The revised hardware answers its 16-bit flash reads in the long (500-byte) reply.
+        c.outputSizes = {20, 62, 120, 500};
+        c.inputSizes = {20, 62, 120, 500};
+    }
     if (ski)
         major += 700;
     c.fwVersion = firmware(p.application, major, 15);

@@ -35,11 +35,18 @@ void Monitor::setNextReturn(Return how)
     m_nextReturn = how;
 }
 
+void Monitor::setEveryReturn(Return how)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_everyReturn = how;
+}
+
 bool Monitor::restart(int modeSwitch)
 {
     std::lock_guard<std::mutex> lock(m_mutex);
-    const Return how = m_nextReturn;
+    const Return how = m_nextReturn != Return::Normal ? m_nextReturn : m_everyReturn;
     m_nextReturn = Return::Normal;
+    ++m_restarts;
     switch (how) {
     case Return::Never:
         return false;

@@ -45,6 +45,18 @@ bool newestUnit(uint32_t address, uint32_t* start, uint32_t* size)
         *start = address & ~(*size - 1);
         return true;
     }
+    // The external flash of the third hardware version (64 KiB units) and the internal flash
+    // of the fourth (8 KiB units), which hold their bundle and update-information structure.
+    if (address >= 0x90000000u && address < 0x91000000u) {
+        *size = 0x10000u;
+        *start = address & ~(*size - 1);
+        return true;
+    }
+    if (address >= 0x10000000u && address < 0x10200000u) {
+        *size = 0x2000u;
+        *start = address & ~(*size - 1);
+        return true;
+    }
     return false;
 }
 
@@ -122,6 +134,8 @@ uint32_t MemoryModel::wordCrc(const uint8_t* data, size_t words)
 
 bool MemoryModel::binary(const uint8_t* q, size_t n, std::vector<uint8_t>& r)
 {
+    if (logBinary(q, n, r))
+        return true;
     const uint8_t op = q[0];
     switch (op) {
     case 0x0A: {
@@ -269,6 +283,8 @@ std::vector<uint8_t> MemoryModel::csafeRead(uint8_t kind, uint32_t address, uint
     for (uint32_t i = 0; i < count; ++i) {
         // An older little-endian monitor sends each 32-bit word most significant byte first.
         const uint32_t at = m_msbFirst ? address + (i & ~3u) + (3 - (i & 3u)) : address + i;
+        if (logCsafeByte(kind, at, &out[i]))
+            continue;
         if (kind == 2 && at >= 0x40000000u && at < 0x40000000u + m_eeprom.size())
             out[i] = m_eeprom[at - 0x40000000u];
         else
@@ -293,6 +309,10 @@ void MemoryModel::setFlash(uint32_t address, const std::vector<uint8_t>& bytes)
 
 std::vector<uint8_t> MemoryModel::spi(uint32_t address, uint32_t length) const
 {
+    if (m_layout == Layout::Newest && inLogWindow(address, length)) {
+        const auto all = logMemory();
+        return {all.begin() + (address - kLogBase), all.begin() + (address - kLogBase + length)};
+    }
     uint32_t offset = 0;
     if (!spiOffset(address, length, &offset))
         return {};
@@ -304,6 +324,8 @@ std::vector<uint8_t> MemoryModel::spi(uint32_t address, uint32_t length) const
 
 void MemoryModel::setSpi(uint32_t address, const std::vector<uint8_t>& bytes)
 {
+    if (m_layout == Layout::Newest && inLogWindow(address, uint32_t(bytes.size())))
+        return setLogMemory(address - kLogBase, bytes);
     uint32_t offset = 0;
     if (!spiOffset(address, uint32_t(bytes.size()), &offset))
         return;

@@ -53,6 +53,29 @@ public:
     // The word CRC: CRC-32/MPEG-2 fed one little-endian 32-bit word at a time.
     static uint32_t wordCrc(const uint8_t* data, size_t words);
 
+    // --- The newest monitor's log memory and command log (simlogmemory.cpp) -----------------------
+    // 4 MiB of NOR flash at 0x30000000 of its own, apart from the SPI flash whose program area and
+    // user areas lie below 0x800000; erased in 4 KiB units.
+    static constexpr uint32_t kLogBase = 0x30000000u;
+    static constexpr uint32_t kLogSize = 0x400000u;
+    static bool inLogWindow(uint32_t address, uint32_t count = 1);
+    // The whole log memory (0xFF where erased) and a fill at an offset in it.
+    std::vector<uint8_t> logMemory() const;
+    void setLogMemory(uint32_t offset, const std::vector<uint8_t>& bytes);
+    // Every erase ('E', one unit), flash write ('W') and flash read ('R') the monitor was asked
+    // for, in order, with address and byte count; failed ones are marked.
+    struct Command
+    {
+        char kind;
+        uint32_t address;
+        uint32_t length;
+        bool failed;
+    };
+    const std::vector<Command>& commands() const { return m_commands; }
+    void clearCommands() { m_commands.clear(); }
+    // The next erase or write (kind 'E' or 'W') whose range holds address fails once.
+    void failNext(char kind, uint32_t address);
+
 private:
     bool erase(uint32_t address);
     bool spiOffset(uint32_t address, uint32_t count, uint32_t* offset) const;
@@ -71,6 +94,13 @@ private:
     std::vector<uint32_t> m_script = {1};
     bool m_refuseStart = false;
     size_t m_scriptPosition = 0;
+    // The log memory's side of a binary request and of a CSAFE read (simlogmemory.cpp).
+    bool logBinary(const uint8_t* request, size_t length, std::vector<uint8_t>& reply);
+    bool logCsafeByte(uint8_t kind, uint32_t address, uint8_t* out) const;
+    bool takeFailure(char kind, uint32_t address, uint32_t length);
+    std::map<uint32_t, uint8_t> m_log; // absent bytes are erased (0xFF)
+    std::vector<Command> m_commands;
+    std::vector<std::pair<char, uint32_t>> m_failures;
 };
 
 } // namespace sim

@@ -260,8 +260,10 @@ int Monitor::handleFeature(const uint8_t* data, size_t length)
         return 0;
     m_log.push_back({LogEntry::Feature, std::vector<uint8_t>(data + 1, data + length)});
     const uint16_t value = uint16_t((data[1] << 8) | data[2]);
+    // The newest generation's loader restarts on a loader start too: it then programs itself
+    // when its update-information structure asks for it.
     if (value == 1 || value == 4)
-        return (m_loader && !m_loaderUpdate) ? 0 : 1;
+        return (m_loader && !m_loaderUpdate && m_config.generation != Generation::Kelm5) ? 0 : 1;
     if (value == 2)
         return (m_loader || m_loaderUpdate) ? 2 : 0;
     return 0;

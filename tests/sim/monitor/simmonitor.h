@@ -172,12 +172,20 @@ public:
         LoaderUpdate
     };
     void setNextReturn(Return how);
+    // How the monitor comes back from every restart from now on (Normal: as the command asked);
+    // a one-off setNextReturn still comes first.
+    void setEveryReturn(Return how);
     // Restarts for a mode switch (1 loader, 2 application): sets the mode it comes back in, or
     // false when it stays away. Starting the application from the loader runs the
     // loader-update application when that is what the application area holds.
     bool restart(int modeSwitch);
     // Replies held back by LateReply; the bus delivers them once the host gave up waiting.
     std::vector<std::vector<uint8_t>> takeLateReplies();
+
+    // The newest generation's self-programming (simkelm5selfprogram.cpp): how many restarts the
+    // monitor has made, and the application's version string once it has programmed itself.
+    int restarts() const;
+    void setFirmwareVersion(const std::string& version);
 
 private:
     Fault takeFault();
@@ -194,6 +202,7 @@ private:
     bool m_cardPresent = true;
     MemoryModel m_memory;
     Return m_nextReturn = Return::Normal;
+    Return m_everyReturn = Return::Normal;
     uint8_t m_language = 0;
     uint8_t m_screenType = 0, m_screenValue = 0;
     bool m_authenticated = false;
@@ -210,6 +219,7 @@ private:
     std::vector<std::vector<uint8_t>> m_lastReports;
     std::vector<std::vector<uint8_t>> m_late;
     int m_exchanges = 0;
+    int m_restarts = 0;
 };
 
 // The field bytes of every logged CSAFE command id sent in wrapper, in order (simidentity.cpp).

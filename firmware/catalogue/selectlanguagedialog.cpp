@@ -1,0 +1,9 @@
+#include "selectlanguagedialog.h"
+
+selectLanguageDialog::selectLanguageDialog()
+{
+    setupUi(this);
+    retranslateUi(this);
+}
+
+selectLanguageDialog::~selectLanguageDialog() = default;

@@ -1,0 +1,348 @@
+// The results transfer: the workout results of the current source read, checked and repaired,
+// written back with the user's consent after a backup, and then exported as a CSV file, handed to
+// the workout viewer with the local logbook synced, or reported as repaired.
+
+#include "QsLog.h"
+#include "apppaths.h"
+#include "durations.h"
+#include "externalviewer.h"
+#include "kelmdevice.h"
+#include "logbook.h"
+#include "logbookstorejson.h"
+#include "prompt.h"
+#include "quillet.h"
+#include "vxutilitymainwindow.h"
+#include "vxutilitymainwindowform.h"
+#include "workoutviewer.h"
+
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QFileInfo>
+#include <QSettings>
+#include <QStatusBar>
+
+namespace {
+
+const char* const kLifetimeMeters = QT_TRANSLATE_NOOP(
+    "VxUtilityMainWindow", "<html><body>Lifetime meters information may have been lost.<br>Please check and "
+                           "adjust as needed using your Kelm Monitor.</body></html>");
+
+// One run at a time: a press during a run does nothing.
+bool transferBusy = false;
+
+} // namespace
+
+bool VxUtilityMainWindow::askRewrite(const QString& text)
+{
+    MessageRequest request;
+    request.icon = QMessageBox::Question;
+    request.title = AppPaths::programTitle();
+    request.text = text;
+    request.buttons = QMessageBox::Yes | QMessageBox::No;
+    request.defaultButton = QMessageBox::Yes;
+    request.escapeButton = QMessageBox::No;
+    return Prompt::instance().message(nullptr, request).button == QMessageBox::Yes;
+}
+
+bool VxUtilityMainWindow::waitForKelm5Rewrite()
+{
+    // The wait ends when the rewrite ends, when the monitor is gone, or after the longest a
+    // rewrite through the loader may take; the last two count as a failed rewrite.
+    QDeadlineTimer deadline(Durations::get(QStringLiteral("Kelm5 rewrite wait"), 600000));
+    while (operationInProgress) {
+        if (deadline.hasExpired() || kelmGroup.monitors.isEmpty() || !currentDevice) {
+            QLOG_DEBUG() << ",UI-DEBUG,"
+                         << "Kelm5 rewrite ended without an answer from the monitor";
+            operationInProgress = false;
+            return false;
+        }
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 100);
+    }
+    return repairSucceeded;
+}
+
+void VxUtilityMainWindow::transferFromDeviceCommand()
+{
+    if (transferBusy)
+        return;
+    transferBusy = true;
+    const TransferSourceEnum source = transferSource;
+    QLineEdit* edit = source == TransferSourceKelm5        ? ui->dataCSVFilePathNameEditKelm5
+                      : source == TransferSourceFlashDrive ? ui->dataCSVFilePathNameEditUSB
+                                                           : ui->dataCSVFilePathNameEditQuillet;
+    const bool csvMode = !uploadChosen && !manageMode;
+    QString text = edit->text();
+    if (csvMode && !updateCSVPath(text)) {
+        uploadChosen = false;
+        transferBusy = false;
+        return;
+    }
+    QString path = source == TransferSourceKelm5        ? csvKelm5Path
+                   : source == TransferSourceFlashDrive ? csvUsbPath
+                                                        : csvQuilletPath;
+    if (!uploadChosen) {
+        if (!manageMode && !oKToWriteFile(path)) {
+            uploadChosen = false;
+            transferBusy = false;
+            return;
+        }
+        edit->setText(path);
+    }
+    resultsTransferInProgress = true;
+    bool ok = false;
+    switch (source) {
+    case TransferSourceCardReader:
+    case TransferSourceMonitorCard:
+        ok = transferCard(source, path, csvMode);
+        break;
+    case TransferSourceFlashDrive:
+        ok = transferFlashDrive(path, csvMode);
+        break;
+    case TransferSourceKelm5:
+        ok = transferKelm5(path, csvMode);
+        break;
+    default:
+        break;
+    }
+    resultsTransferInProgress = false;
+    if (!ok) {
+        uploadChosen = false;
+        transferBusy = false;
+        return;
+    }
+
+    if (!uploadChosen && openInExternalViewer && !manageMode && spreadsheetViewer) {
+        QString suffix;
+        if (!spreadsheetViewer->launchProcess(path, suffix))
+            statusBar()->showMessage(tr("Failed to open external application"), 5000);
+    }
+    Quillet* content = nullptr;
+    KelmDevice* device = nullptr;
+    if (source == TransferSourceKelm5) {
+        QLOG_DEBUG() << ",UI-DEBUG,"
+                     << "Sync Kelm5 with local database";
+        content = usbLogBookImage.logBook;
+        device = currentDevice;
+    } else if (source == TransferSourceFlashDrive) {
+        QLOG_DEBUG() << ",UI-DEBUG,"
+                     << "Sync flash drive with local database";
+        content = usbLogBookImage.logBook;
+    } else {
+        QLOG_DEBUG() << ",UI-DEBUG,"
+                     << "Sync quillet with local database";
+        content = quilletImage.quillet;
+        device = currentDevice;
+    }
+    if (logbookStore && content)
+        logbookStore->syncWithWorkouts(content, device);
+    QLOG_DEBUG() << ",UI-DEBUG,"
+                 << "End sync of local database";
+
+    if (uploadChosen) {
+        if (!workoutViewer) {
+            workoutViewer = new WorkoutViewer(ui, organizationName, applicationName, onlineLogbookHost);
+            connect(workoutViewer, &WorkoutViewer::onlineRankingIDChanged, this,
+                    &VxUtilityMainWindow::updateRankingID);
+        }
+        const int uploadSource = source == TransferSourceFlashDrive ? 0
+                                 : source == TransferSourceKelm5    ? 2
+                                                                    : 1;
+        QSettings(QSettings::UserScope, organizationName, applicationName)
+            .setValue(QStringLiteral("Upload source"), uploadSource);
+        // The ranking identifiers the viewer hands back go to this source and card only.
+        rankingTargetSource = source;
+        rankingTargetCard = source == TransferSourceCardReader || source == TransferSourceMonitorCard
+                                ? quilletImage.imageBytes.left(48)
+                                : QByteArray();
+        rankingTargetDrive = source == TransferSourceFlashDrive ? flashDrivePath() : QString();
+        workoutViewer->setData(content, logbookStore,
+                               source == TransferSourceKelm5 ? currentDevice : nullptr);
+        ui->stackedWidget->setCurrentWidget(ui->dataViewerPage);
+    } else {
+        if (manageMode)
+            Prompt::information(this, AppPaths::programTitle(), tr("Repairs complete."));
+        ui->stackedWidget->setCurrentWidget(ui->mainMenuPage);
+    }
+    resultsTransferInProgress = false;
+    uploadChosen = false;
+    transferBusy = false;
+}
+
+bool VxUtilityMainWindow::transferCard(TransferSourceEnum source, QString& path, bool csvMode)
+{
+    const bool read = source == TransferSourceCardReader ? transferFromSmartCard(quilletImage, 0)
+                                                         : transferFromKelm3(quilletImage, 0);
+    if (!read)
+        return false;
+    if (!validateAndFixKelm3Data(quilletImage) || !quilletImage.quillet) {
+        createBackupFile(quilletImage, path);
+        return false;
+    }
+    if (csvMode) {
+        if (!quilletImage.quillet->saveToCsvFile(path, csvDelimiter)) {
+            Prompt::critical(this, AppPaths::programTitle(),
+                             tr("Unable to save the data to file %1").arg(path));
+            return false;
+        }
+        statusBar()->showMessage(tr("Card has been read and data saved to file"), 5000);
+    }
+    if (!quilletImage.rewriteNeeded)
+        return true;
+    if (!askRewrite(getQuilletRewritePrompt())) {
+        statusBar()->showMessage(tr("User decided not to repair the Quillet"), 5000);
+        return true;
+    }
+    // The card is rewritten only once the card as read is kept in a backup file.
+    repairSucceeded = false;
+    if (!createBackupFile(quilletImage, path)) {
+        statusBar()->showMessage(tr("Failed to backup the Quillet"), 5000);
+        return true;
+    }
+    if (!quilletImage.compressKelm3Data(quilletImage.quillet) || !transferToDevice(quilletImage)) {
+        statusBar()->showMessage(tr("Failed to repair the Quillet"), 5000);
+        return true;
+    }
+    statusBar()->showMessage(tr("Quillet is repaired"), 5000);
+    if (quilletImage.namelessUserFound)
+        Prompt::information(this, AppPaths::programTitle(), tr(kLifetimeMeters));
+    repairSucceeded = true;
+    return true;
+}
+
+bool VxUtilityMainWindow::backUpFlashDriveLogbook(const QString& path)
+{
+    const QString logbook = logbookFolderOf(flashDrivePath());
+    QString backup = QFileInfo(path).absolutePath() + QStringLiteral("/LogBook Backup");
+    if (getUniqueFolderName(backup).isEmpty())
+        return false;
+    copyFolder(logbook, backup);
+    return sameFolderContent(logbook, backup);
+}
+
+bool VxUtilityMainWindow::transferFlashDrive(QString& path, bool csvMode)
+{
+    if (!transferFromFlashDrive(usbLogBookImage)) {
+        Prompt::information(this, AppPaths::programTitle(), tr("No workouts found on USB Flash Drive."));
+        return false;
+    }
+    if (!validateAndFixKelm5Data(usbLogBookImage) || !usbLogBookImage.logBook) {
+        QLOG_DEBUG() << ",UI-INFO,"
+                     << "**Unable to repair or validate USB Flash Drive Logbook data.";
+        saveAppDiagFile();
+        return false;
+    }
+    if (csvMode) {
+        if (!usbLogBookImage.logBook->saveToCsvFile(path, csvDelimiter)) {
+            Prompt::critical(this, AppPaths::programTitle(),
+                             tr("Unable to save the data to file %1").arg(path));
+            return false;
+        }
+        statusBar()->showMessage(tr("Logbook has been read and data saved to file"), 5000);
+    }
+    if (!usbLogBookImage.rewriteNeeded)
+        return true;
+    if (!askRewrite(getLogBookRewritePrompt())) {
+        statusBar()->showMessage(tr("User decided not to repair the Logbook"), 5000);
+        return true;
+    }
+    QLOG_DEBUG() << ",UI-INFO,"
+                 << "**Attempted repair of logbook files on USB drive.";
+    saveAppDiagFile();
+    repairSucceeded = false;
+    // The drive's logbook is rewritten only once a complete copy of it is kept.
+    if (!backUpFlashDriveLogbook(path)) {
+        statusBar()->showMessage(tr("Failed to backup the Logbook"), 5000);
+        return true;
+    }
+    if (!usbLogBookImage.compressKelm5Data() || !transferToFlashDrive(usbLogBookImage)) {
+        statusBar()->showMessage(tr("Failed to repair the Logbook"), 5000);
+        return true;
+    }
+    statusBar()->showMessage(tr("Logbook is repaired"), 5000);
+    if (usbLogBookImage.namelessUserFound)
+        Prompt::information(this, AppPaths::programTitle(), tr(kLifetimeMeters));
+    repairSucceeded = true;
+    return true;
+}
+
+bool VxUtilityMainWindow::transferKelm5(QString& path, bool csvMode)
+{
+    if (!transferFromKelm5(usbLogBookImage)) {
+        Prompt::information(this, AppPaths::programTitle(), tr("No workouts found in Kelm5 memory."));
+        return false;
+    }
+    if (!validateAndFixKelm5Data(usbLogBookImage) || !usbLogBookImage.logBook) {
+        QLOG_DEBUG() << ",UI-INFO,"
+                     << "**Unable to repair or validate Kelm5 Internal Logbook data.";
+        saveAppDiagFile();
+        Prompt::information(this, AppPaths::programTitle(),
+                            tr("Unable to repair or validate Kelm5 Internal Logbook data."));
+        return false;
+    }
+    if (csvMode) {
+        if (!usbLogBookImage.logBook->saveToCsvFile(path, csvDelimiter)) {
+            Prompt::critical(this, AppPaths::programTitle(),
+                             tr("Unable to save the data to file %1").arg(path));
+            return false;
+        }
+        statusBar()->showMessage(tr("Logbook has been read and data saved to file"), 5000);
+    }
+    if (!usbLogBookImage.rewriteNeeded)
+        return true;
+    if (!askRewrite(getLogBookRewritePrompt())) {
+        statusBar()->showMessage(tr("User decided not to repair the Logbook"), 5000);
+        return true;
+    }
+    QLOG_DEBUG() << ",UI-INFO,"
+                 << "**Attempted repair of Kelm5 logbook.";
+    saveAppDiagFile();
+    if (!createSPILogBackup(usbLogBookImage)) {
+        statusBar()->showMessage(tr("Failed to backup the Logbook"), 5000);
+        repairSucceeded = false;
+        return false;
+    }
+    if (!usbLogBookImage.compressKelm5Data()) {
+        statusBar()->showMessage(tr("Failed to repair the Logbook"), 5000);
+        repairSucceeded = false;
+        return false;
+    }
+    repairSucceeded = false;
+    logMemoryErased = false;
+    transferToKelm5();
+    if (operationInProgress) {
+        QLOG_DEBUG() << ",UI-DEBUG,"
+                     << "Repairing Kelm5 Logbook";
+        waitForKelm5Rewrite();
+        QLOG_DEBUG() << ",UI-DEBUG,"
+                     << "Done repairing Kelm5 Logbook";
+    }
+    if (repairSucceeded) {
+        statusBar()->showMessage(tr("Logbook is repaired"), 5000);
+        if (usbLogBookImage.namelessUserFound)
+            Prompt::information(this, AppPaths::programTitle(), tr(kLifetimeMeters));
+        return true;
+    }
+    statusBar()->showMessage(tr("Failed to repair the Logbook"), 5000);
+    offerKelm5Restore();
+    return false;
+}
+
+void VxUtilityMainWindow::offerKelm5Restore()
+{
+    if (!logMemoryErased) {
+        Prompt::information(this, AppPaths::programTitle(),
+                            tr("Unable to repair Kelm5 Internal Logbook data. Original data maintained."));
+        return;
+    }
+    QLOG_DEBUG() << ",UI-DEBUG,"
+                 << "Did not successfully repair the Kelm5 Logbook";
+    if (!askRewrite(tr("The repair was unsuccessful. Would you like to restore the original data?<br>"))) {
+        statusBar()->showMessage(tr("User decided not to restore LogBook data"), 5000);
+        return;
+    }
+    QLOG_DEBUG() << ",UI-DEBUG,"
+                 << "Attempting to restore Kelm5 Logbook from file" << spiLogBackupFile;
+    // The raw copy travels in a member of its own: the user's stored folder setting is not touched.
+    kelm5RestoreFile = spiLogBackupFile;
+    diagWriteSPILogAllMemory();
+}

@@ -1,0 +1,646 @@
+// Update runs by cable of the newest monitors on the simulated bus: firmware bundles built by
+// make_bundles.py from the byte layouts alone, packed by 7zz and expanded by KelmUnzip; the
+// simulated loader programs itself from what the run wrote and reports its progress through the
+// group's poll; the finished update is reported to the HTTPS stand-in.
+#include "../../devices/devicesfixture.h"
+#include "../../sim/logcapture.h"
+#include "durations.h"
+#include "firmwareaccounts.h"
+#include "firmwaresite.h"
+#include "kelm5device.h"
+#include "kelm5engine.h"
+#include "kelmfileversion.h"
+#include "kelmfirmware.h"
+#include "kelmunzip.h"
+#include "kelmupdate.h"
+#include "netstub.h"
+#include "scriptedprompt.h"
+#include "simkelm5selfprogram.h"
+#include "updatewidget.h"
+
+#include <QDir>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QLabel>
+#include <QProcess>
+#include <QSettings>
+#include <QSignalSpy>
+#include <QSslConfiguration>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+
+#include <functional>
+
+namespace {
+
+const char* const Password = "api-Pa55word";
+
+QString python()
+{
+    return QFile::exists("/usr/bin/python3") ? QStringLiteral("/usr/bin/python3")
+                                             : QStandardPaths::findExecutable("python3");
+}
+
+QByteArray bytesOf(const std::vector<uint8_t>& v)
+{
+    return QByteArray(reinterpret_cast<const char*>(v.data()), qsizetype(v.size()));
+}
+
+std::vector<uint8_t> vectorOf(const QByteArray& b)
+{
+    return std::vector<uint8_t>(b.begin(), b.end());
+}
+
+ushort* words(QByteArray& b)
+{
+    return reinterpret_cast<ushort*>(b.data());
+}
+
+// A firmware version as the oracle built it and the archive expanded it.
+struct FirmwareSet
+{
+    QJsonObject manifest;
+    QHash<QString, QByteArray> files; // entries of the expanded archive
+    QString archive;
+    QByteArray updateStructure; // what the oracle says the run writes over an erased area
+
+    QByteArray bundle() const { return files.value(manifest.value("bundle").toString()); }
+};
+
+// A bundle record whose image records are released with it.
+std::shared_ptr<Kelm5_BUNDLE_INFO> ownedBundle()
+{
+    return std::shared_ptr<Kelm5_BUNDLE_INFO>(new Kelm5_BUNDLE_INFO(), [](Kelm5_BUNDLE_INFO* b) {
+        Kelm5Engine::releaseImages(b);
+        delete b;
+    });
+}
+
+} // namespace
+
+class TestKelm5Update : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+    void fullRun_data();
+    void fullRun();
+    void directRun();
+    void onlySfeImagesLeft();
+    void selfProgrammingFails_data();
+    void selfProgrammingFails();
+    void refusalsLeaveFlashUntouched_data();
+    void refusalsLeaveFlashUntouched();
+    void progressTexts_data();
+    void progressTexts();
+
+private:
+    FirmwareSet makeFirmware(int code, int build, const QStringList& extra = {});
+    Kelm_FILE_VERSION* record(const FirmwareSet& set, bool dropped = false);
+    KelmUpdate* makeUpdate();
+    // A monitor of the code that runs firmware build `build`: its internal bundle and SPI copy
+    // hold that version, and the window's stand-in has read them.
+    KelmDevice* attachMonitor(int code, int build);
+    // What the window does when a monitor reports: reads its internal bundle and the SPI copy,
+    // and marks the bundle current when both carry one version and no image waits.
+    void readBundles(KelmDevice* device);
+    QList<bool> runToEnd(KelmUpdate* update, KelmDevice* device, Kelm_FILE_VERSION* version, int ms = 30000);
+    QByteArray flash(quint32 address, quint32 length);
+    QByteArray spi(quint32 address, quint32 length);
+
+    QTemporaryDir m_dir;
+    int m_sets = 0;
+    NetStub m_stub;
+    std::unique_ptr<MonitorsOnBus> m_bus;
+    std::shared_ptr<sim::Monitor> m_monitor;
+    std::unique_ptr<sim::Kelm5SelfProgram> m_selfProgram;
+    std::unique_ptr<ScriptedPrompt> m_prompt;
+    QWidget m_central;
+    QLabel m_info;
+    QLabel m_status;
+    UpdateWidget m_pie;
+    std::vector<std::unique_ptr<KelmFirmware>> m_files;
+    std::vector<std::unique_ptr<Kelm_FILE_VERSION>> m_records;
+    std::unique_ptr<KelmUpdate> m_update;
+};
+
+void TestKelm5Update::initTestCase()
+{
+    qRegisterMetaType<QNetworkReply*>();
+    QVERIFY(m_dir.isValid());
+    QString error;
+    QVERIFY2(m_stub.start(&error), qPrintable(error));
+    QSslConfiguration::setDefaultConfiguration(m_stub.sslConfiguration());
+}
+
+void TestKelm5Update::init()
+{
+    QSettings s("Velmarix", "Zurevid");
+    s.setValue(FirmwareAccounts::ApiBaseUrlKey, m_stub.url("/api/").toString());
+    s.setValue(FirmwareAccounts::ApiPasswordKey, Password);
+    m_stub.setRoutes({FirmwareSite::updateReport(FirmwareSite::basic("velmarixfirmware", Password))});
+    m_stub.clearRequests();
+    Durations::reset();
+    m_bus = std::make_unique<MonitorsOnBus>();
+    QVERIFY(m_bus->ready);
+    m_prompt = std::make_unique<ScriptedPrompt>();
+}
+
+void TestKelm5Update::cleanup()
+{
+    m_update.reset();
+    m_selfProgram.reset();
+    m_prompt.reset();
+    m_bus.reset();
+    m_monitor.reset();
+    for (auto& r : m_records)
+        Kelm5Engine::releaseImages(&r->bundle_info);
+    m_records.clear();
+    m_files.clear();
+    Durations::reset();
+}
+
+FirmwareSet TestKelm5Update::makeFirmware(int code, int build, const QStringList& extra)
+{
+    FirmwareSet set;
+    const QString dir = m_dir.filePath(QStringLiteral("fw%1").arg(m_sets++));
+    QProcess p;
+    p.start(python(), QStringList{QStringLiteral(ZUREVID_SOURCE_DIR "/tests/firmware/engine/make_bundles.py"),
+                                  "--firmware", dir, QString::number(code), QString::number(build)} +
+                          extra);
+    if (!p.waitForFinished(60000) || p.exitCode() != 0) {
+        qWarning() << p.readAllStandardError();
+        return set;
+    }
+    QFile json(dir + "/firmware.json");
+    if (!json.open(QIODevice::ReadOnly))
+        return set;
+    set.manifest = QJsonDocument::fromJson(json.readAll()).object();
+    QFile structure(dir + "/" + set.manifest.value("updateStructure").toString());
+    if (structure.open(QIODevice::ReadOnly))
+        set.updateStructure = structure.readAll();
+
+    // The archive as the firmware site names it, made by 7zz from the bundle and its images.
+    set.archive = dir + QStringLiteral("/%1_032.%2.7z")
+                            .arg(set.manifest.value("name").toString())
+                            .arg(build, 3, 10, QLatin1Char('0'));
+    QStringList members{set.manifest.value("bundle").toString()};
+    for (const QJsonValue& image : set.manifest.value("images").toArray())
+        members << image.toObject().value("file").toString();
+    QProcess zip;
+    zip.setWorkingDirectory(dir);
+    zip.start("7zz", QStringList{"a", "-bd", set.archive} + members);
+    if (!zip.waitForFinished(60000) || zip.exitCode() != 0) {
+        qWarning() << zip.readAllStandardOutput();
+        return set;
+    }
+    KelmUnzip unzip(set.archive);
+    if (unzip.unzipToMemory())
+        set.files = unzip.entries();
+    return set;
+}
+
+Kelm_FILE_VERSION* TestKelm5Update::record(const FirmwareSet& set, bool dropped)
+{
+    auto r = std::make_unique<Kelm_FILE_VERSION>();
+    const QString name = set.manifest.value("name").toString();
+    r->monitor = name;
+    r->name = set.archive;
+    r->version = 32.016f;
+    auto bundleFile = std::make_unique<KelmFirmware>(m_dir.filePath(name + "_bundle.bin"), 9);
+    bundleFile->setMemoryData(set.bundle());
+    r->bundle_file = bundleFile.get();
+    m_files.push_back(std::move(bundleFile));
+    // What the catalogue (or, for a dropped bundle, the window) does with an expanded archive.
+    m_update->localBinaryUpdate = dropped;
+    QByteArray bytes = set.bundle();
+    if (!m_update->getFirmwareImageInfo(bytes, &r->bundle_info))
+        qWarning() << "bundle not parsed";
+    for (Kelm5_IMAGE_INFO* image : std::as_const(r->bundle_info.images))
+        *image->data = set.files.value(image->fileName);
+    Kelm_FILE_VERSION* raw = r.get();
+    m_records.push_back(std::move(r));
+    return raw;
+}
+
+KelmUpdate* TestKelm5Update::makeUpdate()
+{
+    m_update = std::make_unique<KelmUpdate>(nullptr, nullptr,
+                                            KelmUpdateForm{&m_central, &m_info, &m_status, &m_pie});
+    return m_update.get();
+}
+
+KelmDevice* TestKelm5Update::attachMonitor(int code, int build)
+{
+    const FirmwareSet old = makeFirmware(code, build);
+    if (old.files.isEmpty())
+        return nullptr;
+    m_monitor = MonitorsOnBus::monitor(uint8_t(code));
+    const sim::Kelm5Map map = sim::kelm5MapOf(uint8_t(code));
+    const QByteArray bundle = old.bundle();
+    m_monitor->withMemory([&](sim::MemoryModel& m) {
+        m.setFlash(map.bundleAddress, vectorOf(bundle));
+        m.setSpi(map.spiBundleAddress, vectorOf(bundle));
+    });
+    m_selfProgram = std::make_unique<sim::Kelm5SelfProgram>(m_bus->bus, m_monitor, uint8_t(code));
+    KelmDevice* device = m_bus->attach(m_monitor);
+    if (!device)
+        return nullptr;
+    readBundles(device);
+    // The window's stand-in reads the bundles whenever the monitor reports, before the update
+    // object hears of it; the group polls as it does in the program, only more often.
+    connect(&m_bus->group, &KelmGroup::kelmDeviceStateChanged, this, [this](UINT16_T unit, bool online) {
+        for (KelmDevice* d : std::as_const(m_bus->group.monitors)) {
+            if (online && d->unitId == unit)
+                readBundles(d);
+        }
+    });
+    m_bus->group.statusTimer->start(50);
+    return device;
+}
+
+void TestKelm5Update::readBundles(KelmDevice* device)
+{
+    const quint32 size = device->bundleInfoSize;
+    QByteArray internal(qsizetype(size), char(0xFF));
+    QByteArray copy(qsizetype(size), char(0xFF));
+    QString message = "Reading bundle...";
+    device->operationInProgress = true;
+    const bool read = device->KelmDevice::readFlash(static_cast<UpdateWidget*>(nullptr), words(internal),
+                                                    device->bundleAddress, size / 2, message) &&
+                      device->readFlash(static_cast<UpdateWidget*>(nullptr), words(copy),
+                                        device->spiBundleInfoArea.address, size / 2, message);
+    device->operationInProgress = false;
+    auto own = ownedBundle();
+    auto spiCopy = ownedBundle();
+    if (!read || !Kelm5Engine::getFirmwareImageInfo(internal, own.get(), false) ||
+        !Kelm5Engine::getFirmwareImageInfo(copy, spiCopy.get(), false))
+        return;
+    own->bundleCurrent = !spiCopy->isEmpty && spiCopy->version == own->version && device->updateType == 0;
+    device->bundleInfo = own;
+}
+
+QList<bool> TestKelm5Update::runToEnd(KelmUpdate* update, KelmDevice* device, Kelm_FILE_VERSION* version,
+                                      int ms)
+{
+    QSignalSpy done(update, &KelmUpdate::kelmUpdateDone);
+    auto capture = qEnvironmentVariableIsSet("KELMUPDATE_TRACE") ? LogCapture::start() : nullptr;
+    if (!update->localBinaryUpdate)
+        update->selectedVersion = version;
+    update->updateFirmware(&m_bus->group, device, version, false);
+    update->updateKelm3Command(false);
+    if (done.isEmpty())
+        done.wait(ms);
+    if (capture) {
+        capture->stop();
+        for (const QString& line : capture->logLines())
+            if (!line.contains("CSAFE") && !line.contains("Kelm3Auth"))
+                qDebug().noquote() << line.left(300);
+        qDebug() << m_prompt->messageTexts() << m_status.text();
+    }
+    // Anything late (a second end, a time-out, the monitor's return) would arrive now.
+    QTest::qWait(1200);
+    QList<bool> out;
+    for (const auto& args : done)
+        out << args.at(0).toBool();
+    return out;
+}
+
+QByteArray TestKelm5Update::flash(quint32 address, quint32 length)
+{
+    std::vector<uint8_t> bytes;
+    m_monitor->withMemory([&](sim::MemoryModel& m) { bytes = m.flash(address, length); });
+    return bytesOf(bytes);
+}
+
+QByteArray TestKelm5Update::spi(quint32 address, quint32 length)
+{
+    std::vector<uint8_t> bytes;
+    m_monitor->withMemory([&](sim::MemoryModel& m) { bytes = m.spi(address, length); });
+    return bytesOf(bytes);
+}
+
+// --- Full runs ---------------------------------------------------------------------------------------
+
+void TestKelm5Update::fullRun_data()
+{
+    QTest::addColumn<int>("code");
+    QTest::newRow("code 9: mask in the u16 at 12") << 9;
+    QTest::newRow("code 12: mask in the u32 at 112, SPI at 0x38000000") << 12;
+}
+
+void TestKelm5Update::fullRun()
+{
+    QFETCH(int, code);
+    KelmDevice* device = attachMonitor(code, 15);
+    QVERIFY(device);
+    QCOMPARE(device->bundleInfo->version, 32015u);
+    const FirmwareSet set = makeFirmware(code, 16);
+    QVERIFY(!set.files.isEmpty());
+    KelmUpdate* update = makeUpdate();
+    Kelm_FILE_VERSION* version = record(set);
+
+    // Everything the status label and the pie show during the run.
+    QStringList labels;
+    QList<int> percents;
+    QTimer watch;
+    connect(&watch, &QTimer::timeout, this, [&] {
+        if (labels.isEmpty() || labels.last() != m_status.text())
+            labels << m_status.text();
+        const int percent = UpdateWidget::percent(m_pie.currentStep, m_pie.numSteps);
+        if (percents.isEmpty() || percents.last() != percent)
+            percents << percent;
+    });
+    watch.start(1);
+    const QList<bool> done = runToEnd(update, device, version);
+    watch.stop();
+    QCOMPARE(done, QList<bool>{true});
+    QVERIFY2(m_prompt->messages.isEmpty(), qPrintable(m_prompt->messageTexts().join('\n')));
+    QCOMPARE(int(update->updateState), 0);
+    QVERIFY(!update->modeSwitchTimer->isActive());
+
+    // What the run wrote: the images and the bundle in SPI flash, and the update structure that
+    // the monitor found, each as the oracle made it.
+    const QByteArray bundle = set.bundle();
+    QCOMPARE(spi(quint32(set.manifest.value("spiBundle").toInteger()), quint32(bundle.size())), bundle);
+    for (const QJsonValue& v : set.manifest.value("images").toArray()) {
+        const QJsonObject image = v.toObject();
+        QByteArray file = set.files.value(image.value("file").toString());
+        if (file.size() % 2)
+            file.append(char(0xFF)); // written whole, padded to a 16-bit word
+        QCOMPARE(spi(quint32(image.value("spi").toInteger()), quint32(file.size())), file);
+    }
+    QCOMPARE(bytesOf(m_selfProgram->lastUpdateStructure()), set.updateStructure);
+
+    // The monitor programmed itself with progress up to "done" and came back current.
+    QCOMPARE(m_selfProgram->finished(), 1);
+    const QByteArray internalApp = set.files.value("internal_app.bin");
+    QCOMPARE(flash(0x08020000, quint32(internalApp.size())), internalApp);
+    QCOMPARE(flash(sim::kelm5MapOf(uint8_t(code)).bundleAddress, quint32(bundle.size())), bundle);
+    QCOMPARE(int(device->runState), int(KelmDevice::RunStateApplication));
+    QCOMPARE(device->firmwareMinor, 16);
+    QVERIFY(device->bundleInfo->bundleCurrent);
+    QVERIFY2(labels.contains("<h3>Kelm is Programming.  Images Remaining: 2</h3>"),
+             qPrintable(labels.join('\n')));
+    QVERIFY2(labels.contains("<h3>Kelm is Done Updating.</h3>"), qPrintable(labels.join('\n')));
+    QCOMPARE(m_status.text(), QString("<h3>Update Complete!</h3>"));
+    // The pie rises through the programming, stands at one half when the monitor takes over and
+    // fills as the monitor reports fewer images left.
+    for (int i = 1; i < percents.size(); ++i)
+        QVERIFY2(percents[i] >= percents[i - 1] || percents[i] == 50,
+                 qPrintable(QString::number(percents[i])));
+    QVERIFY(percents.contains(50));
+    QCOMPARE(m_pie.numSteps, 8);
+    QCOMPARE(m_pie.currentStep, 8);
+
+    // One report of the finished update.
+    QTRY_COMPARE_WITH_TIMEOUT(m_stub.requests().size(), 1, 10000);
+    const NetStubRequest report = m_stub.requests().first();
+    QCOMPARE(report.target, QString("/api/firmware/update"));
+    const QJsonObject body = QJsonDocument::fromJson(report.body).object();
+    QCOMPARE(body.value("file").toString(), QFileInfo(set.archive).fileName());
+    QCOMPARE(body.value("serial_number").toString(), QString("430012345"));
+}
+
+void TestKelm5Update::directRun()
+{
+    // A bundle the user dropped goes straight to its targets, and the monitor's internal bundle
+    // is patched to describe the new images; no self-programming follows.
+    KelmDevice* device = attachMonitor(9, 15);
+    QVERIFY(device);
+    const FirmwareSet set = makeFirmware(9, 16);
+    KelmUpdate* update = makeUpdate();
+    Kelm_FILE_VERSION* version = record(set, true);
+    QVERIFY(version->bundle_info.directProgramming);
+    update->selectedVersion = version;
+    QCOMPARE(runToEnd(update, device, version), QList<bool>{true});
+    QVERIFY2(m_prompt->messages.isEmpty(), qPrintable(m_prompt->messageTexts().join('\n')));
+    QCOMPARE(m_selfProgram->started(), 0);
+
+    for (const QJsonValue& v : set.manifest.value("images").toArray()) {
+        const QJsonObject image = v.toObject();
+        QByteArray file = set.files.value(image.value("file").toString());
+        if (file.size() % 2)
+            file.append(char(0xFF));
+        QCOMPARE(flash(quint32(image.value("target").toInteger()), quint32(file.size())), file);
+        QCOMPARE(spi(quint32(image.value("spi").toInteger()), 16), QByteArray(16, char(0xFF)));
+    }
+    // The internal bundle is valid and names the new versions.
+    QByteArray internal = flash(0x08004000, 1664);
+    auto parsed = ownedBundle();
+    QVERIFY(Kelm5Engine::getFirmwareImageInfo(internal, parsed.get(), false));
+    QCOMPARE(parsed->images.size(), 4);
+    for (const Kelm5_IMAGE_INFO* image : std::as_const(parsed->images))
+        QCOMPARE(image->version, 32016u);
+    QTRY_COMPARE_WITH_TIMEOUT(m_stub.requests().size(), 1, 10000);
+}
+
+void TestKelm5Update::onlySfeImagesLeft()
+{
+    // Once only the SFE image is left the update counts as done: one success, one report, the
+    // guard stopped; the monitor's later return ends nothing again.
+    KelmDevice* device = attachMonitor(9, 15);
+    QVERIFY(device);
+    const FirmwareSet set = makeFirmware(9, 16, {"sfe"});
+    KelmUpdate* update = makeUpdate();
+    Kelm_FILE_VERSION* version = record(set);
+    Durations::setOverride(KelmUpdate::SelfProgrammingWait, 2000);
+    QSignalSpy switchError(update, &KelmUpdate::modeSwitchError);
+    const QList<bool> done = runToEnd(update, device, version);
+    QCOMPARE(done, QList<bool>{true});
+    // Done was reported while the monitor still programmed its SFE image.
+    const auto reports = m_selfProgram->reports();
+    QVERIFY(std::find(reports.begin(), reports.end(), std::pair<uint32_t, uint16_t>(0x1000, 8)) !=
+            reports.end());
+    QVERIFY(!update->modeSwitchTimer->isActive());
+    QCOMPARE(int(update->updateState), 0);
+    QTRY_COMPARE_WITH_TIMEOUT(m_selfProgram->finished(), 1, 10000);
+    QTest::qWait(2500); // past the guard's length
+    QSignalSpy late(update, &KelmUpdate::kelmUpdateDone);
+    QTest::qWait(500);
+    QCOMPARE(late.size(), 0);
+    QCOMPARE(switchError.size(), 0);
+    QVERIFY(m_prompt->messages.isEmpty());
+    QCOMPARE(m_stub.requests().size(), 1);
+}
+
+void TestKelm5Update::selfProgrammingFails_data()
+{
+    QTest::addColumn<int>("failure");
+    QTest::addColumn<QString>("warning");
+    QTest::newRow("stalls after one image")
+        << int(sim::Kelm5SelfProgram::Failure::Stall) << "Time out error.";
+    QTest::newRow("back without the new images")
+        << int(sim::Kelm5SelfProgram::Failure::SkipCopies)
+        << "One or more of the Kelm firmware files did not get updated.";
+}
+
+void TestKelm5Update::selfProgrammingFails()
+{
+    QFETCH(int, failure);
+    QFETCH(QString, warning);
+    KelmDevice* device = attachMonitor(9, 15);
+    QVERIFY(device);
+    const FirmwareSet set = makeFirmware(9, 16);
+    KelmUpdate* update = makeUpdate();
+    Kelm_FILE_VERSION* version = record(set);
+    Durations::setOverride(KelmUpdate::SelfProgrammingWait, 1500);
+    sim::Kelm5SelfProgram::Options options;
+    options.failure = sim::Kelm5SelfProgram::Failure(failure);
+    m_selfProgram->setOptions(options);
+    QCOMPARE(runToEnd(update, device, version), QList<bool>{false});
+    QCOMPARE(m_prompt->messages.size(), 1);
+    QVERIFY2(m_prompt->messages.first().text.contains(warning), qPrintable(m_prompt->messages.first().text));
+    QVERIFY(!update->modeSwitchTimer->isActive());
+    QCOMPARE(int(update->updateState), 0);
+    QVERIFY(m_stub.requests().isEmpty());
+
+    // The monitor programs itself properly next time, and the same run then succeeds.
+    m_selfProgram->setOptions({});
+    m_prompt->messages.clear();
+    QCOMPARE(runToEnd(update, device, version), QList<bool>{true});
+    QVERIFY2(m_prompt->messages.isEmpty(), qPrintable(m_prompt->messageTexts().join('\n')));
+    QVERIFY(device->bundleInfo->bundleCurrent);
+}
+
+// --- Refusals --------------------------------------------------------------------------------------------
+
+void TestKelm5Update::refusalsLeaveFlashUntouched_data()
+{
+    QTest::addColumn<QString>("fault");
+    QTest::newRow("images of another hardware version") << "variant";
+    QTest::newRow("an image over the logbook area") << "log area";
+    QTest::newRow("direct form, internal bundle invalid") << "internal";
+}
+
+void TestKelm5Update::refusalsLeaveFlashUntouched()
+{
+    QFETCH(QString, fault);
+    KelmDevice* device = attachMonitor(9, 15);
+    QVERIFY(device);
+    // Firmware of the third hardware version carries other part numbers; a font placed over
+    // the logbook would destroy the user's results.
+    const FirmwareSet set = fault == "variant"    ? makeFirmware(12, 16)
+                            : fault == "log area" ? makeFirmware(9, 16, {"fontspi=0x7FC000"})
+                                                  : makeFirmware(9, 16);
+    QVERIFY(!set.files.isEmpty());
+    KelmUpdate* update = makeUpdate();
+    Kelm_FILE_VERSION* version = record(set, fault == "internal");
+    if (fault == "internal") {
+        update->selectedVersion = version;
+        m_monitor->withMemory([](sim::MemoryModel& m) { m.setFlash(0x08004000 + 40, {0xA5}); });
+    }
+    const QByteArray logArea = QByteArray::fromStdString("the user's logbook");
+    m_monitor->withMemory([&](sim::MemoryModel& m) { m.setSpi(0x7FC000, vectorOf(logArea)); });
+    const QByteArray internalBefore = flash(0x08004000, 1664);
+    std::vector<uint32_t> erasedBefore;
+    m_monitor->withMemory([&](sim::MemoryModel& m) { erasedBefore = m.erasedUnits(); });
+
+    QCOMPARE(runToEnd(update, device, version), QList<bool>{false});
+    QCOMPARE(m_prompt->messages.size(), 1);
+    QVERIFY(m_prompt->messages.first().text.contains("Error programming the Kelm Application."));
+    std::vector<uint32_t> erasedAfter;
+    m_monitor->withMemory([&](sim::MemoryModel& m) { erasedAfter = m.erasedUnits(); });
+    QCOMPARE(erasedAfter.size(), erasedBefore.size());
+    QCOMPARE(spi(0x7FC000, quint32(logArea.size())), logArea);
+    QCOMPARE(flash(0x08004000, 1664), internalBefore);
+    for (const QJsonValue& v : set.manifest.value("images").toArray()) {
+        const QJsonObject image = v.toObject();
+        QCOMPARE(flash(quint32(image.value("target").toInteger()), 16), QByteArray(16, char(0xFF)));
+    }
+    QCOMPARE(m_selfProgram->started(), 0);
+}
+
+// --- Self-programming texts ------------------------------------------------------------------------------
+
+void TestKelm5Update::progressTexts_data()
+{
+    QTest::addColumn<int>("deviceType");
+    QTest::addColumn<quint32>("mask");
+    QTest::addColumn<int>("state");
+    QTest::addColumn<QString>("label");
+    QTest::addColumn<QString>("list"); // the images listed in the log
+    QTest::addColumn<int>("pieStep");  // of 8 steps standing at 4
+
+    const QString updating = "<h3>Kelm is updating the firmware. Please wait...</h3>";
+    const QString verifying = "<h3>Kelm is Verifying.</h3>  \n <h2>Please wait...</h2>";
+    const auto count = [](int n) {
+        return QString("<h3>Kelm is Programming.  Images Remaining: %1</h3>").arg(n);
+    };
+    QTest::newRow("internal app and SFE loader, programming: SFE not counted")
+        << 9 << quint32(0x408) << 8 << count(1) << " Internal Application<br> SFE Loader File<br>" << 7;
+    QTest::newRow("list order: 3, 4, 0, 1, 2, 5, 6, 7, 14, 8, 9")
+        << 9 << quint32(0x43FF) << 8 << count(11)
+        << " Internal Application<br> External Application<br> Font File<br> Loader File<br> Loader Update "
+           "File<br> Screen File<br> ANT Application File<br> BLE Application File<br> Bundle File<br> ANT "
+           "BLE "
+           "Loader File<br> ANT BLE Application File<br>"
+        << 0;
+    QTest::newRow("bit 15 on code 13: external loader")
+        << 13 << quint32(0x8000) << 8 << count(1) << " Loader External File<br>" << 7;
+    QTest::newRow("bit 15 on code 9: boot supervisor; 16 to 18 ignored")
+        << 9 << quint32(0x78000) << 8 << count(1) << " Boot Supervisor File<br>" << 7;
+    QTest::newRow("bits 16 to 18 on code 12")
+        << 12 << quint32(0x70000) << 8 << count(3)
+        << " Loader Updater External File<br> App RAM File<br> Boot Supervisor File<br>" << 5;
+    QTest::newRow("bit 13 alone: nothing counted") << 9 << quint32(0x2000) << 8 << count(0) << "" << 8;
+    QTest::newRow("done, mask 0") << 9 << quint32(0) << 32 << "<h3>Kelm is Done Updating.</h3>"
+                                  << "" << 4;
+    QTest::newRow("verifying (4)") << 9 << quint32(0x10) << 4 << verifying << " External Application<br>"
+                                   << 4;
+    QTest::newRow("verifying (16)") << 9 << quint32(0x10) << 16 << verifying << " External Application<br>"
+                                    << 4;
+    QTest::newRow("state 12") << 9 << quint32(0x10) << 12 << updating << " External Application<br>" << 4;
+    QTest::newRow("state 0") << 9 << quint32(0) << 0 << updating << "" << 4;
+}
+
+void TestKelm5Update::progressTexts()
+{
+    QFETCH(int, deviceType);
+    QFETCH(quint32, mask);
+    QFETCH(int, state);
+    QFETCH(QString, label);
+    QFETCH(QString, list);
+    QFETCH(int, pieStep);
+    Kelm5Device device{uchar(deviceType)};
+    KelmUpdate* update = makeUpdate();
+    update->setSelectedDevice(&device);
+    m_pie.progressEnabled = true;
+    m_pie.setNumSteps(8);
+    m_pie.setCurrentStep(4);
+    m_pie.progressEnabled = false;
+    QSignalSpy done(update, &KelmUpdate::kelmUpdateDone);
+
+    // Outside a run, with the guard stopped: texts only, the guard stays stopped.
+    auto capture = LogCapture::start();
+    emit device.deviceUpdateStateChanged(mask, UINT16_T(state));
+    QVERIFY(capture->stop());
+    QCOMPARE(m_status.text(), label);
+    QCOMPARE(m_pie.currentStep, pieStep);
+    QVERIFY(!m_pie.progressEnabled);
+    QString log;
+    for (const QString& line : capture->logLines())
+        log += line.trimmed().remove('"') + '\n';
+    QVERIFY2(log.contains("Images Remaining:</h2>" + list + "\n"), qPrintable(log));
+    QVERIFY(log.contains("Mode switch timer is inactive"));
+    QVERIFY(!update->modeSwitchTimer->isActive());
+    QCOMPARE(done.size(), 0);
+
+    // A running guard is started again with the self-programming length.
+    Durations::setOverride(KelmUpdate::SelfProgrammingWait, 54321);
+    update->modeSwitchTimer->start(100);
+    emit device.deviceUpdateStateChanged(mask, UINT16_T(state));
+    QVERIFY(update->modeSwitchTimer->isActive());
+    QCOMPARE(update->modeSwitchTimer->interval(), 54321);
+    update->modeSwitchTimer->stop();
+    QCOMPARE(done.size(), 0);
+}
+
+QTEST_MAIN(TestKelm5Update)
+#include "tst_kelm5update.moc"
