@@ -83,6 +83,7 @@ private slots:
 
     void bundleDeviceTypeAndAgreement_data();
     void bundleDeviceTypeAndAgreement();
+    void reportsDuringBundleReadsWait();
     void bundleVersionsText();
     void kelmNumberFromDeviceType_data();
     void kelmNumberFromDeviceType();
@@ -357,6 +358,31 @@ void TestWindowDeviceStatus::bundleDeviceTypeAndAgreement()
     QCOMPARE(w->settings->value("Last Kelm type connected").toInt(), type);
     QCOMPARE(w->settings->value("Last Kelm number connected").toInt(), 5);
     QCOMPARE(d->bundleInfo->bundleCurrent, agree);
+}
+
+void TestWindowDeviceStatus::reportsDuringBundleReadsWait()
+{
+    auto m = monitor(9);
+    KelmDevice* d = attach(m);
+    QVERIFY(d);
+    putBundles(*m, d, fixture("bundle_v3ski.bin"), fixture("bundle_v3ski.bin"));
+    const UINT16_T unit = UINT16_T(w->kelmGroup.monitors.indexOf(d));
+    auto log = LogCapture::start();
+    // A second report arrives while the first reads the bundles (the reads let events through).
+    QTimer::singleShot(0, w.get(), [&] { emit w->kelmGroup.kelmDeviceStateChanged(unit, true, 0); });
+    emit w->kelmGroup.kelmDeviceStateChanged(unit, true, 0);
+    QTest::qWait(500);
+    QVERIFY(log->catchUp());
+    QStringList order;
+    for (const QString& line : log->logLines()) {
+        if (line.contains("In app, reading bundle"))
+            order << "read";
+        else if (line.contains("Parse SPI Device Bundle"))
+            order << "spi";
+    }
+    log->stop();
+    QCOMPARE(order, QStringList({"read", "spi", "read", "spi"}));
+    QVERIFY(d->bundleInfo->bundleCurrent);
 }
 
 void TestWindowDeviceStatus::bundleVersionsText()
