@@ -130,7 +130,7 @@ KelmDevice* TestWindowDeviceStatus::attach(const std::shared_ptr<sim::Monitor>& 
     QSignalSpy discovered(&w->kelmGroup, &KelmGroup::kelmDiscovered);
     lastPath = bus.plug(m);
     plugged.push_back(lastPath);
-    if (!discovered.wait(10000))
+    if (!discovered.wait(30000)) // slow under the sanitizers
         return nullptr;
     auto* device = discovered.first().at(1).value<KelmDevice*>();
     // The reports that follow the discovery (device and card state) are handled too.
@@ -178,9 +178,12 @@ void TestWindowDeviceStatus::init()
             statusTexts << t;
     });
     w->loadLibraries();
-    // The hot-plug callbacks come with the start-up single shot.
+    // The hot-plug callbacks come with the start-up single shot (the first window of a run, under
+    // the sanitizers, takes longer to get there).
     QTRY_VERIFY_WITH_TIMEOUT(w->kelmGroup.libraryReady, 5000);
-    QTest::qWait(300);
+    static bool first = true;
+    QTest::qWait(first ? 3000 : 300);
+    first = false;
 }
 
 void TestWindowDeviceStatus::cleanup()
@@ -302,10 +305,12 @@ void TestWindowDeviceStatus::oldFirmwareQuitsTheNormalWay()
     c.productConfig[5] = 10;
     auto m = std::make_shared<sim::Monitor>(c);
     m->setCardPresent(false);
-    auto* record = new Kelm_FILE_VERSION;
-    record->version = 99.0f;
-    auto* list = new QList<Kelm_FILE_VERSION*>{record};
-    w->kelmUpdate->localFirmware.insert(w->kelmUpdate->deviceNames.value(1), list);
+    // The catalogue offers version 99 for it.
+    QList<Kelm_FILE_VERSION*>* list = w->kelmUpdate->GetLocalFirmwareInfo(1);
+    QVERIFY(list);
+    Kelm_FILE_VERSION record;
+    record.version = 99.0f;
+    list->append(&record);
 
     QEventLoop loop;
     QTimer::singleShot(15000, &loop, [&] { loop.exit(1); });
@@ -317,9 +322,7 @@ void TestWindowDeviceStatus::oldFirmwareQuitsTheNormalWay()
     QVERIFY(prompt.messages.first().text.contains("https://"));
     QVERIFY(!w->kelmGroup.statusTimer->isActive());
     QCOMPARE(w->settings->value("Last Kelm type connected").toInt(), 1);
-    w->kelmUpdate->localFirmware.remove(w->kelmUpdate->deviceNames.value(1));
-    delete record;
-    delete list;
+    list->removeAll(&record);
 }
 
 void TestWindowDeviceStatus::bundleDeviceTypeAndAgreement_data()
@@ -446,7 +449,7 @@ void TestWindowDeviceStatus::readerCardUsers()
     auto log = LogCapture::start();
     const QByteArray bytes = fixture(card);
     QVERIFY(pcscd.insertCard(0, bytes));
-    QTRY_VERIFY_WITH_TIMEOUT(w->cardInReader, 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(w->cardInReader, 30000);
     QVERIFY(log->catchUp());
     QVERIFY2(logged(*log, text), qPrintable(log->logLines().join('\n')));
     log->stop();
