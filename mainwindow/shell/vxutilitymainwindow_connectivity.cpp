@@ -10,6 +10,7 @@
 #include "vxutilitymainwindowform.h"
 
 #include <QCoreApplication>
+#include <QLabel>
 #include <QPixmap>
 
 namespace {
@@ -17,6 +18,13 @@ namespace {
 bool isNewest(UINT8_T code)
 {
     return code >= 7 && code <= 23;
+}
+
+// The header's text is one line high beside the icons ("CONNECTED") and three lines high alone. The
+// form's header layout places the label; only its height changes.
+void placeConnectivityText(QLabel* label, int height)
+{
+    label->setFixedHeight(height);
 }
 
 } // namespace
@@ -40,7 +48,6 @@ void VxUtilityMainWindow::updateConnectedDeviceStatus()
 
     UINT8_T newest = 0;
     UINT8_T older = 0;
-    KelmDevice* last = kelmGroup.monitors.isEmpty() ? nullptr : kelmGroup.monitors.last();
     for (KelmDevice* monitor : std::as_const(kelmGroup.monitors)) {
         if (!monitor || !monitor->communicating)
             continue;
@@ -59,7 +66,7 @@ void VxUtilityMainWindow::updateConnectedDeviceStatus()
     auto connected = [this](const char* icon) {
         ui->labelConnectivityPCIcon->setVisible(true);
         ui->labelConnectivitySourceIcon->setVisible(true);
-        ui->labelConnectivityText->setGeometry(592, 4, 181, 41);
+        placeConnectivityText(ui->labelConnectivityText, 41);
         ui->labelConnectivityText->setText(QCoreApplication::translate("VxUtilityMainWindow", "CONNECTED"));
         if (icon)
             ui->labelConnectivitySourceIcon->setPixmap(QPixmap(QString::fromLatin1(icon)));
@@ -68,7 +75,7 @@ void VxUtilityMainWindow::updateConnectedDeviceStatus()
     if (several) {
         ui->labelConnectivityPCIcon->setVisible(false);
         ui->labelConnectivitySourceIcon->setVisible(false);
-        ui->labelConnectivityText->setGeometry(592, 4, 181, 73);
+        placeConnectivityText(ui->labelConnectivityText, 73);
         ui->labelConnectivityText->setText(QCoreApplication::translate(
             "VxUtilityMainWindow", "<font color=red>Multiple devices connected.</font>"));
         // While a monitor operation runs the user must not be drawn away from it.
@@ -81,7 +88,7 @@ void VxUtilityMainWindow::updateConnectedDeviceStatus()
         } else if (!monitorPresent) {
             ui->labelConnectivityPCIcon->setVisible(false);
             ui->labelConnectivitySourceIcon->setVisible(false);
-            ui->labelConnectivityText->setGeometry(592, 4, 181, 73);
+            placeConnectivityText(ui->labelConnectivityText, 73);
             ui->labelConnectivityText->setText(QCoreApplication::translate(
                 "VxUtilityMainWindow", "<font color=black>No devices\n connected.</font>"));
             repaint();
@@ -104,7 +111,7 @@ void VxUtilityMainWindow::updateConnectedDeviceStatus()
             ui->labelConnectivitySourceIcon->setPixmap(
                 QPixmap(QStringLiteral(":/images/Resources/connectivity_usb.png")));
             transferSource = TransferSourceFlashDrive;
-        } else if (last && isNewest(last->deviceType)) {
+        } else if (newest > 0) {
             ui->labelConnectivitySourceIcon->setPixmap(
                 QPixmap(QStringLiteral(":/images/Resources/connectivity_Kelm5.png")));
             transferSource = TransferSourceKelm5;

@@ -3,4 +3,3 @@
 
 #include "QsLog.h"
 #include "vxutilitymainwindow.h"
-

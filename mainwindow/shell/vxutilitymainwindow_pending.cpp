@@ -6,4 +6,3 @@
 #include "vxutilitymainwindow.h"
 
 #include <QEvent>
-

@@ -83,6 +83,7 @@ private slots:
 
     void bundleDeviceTypeAndAgreement_data();
     void bundleDeviceTypeAndAgreement();
+    void reportsDuringBundleReadsWait();
     void bundleVersionsText();
     void kelmNumberFromDeviceType_data();
     void kelmNumberFromDeviceType();
@@ -129,7 +130,7 @@ KelmDevice* TestWindowDeviceStatus::attach(const std::shared_ptr<sim::Monitor>& 
     QSignalSpy discovered(&w->kelmGroup, &KelmGroup::kelmDiscovered);
     lastPath = bus.plug(m);
     plugged.push_back(lastPath);
-    if (!discovered.wait(10000))
+    if (!discovered.wait(30000)) // slow under the sanitizers
         return nullptr;
     auto* device = discovered.first().at(1).value<KelmDevice*>();
     // The reports that follow the discovery (device and card state) are handled too.
@@ -177,9 +178,12 @@ void TestWindowDeviceStatus::init()
             statusTexts << t;
     });
     w->loadLibraries();
-    // The hot-plug callbacks come with the start-up single shot.
+    // The hot-plug callbacks come with the start-up single shot (the first window of a run, under
+    // the sanitizers, takes longer to get there).
     QTRY_VERIFY_WITH_TIMEOUT(w->kelmGroup.libraryReady, 5000);
-    QTest::qWait(300);
+    static bool first = true;
+    QTest::qWait(first ? 3000 : 300);
+    first = false;
 }
 
 void TestWindowDeviceStatus::cleanup()
@@ -301,10 +305,12 @@ void TestWindowDeviceStatus::oldFirmwareQuitsTheNormalWay()
     c.productConfig[5] = 10;
     auto m = std::make_shared<sim::Monitor>(c);
     m->setCardPresent(false);
-    auto* record = new Kelm_FILE_VERSION;
-    record->version = 99.0f;
-    auto* list = new QList<Kelm_FILE_VERSION*>{record};
-    w->kelmUpdate->localFirmware.insert(w->kelmUpdate->deviceNames.value(1), list);
+    // The catalogue offers version 99 for it.
+    QList<Kelm_FILE_VERSION*>* list = w->kelmUpdate->GetLocalFirmwareInfo(1);
+    QVERIFY(list);
+    Kelm_FILE_VERSION record;
+    record.version = 99.0f;
+    list->append(&record);
 
     QEventLoop loop;
     QTimer::singleShot(15000, &loop, [&] { loop.exit(1); });
@@ -316,9 +322,7 @@ void TestWindowDeviceStatus::oldFirmwareQuitsTheNormalWay()
     QVERIFY(prompt.messages.first().text.contains("https://"));
     QVERIFY(!w->kelmGroup.statusTimer->isActive());
     QCOMPARE(w->settings->value("Last Kelm type connected").toInt(), 1);
-    w->kelmUpdate->localFirmware.remove(w->kelmUpdate->deviceNames.value(1));
-    delete record;
-    delete list;
+    list->removeAll(&record);
 }
 
 void TestWindowDeviceStatus::bundleDeviceTypeAndAgreement_data()
@@ -357,6 +361,31 @@ void TestWindowDeviceStatus::bundleDeviceTypeAndAgreement()
     QCOMPARE(w->settings->value("Last Kelm type connected").toInt(), type);
     QCOMPARE(w->settings->value("Last Kelm number connected").toInt(), 5);
     QCOMPARE(d->bundleInfo->bundleCurrent, agree);
+}
+
+void TestWindowDeviceStatus::reportsDuringBundleReadsWait()
+{
+    auto m = monitor(9);
+    KelmDevice* d = attach(m);
+    QVERIFY(d);
+    putBundles(*m, d, fixture("bundle_v3ski.bin"), fixture("bundle_v3ski.bin"));
+    const UINT16_T unit = UINT16_T(w->kelmGroup.monitors.indexOf(d));
+    auto log = LogCapture::start();
+    // A second report arrives while the first reads the bundles (the reads let events through).
+    QTimer::singleShot(0, w.get(), [&] { emit w->kelmGroup.kelmDeviceStateChanged(unit, true, 0); });
+    emit w->kelmGroup.kelmDeviceStateChanged(unit, true, 0);
+    QTest::qWait(500);
+    QVERIFY(log->catchUp());
+    QStringList order;
+    for (const QString& line : log->logLines()) {
+        if (line.contains("In app, reading bundle"))
+            order << "read";
+        else if (line.contains("Parse SPI Device Bundle"))
+            order << "spi";
+    }
+    log->stop();
+    QCOMPARE(order, QStringList({"read", "spi", "read", "spi"}));
+    QVERIFY(d->bundleInfo->bundleCurrent);
 }
 
 void TestWindowDeviceStatus::bundleVersionsText()
@@ -420,7 +449,7 @@ void TestWindowDeviceStatus::readerCardUsers()
     auto log = LogCapture::start();
     const QByteArray bytes = fixture(card);
     QVERIFY(pcscd.insertCard(0, bytes));
-    QTRY_VERIFY_WITH_TIMEOUT(w->cardInReader, 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(w->cardInReader, 30000);
     QVERIFY(log->catchUp());
     QVERIFY2(logged(*log, text), qPrintable(log->logLines().join('\n')));
     log->stop();
@@ -629,6 +658,17 @@ void TestWindowDeviceStatus::warningIconsFollowDevices()
     QCOMPARE(w->ui->labelConnectivityText->text(),
              QString("<font color=red>Multiple devices connected.</font>"));
     w->operationInProgress = false;
+
+    // The Kelm4 goes; its object stays listed after the Kelm5, yet the Kelm5 is the one source.
+    bus.unplug(lastPath);
+    plugged.pop_back();
+    QTRY_VERIFY_WITH_TIMEOUT(!k4->communicating, 5000);
+    QCOMPARE(w->kelmGroup.monitors.last(), k4);
+    w->transferSource = TransferSourceNone;
+    w->updateConnectedDeviceStatus();
+    QCOMPARE(w->transferSource, TransferSourceKelm5);
+    QCOMPARE(w->ui->labelConnectivityText->text(), QString("CONNECTED"));
+    QVERIFY(!w->multipleDeviceDialog);
 }
 
 QTEST_MAIN(TestWindowDeviceStatus)

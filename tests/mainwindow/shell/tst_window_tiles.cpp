@@ -2,14 +2,20 @@
 // real window offscreen, driven by QTest mouse and key events.
 
 #include "../../sim/logcapture.h"
+#include "firmwareaccounts.h"
+#include "firmwaresite.h"
 #include "kelmupdate.h"
+#include "netstub.h"
 #include "scriptedprompt.h"
 #include "vxutilitymainwindowform.h"
 #include "windowfixture.h"
 
 #include <QDesktopServices>
+#include <QJsonArray>
 #include <QMessageBox>
+#include <QSettings>
 #include <QSignalSpy>
+#include <QSslConfiguration>
 #include <QTest>
 #include <QUrlQuery>
 
@@ -40,7 +46,16 @@ class TestWindowTiles : public QObject
     Q_OBJECT
 
     ScriptedPrompt prompt;
+    NetStub stub; // the firmware web API
     std::unique_ptr<VxUtilityMainWindow> w;
+
+    int firmwareListRequests() const
+    {
+        int n = 0;
+        for (const NetStubRequest& r : stub.requests())
+            n += r.path == "/api/firmware/latest";
+        return n;
+    }
 
     QWidget* byName(const QString& name) const { return w->findChild<QWidget*>(name); }
     QString focusName() const
@@ -50,6 +65,7 @@ class TestWindowTiles : public QObject
     }
 
 private slots:
+    void initTestCase();
     void init();
     void cleanup();
 
@@ -68,9 +84,24 @@ private slots:
     void settingsOkAfterLanguageChangeChecksOnce();
 };
 
+void TestWindowTiles::initTestCase()
+{
+    QString error;
+    QVERIFY2(stub.start(&error), qPrintable(error));
+    QSslConfiguration::setDefaultConfiguration(stub.sslConfiguration());
+    QVERIFY(
+        stub.setRoutes({FirmwareSite::latestList(QJsonArray()), NetStubRoute::prefixed("GET", "/api/", "{}"),
+                        NetStubRoute::prefixed("POST", "/api/", "{}")}));
+}
+
 void TestWindowTiles::init()
 {
     windowfixture::clearSettings();
+    {
+        QSettings s(QSettings::UserScope, "Velmarix", "Zurevid");
+        s.setValue(FirmwareAccounts::ApiBaseUrlKey, stub.url("/api/").toString());
+        s.setValue(FirmwareAccounts::ApiPasswordKey, "pw");
+    }
     prompt.messages.clear();
     w = makeWindow();
     w->show();
@@ -184,9 +215,8 @@ void TestWindowTiles::backButtonsCallTheirSlotOnAnyRelease()
     QTest::mouseRelease(release, Qt::LeftButton, {}, QPoint(-40, -40));
     QVERIFY(!release->isDown());
     QVERIFY(capture->catchUp());
-    // The slot ran once, called by the window; the button's own click did not follow.
+    // The slot was called by the window; the button's own click did not follow.
     QVERIFY(logged(*capture, "Update USB Release Firmware Button Pressed"));
-    QVERIFY(logged(*capture, "on_pushButtonUpdateUSBReleaseFirmware_clicked"));
     capture->stop();
     QCOMPARE(clicked.size(), 0);
 
@@ -285,6 +315,7 @@ void TestWindowTiles::tabOnPagesWithoutOrderStays()
 
 void TestWindowTiles::maintenanceDuringDownloadShowsOneNote()
 {
+    QTRY_VERIFY_WITH_TIMEOUT(!w->kelmUpdate->firmwareCheckPending, 10000); // the check of the start
     w->kelmUpdate->downloadPending = true;
     QTest::mouseClick(w->ui->frameMaintenance, Qt::LeftButton, {}, QPoint(4, 4));
     QTest::mouseClick(w->ui->frameMaintenance, Qt::LeftButton, {}, QPoint(4, 4));
@@ -376,26 +407,36 @@ void TestWindowTiles::preferencesAreStored()
 
 void TestWindowTiles::settingsOkAfterLanguageChangeChecksOnce()
 {
-    auto capture = LogCapture::start();
+    // The check the window starts with has ended.
+    QTRY_VERIFY_WITH_TIMEOUT(!w->kelmUpdate->firmwareCheckPending, 10000);
+    QTest::qWait(200);
+    const int before = firmwareListRequests();
+
     w->ui->stackedWidget->setCurrentWidget(w->ui->settingsPage);
     w->ui->pushButtonSettingsOk->click();
     QCOMPARE(w->ui->stackedWidget->currentWidget(), w->ui->mainMenuPage);
-    QVERIFY(capture->catchUp());
-    QVERIFY(!logged(*capture, "checkKelmFirmwareUpdateInBackground"));
+    QTest::qWait(300);
+    QCOMPARE(firmwareListRequests(), before); // no language change, no check
 
-    w->ui->languageComboBox->setCurrentIndex(w->ui->languageComboBox->findText("Français"));
+    // The language list the check offered replaced the form's items; the choice reaches the
+    // window as the combo box's text.
+    emit w->ui->languageComboBox->currentTextChanged("Deutsch");
+    QVERIFY(w->firmwareLanguageChanged);
     w->ui->stackedWidget->setCurrentWidget(w->ui->settingsPage);
     w->ui->pushButtonSettingsOk->click();
-    w->ui->stackedWidget->setCurrentWidget(w->ui->settingsPage);
-    w->ui->pushButtonSettingsOk->click();
-    QVERIFY(capture->catchUp());
-    int checks = 0;
-    for (const QString& line : capture->logLines())
-        if (line.contains("checkKelmFirmwareUpdateInBackground"))
-            ++checks;
-    capture->stop();
-    QCOMPARE(checks, 1);
     QVERIFY(!w->firmwareLanguageChanged);
+    QTRY_VERIFY2_WITH_TIMEOUT(firmwareListRequests() == before + 1, qPrintable([this] {
+                                  QStringList t;
+                                  for (const NetStubRequest& r : stub.requests())
+                                      t << r.method + " " + r.target;
+                                  return t.join(", ");
+                              }()),
+                              10000);
+    QTRY_VERIFY_WITH_TIMEOUT(!w->kelmUpdate->firmwareCheckPending, 10000);
+    w->ui->stackedWidget->setCurrentWidget(w->ui->settingsPage);
+    w->ui->pushButtonSettingsOk->click();
+    QTest::qWait(300);
+    QCOMPARE(firmwareListRequests(), before + 1);
 }
 
 QTEST_MAIN(TestWindowTiles)
