@@ -2,10 +2,13 @@
 
 #include "durations.h"
 
+#include <QCoreApplication>
 #include <QEventLoop>
+#include <QHash>
 #include <QMutex>
 #include <QPointer>
 #include <QSettings>
+#include <QThread>
 #include <QTimer>
 #include <QtDebug>
 #include <qt6keychain/keychain.h>
@@ -126,17 +129,33 @@ QString keyringService()
     return QStringLiteral("Velmarix Zurevid diagnostics");
 }
 
+namespace {
+// The keyring library queues its jobs on the application thread and may only be used there. The
+// values that thread read or wrote are kept here for the upload worker's thread.
+QHash<QString, QString> g_known;
+
+bool onApplicationThread()
+{
+    const QCoreApplication* app = QCoreApplication::instance();
+    return !app || QThread::currentThread() == app->thread();
+}
+} // namespace
+
 QString secret(const char* key)
 {
     QMutexLocker lock(&g_secretsMutex);
     if (g_store)
         return g_store->value(QLatin1String(key));
+    const QString name = QLatin1String(key);
+    if (!onApplicationThread())
+        return g_known.value(name);
     QString text;
     if (!g_keyringFailed) {
         auto* job = new QKeychain::ReadPasswordJob(keyringService());
-        job->setKey(QLatin1String(key));
+        job->setKey(name);
         runJob(job, &text);
     }
+    g_known.insert(name, text);
     return text;
 }
 
@@ -147,7 +166,8 @@ void setSecret(const char* key, const QString& value)
         g_store->setValue(QLatin1String(key), value);
         return;
     }
-    if (g_keyringFailed)
+    g_known.insert(QLatin1String(key), value);
+    if (g_keyringFailed || !onApplicationThread())
         return;
     // An empty value removes the entry, so that a cleared secret leaves nothing behind.
     if (value.isEmpty()) {
@@ -160,6 +180,12 @@ void setSecret(const char* key, const QString& value)
         job->setTextData(value);
         runJob(job, nullptr);
     }
+}
+
+void loadSecrets()
+{
+    for (const char* key : {StorageAccessKeyIdSecret, StorageSecretAccessKeySecret, MailCredentialSecret})
+        secret(key);
 }
 
 void setSecretStore(SecretStore* store)

@@ -66,6 +66,9 @@ QString keyringService();
 // short local event loop) unless a store is installed.
 QString secret(const char* key);
 void setSecret(const char* key, const QString& value);
+// Reads the diagnostics secrets on the application thread, so that the upload worker's thread,
+// which may not use the keyring itself, finds them.
+void loadSecrets();
 // Replaces the keyring by `store` (not owned; nullptr restores the keyring).
 void setSecretStore(SecretStore* store);
 

@@ -79,8 +79,9 @@ void warnNoKeyring(const QString& why)
                    << "): firmware service passwords last for this run only";
 }
 
-// Keeps a value for the run and hands it to the keyring without waiting: the value is known
-// here already, and a request being built must not wait on the keyring.
+// Keeps a value for the run and hands it to the keyring. The write is waited for like a read:
+// keyring jobs left running in the background overlapped later ones and crashed inside the
+// keyring library once their owner was gone.
 void keep(const QString& key, const QString& value)
 {
     g_secrets.insert(key, value);
@@ -98,13 +99,7 @@ void keep(const QString& key, const QString& value)
         write->setTextData(value);
         job = write;
     }
-    QObject::connect(job, &QKeychain::Job::finished, job, [](QKeychain::Job* j) {
-        if (j->error() != QKeychain::NoError && j->error() != QKeychain::EntryNotFound)
-            warnNoKeyring(j->errorString());
-    });
-    job->setAutoDelete(true);
-    job->setInsecureFallback(false);
-    job->start();
+    runJob(job, nullptr);
 }
 
 // A base address the file names are appended to, so it always ends in a slash.

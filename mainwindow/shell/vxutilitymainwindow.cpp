@@ -5,6 +5,7 @@
 
 #include "QsLog.h"
 #include "clock.h"
+#include "diagnosticsaccounts.h"
 #include "durations.h"
 #include "externalviewer.h"
 #include "firmwareinfojson.h"
@@ -268,6 +269,7 @@ void VxUtilityMainWindow::startUploadThread()
 {
     QLOG_DEBUG() << ",SYSTEM,"
                  << "Setting Up Diag File Upload Thread";
+    DiagnosticsAccounts::loadSecrets();
     logUploadThread = new QThread();
     logUpload = new LogUpload();
     logUpload->moveToThread(logUploadThread);
