@@ -1,5 +1,5 @@
 // Runs the program entry with the real main window, which is closed as soon as the event loop
-// runs, as a user would close it.
+// runs and shows it, as a user would close it.
 #include <QApplication>
 #include <QTimer>
 #include <QWidget>
@@ -8,12 +8,21 @@ int zurevidEntry(int argc, char** argv);
 
 static void closeTopLevelWindowsOnceRunning()
 {
-    QTimer::singleShot(0, [] {
+    // The window may first be shown after nested event loops of its construction (the keyring is
+    // asked there), so look until a window is visible, then close it.
+    auto* timer = new QTimer(QCoreApplication::instance());
+    QObject::connect(timer, &QTimer::timeout, timer, [timer] {
+        bool closed = false;
         for (QWidget* w : QApplication::topLevelWidgets()) {
-            if (w->isVisible())
+            if (w->isVisible()) {
                 w->close();
+                closed = true;
+            }
         }
+        if (closed)
+            timer->stop();
     });
+    timer->start(20);
 }
 Q_COREAPP_STARTUP_FUNCTION(closeTopLevelWindowsOnceRunning)
 
