@@ -51,7 +51,12 @@ public:
     {
         auto dir = std::make_unique<QTemporaryDir>();
         const QString root = dir->path() + "/";
+        // A drive as a monitor leaves it: an empty logbook of the nine default files, so that the
+        // window's check of the drive's logbook on arrival finds nothing to report.
         QDir().mkpath(root + "Velmarix/LogBook");
+        const QDir defaults(QStringLiteral(ZUREVID_DEFAULT_LOGBOOK_DIR));
+        for (const QString& name : defaults.entryList(QDir::Files))
+            QFile::copy(defaults.filePath(name), root + "Velmarix/LogBook/" + name);
         MountedVolume v;
         v.rootPath = dir->path();
         v.device = "/dev/sdz1";

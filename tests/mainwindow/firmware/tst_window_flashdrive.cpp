@@ -477,7 +477,7 @@ void TestWindowFlashDrive::driveWriteMatchesSevenZip()
     UpdateWidget* pie = w->ui->updateUSBStatusWidget;
     QCOMPARE(pie->numSteps, 2 * 5 + 1);
     QCOMPARE(pie->currentStep, 1 + 2 * 3);
-    QVERIFY(prompt->messages.isEmpty());
+    QVERIFY2(prompt->messages.isEmpty(), qPrintable(prompt->messageTexts().join('|')));
     QCOMPARE(w->statusBar()->currentMessage(), QString("New Kelm5 firmware added to USB Flash Drive"));
 
     QMap<QString, QByteArray> expected{{".hidden", "keep"}, {"sub/inner.txt", "keep too"}};
