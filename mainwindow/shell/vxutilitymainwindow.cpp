@@ -269,7 +269,6 @@ void VxUtilityMainWindow::startUploadThread()
 {
     QLOG_DEBUG() << ",SYSTEM,"
                  << "Setting Up Diag File Upload Thread";
-    DiagnosticsAccounts::loadSecrets();
     logUploadThread = new QThread();
     logUpload = new LogUpload();
     logUpload->moveToThread(logUploadThread);
@@ -277,7 +276,12 @@ void VxUtilityMainWindow::startUploadThread()
     // The uploader may be in the middle of a transfer when the program ends: its thread is asked to
     // stop and waited for, so that no thread runs on while the process tears down.
     connect(qApp, &QCoreApplication::aboutToQuit, this, &VxUtilityMainWindow::stopUploadThread);
-    logUploadThread->start(QThread::InheritPriority);
+    // The worker's thread may not use the keyring, so its secrets are read here first; once the
+    // event loop runs, as the keyring answers through it.
+    QTimer::singleShot(0, this, [this] {
+        DiagnosticsAccounts::loadSecrets();
+        logUploadThread->start(QThread::InheritPriority);
+    });
 }
 
 void VxUtilityMainWindow::stopUploadThread()
