@@ -130,7 +130,7 @@ KelmDevice* TestWindowDeviceStatus::attach(const std::shared_ptr<sim::Monitor>& 
     QSignalSpy discovered(&w->kelmGroup, &KelmGroup::kelmDiscovered);
     lastPath = bus.plug(m);
     plugged.push_back(lastPath);
-    if (!discovered.wait(30000)) // slow under the sanitizers
+    if (discovered.isEmpty() && !discovered.wait(30000)) // slow under the sanitizers
         return nullptr;
     auto* device = discovered.first().at(1).value<KelmDevice*>();
     // The reports that follow the discovery (device and card state) are handled too.
