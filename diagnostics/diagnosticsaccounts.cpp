@@ -1,15 +1,12 @@
 #include "diagnosticsaccounts.h"
 
-#include "durations.h"
+#include "keyringjob.h"
 
 #include <QCoreApplication>
-#include <QEventLoop>
 #include <QHash>
 #include <QMutex>
-#include <QPointer>
 #include <QSettings>
 #include <QThread>
-#include <QTimer>
 #include <QtDebug>
 #include <qt6keychain/keychain.h>
 
@@ -34,40 +31,14 @@ bool g_keyringFailed = false;
 // Answers whether the keyring answered (an absent entry is an answer) and the text read.
 bool runJob(QKeychain::Job* job, QString* text)
 {
-    struct Outcome
-    {
-        bool done = false;
-        QKeychain::Error error = QKeychain::OtherError;
-        QString errorText;
-        QString text;
-    };
-    auto outcome = std::make_shared<Outcome>();
-    QEventLoop loop;
-    QPointer<QEventLoop> waiting(&loop);
-    QObject::connect(job, &QKeychain::Job::finished, job, [outcome, waiting](QKeychain::Job* j) {
-        outcome->done = true;
-        outcome->error = j->error();
-        outcome->errorText = j->errorString();
-        if (auto* read = qobject_cast<QKeychain::ReadPasswordJob*>(j))
-            outcome->text = read->textData();
-        if (waiting)
-            waiting->quit();
-    });
-    job->setAutoDelete(true);
-    job->setInsecureFallback(false);
-    job->start();
-    if (!outcome->done) {
-        QTimer::singleShot(Durations::get(QStringLiteral("Keyring reply"), 20000), &loop, &QEventLoop::quit);
-        loop.exec(QEventLoop::ExcludeUserInputEvents);
-    }
-    if (outcome->done &&
-        (outcome->error == QKeychain::NoError || outcome->error == QKeychain::EntryNotFound)) {
-        if (text && outcome->error == QKeychain::NoError)
-            *text = outcome->text;
+    const KeyringJob::Outcome outcome = KeyringJob::run(job);
+    if (outcome.answered) {
+        if (text && outcome.found)
+            *text = outcome.text;
         return true;
     }
     if (!g_keyringFailed)
-        qWarning() << "DiagnosticsAccounts: no keyring available (" << outcome->errorText
+        qWarning() << "DiagnosticsAccounts: no keyring available (" << outcome.errorText
                    << "): diagnostic files and support mail are not sent";
     g_keyringFailed = true;
     return false;

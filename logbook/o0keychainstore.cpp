@@ -1,62 +1,18 @@
 #include "o0keychainstore.h"
 
-#include "durations.h"
+#include "keyringjob.h"
 
-#include <QEventLoop>
-#include <QPointer>
-#include <QTimer>
 #include <QtDebug>
 #include <qt6keychain/keychain.h>
-
-#include <memory>
 
 namespace {
 
 bool g_keyringFailed = false;
 
-struct JobOutcome
-{
-    bool done = false;
-    QKeychain::Error error = QKeychain::OtherError;
-    QString errorText;
-    QString text;
-};
-
-// Runs one keyring job until it ends or the keyring time-out passes. The job deletes
-// itself when it ends, also when that is after we stopped waiting.
-JobOutcome runJob(QKeychain::Job* job)
-{
-    auto outcome = std::make_shared<JobOutcome>();
-    QEventLoop loop;
-    QPointer<QEventLoop> waiting(&loop);
-    QObject::connect(job, &QKeychain::Job::finished, job, [outcome, waiting](QKeychain::Job* j) {
-        outcome->done = true;
-        outcome->error = j->error();
-        outcome->errorText = j->errorString();
-        if (auto* read = qobject_cast<QKeychain::ReadPasswordJob*>(j))
-            outcome->text = read->textData();
-        if (waiting)
-            waiting->quit();
-    });
-    job->setAutoDelete(true);
-    job->setInsecureFallback(false);
-    job->start();
-    if (!outcome->done) {
-        QTimer::singleShot(Durations::get(QStringLiteral("Keyring reply"), 20000), &loop, &QEventLoop::quit);
-        loop.exec(QEventLoop::ExcludeUserInputEvents);
-    }
-    if (!outcome->done) {
-        JobOutcome late;
-        late.errorText = QStringLiteral("no answer");
-        return late;
-    }
-    return *outcome;
-}
-
 // A keyring that fails once is not asked again in this run.
-bool keyringAnswered(const JobOutcome& outcome)
+bool keyringAnswered(const KeyringJob::Outcome& outcome)
 {
-    if (outcome.error == QKeychain::NoError || outcome.error == QKeychain::EntryNotFound)
+    if (outcome.answered)
         return true;
     if (!g_keyringFailed)
         qWarning() << "O0KeychainStore: no keyring available (" << outcome.errorText
@@ -90,8 +46,8 @@ QString O0KeychainStore::value(const QString& key, const QString& defaultValue)
         if (!g_keyringFailed) {
             auto* job = new QKeychain::ReadPasswordJob(m_service);
             job->setKey(full);
-            const JobOutcome outcome = runJob(job);
-            if (keyringAnswered(outcome) && outcome.error == QKeychain::NoError)
+            const KeyringJob::Outcome outcome = KeyringJob::run(job);
+            if (keyringAnswered(outcome) && outcome.found)
                 found = outcome.text;
         }
         it = m_values.insert(full, found);
@@ -120,5 +76,5 @@ void O0KeychainStore::setValue(const QString& key, const QString& value)
         write->setTextData(value);
         job = write;
     }
-    keyringAnswered(runJob(job));
+    keyringAnswered(KeyringJob::run(job));
 }

@@ -1,14 +1,11 @@
 #include "firmwareaccounts.h"
 
-#include "durations.h"
+#include "keyringjob.h"
 
-#include <QEventLoop>
 #include <QHash>
 #include <QMutex>
 #include <QNetworkRequest>
-#include <QPointer>
 #include <QSettings>
-#include <QTimer>
 #include <QtDebug>
 #include <qt6keychain/keychain.h>
 
@@ -36,40 +33,14 @@ void warnNoKeyring(const QString& why);
 // Answers whether the keyring answered (an absent entry is an answer) and the text read.
 bool runJob(QKeychain::Job* job, QString* text)
 {
-    struct Outcome
-    {
-        bool done = false;
-        QKeychain::Error error = QKeychain::OtherError;
-        QString errorText;
-        QString text;
-    };
-    auto outcome = std::make_shared<Outcome>();
-    QEventLoop loop;
-    QPointer<QEventLoop> waiting(&loop);
-    QObject::connect(job, &QKeychain::Job::finished, job, [outcome, waiting](QKeychain::Job* j) {
-        outcome->done = true;
-        outcome->error = j->error();
-        outcome->errorText = j->errorString();
-        if (auto* read = qobject_cast<QKeychain::ReadPasswordJob*>(j))
-            outcome->text = read->textData();
-        if (waiting)
-            waiting->quit();
-    });
-    job->setAutoDelete(true);
-    job->setInsecureFallback(false);
-    job->start();
-    if (!outcome->done) {
-        QTimer::singleShot(Durations::get(QStringLiteral("Keyring reply"), 20000), &loop, &QEventLoop::quit);
-        loop.exec(QEventLoop::ExcludeUserInputEvents);
+    const KeyringJob::Outcome outcome = KeyringJob::run(job);
+    if (!outcome.answered) {
+        warnNoKeyring(outcome.errorText);
+        return false;
     }
-    if (outcome->done &&
-        (outcome->error == QKeychain::NoError || outcome->error == QKeychain::EntryNotFound)) {
-        if (text && outcome->error == QKeychain::NoError)
-            *text = outcome->text;
-        return true;
-    }
-    warnNoKeyring(outcome->done ? outcome->errorText : QStringLiteral("no answer"));
-    return false;
+    if (text && outcome.found)
+        *text = outcome.text;
+    return true;
 }
 
 void warnNoKeyring(const QString& why)
