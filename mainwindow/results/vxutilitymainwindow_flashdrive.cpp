@@ -13,6 +13,8 @@
 #include <QFileInfo>
 #include <QStatusBar>
 
+#include <array>
+
 namespace {
 
 constexpr int kDynamicRecordBytes = 222;
@@ -51,6 +53,21 @@ bool isRemovableVolumeRoot(const QString& root)
     return false;
 }
 
+// The nine files of a logbook folder and the parts of an image they hold.
+std::array<QPair<const char*, QByteArray*>, 9> logBookFiles(LogBookBinary& image)
+{
+    return {{
+        {"DeviceLogInfo.bin", &image.deviceLogInfo},
+        {"Favorites.bin", &image.favorites},
+        {"LogDataAccessTbl.bin", &image.logDataAccessTbl},
+        {"LogDataStorage.bin", &image.logDataStorage},
+        {"LogStrokeInfo.bin", &image.logStrokeInfo},
+        {"StrokeDataAccessTbl.bin", &image.strokeDataAccessTbl},
+        {"StrokeDataStorage.bin", &image.strokeDataStorage},
+        {"UserDynamic.bin", &image.userDynamic},
+        {"UserStatic.bin", &image.userStatic},
+    }};
+}
 } // namespace
 
 QString VxUtilityMainWindow::flashDrivePath() const
@@ -150,17 +167,7 @@ bool VxUtilityMainWindow::transferToFlashDrive(LogBookBinary& image)
     const QString folder = logbookFolderOf(drive);
     QDir().mkpath(folder);
 
-    const QPair<const char*, QByteArray*> files[] = {
-        {"DeviceLogInfo.bin", &image.deviceLogInfo},
-        {"Favorites.bin", &image.favorites},
-        {"LogDataAccessTbl.bin", &image.logDataAccessTbl},
-        {"LogDataStorage.bin", &image.logDataStorage},
-        {"LogStrokeInfo.bin", &image.logStrokeInfo},
-        {"StrokeDataAccessTbl.bin", &image.strokeDataAccessTbl},
-        {"StrokeDataStorage.bin", &image.strokeDataStorage},
-        {"UserDynamic.bin", &image.userDynamic},
-        {"UserStatic.bin", &image.userStatic},
-    };
+    const auto files = logBookFiles(image);
     for (const auto& f : files) {
         const QString name = QLatin1String(f.first);
         QFile file(folder + name);
@@ -199,17 +206,7 @@ bool VxUtilityMainWindow::replaceLogBookFileWithDefault(QFile& file, QByteArray&
 
 bool VxUtilityMainWindow::transferFromLocalLogBookFolder(LogBookBinary& image, QString folder)
 {
-    const QPair<const char*, QByteArray*> files[] = {
-        {"DeviceLogInfo.bin", &image.deviceLogInfo},
-        {"Favorites.bin", &image.favorites},
-        {"LogDataAccessTbl.bin", &image.logDataAccessTbl},
-        {"LogDataStorage.bin", &image.logDataStorage},
-        {"LogStrokeInfo.bin", &image.logStrokeInfo},
-        {"StrokeDataAccessTbl.bin", &image.strokeDataAccessTbl},
-        {"StrokeDataStorage.bin", &image.strokeDataStorage},
-        {"UserDynamic.bin", &image.userDynamic},
-        {"UserStatic.bin", &image.userStatic},
-    };
+    const auto files = logBookFiles(image);
     for (const auto& f : files) {
         QFile file(folder + QLatin1String(f.first));
         if (!readLogBookFile(file, *f.second))
