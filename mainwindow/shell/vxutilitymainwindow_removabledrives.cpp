@@ -221,15 +221,7 @@ void VxUtilityMainWindow::checkFlashDriveLogbook()
                          << "**Attempted repair of logbook files on USB drive.";
             saveAppDiagFile();
             // The drive's logbook is rewritten only once a complete copy of it is kept.
-            const QString logbook = logbookFolderOf(flashDrivePath());
-            QString backup = QFileInfo(csvUsbPath).absolutePath() + QStringLiteral("/LogBook Backup");
-            const bool freeName = !getUniqueFolderName(backup).isEmpty();
-            bool ok = freeName;
-            if (ok) {
-                copyFolder(logbook, backup);
-                ok = sameFolderContent(logbook, backup);
-            }
-            if (!ok) {
+            if (!backUpFlashDriveLogbook(csvUsbPath)) {
                 QLOG_DEBUG() << ",UI-DEBUG,"
                              << "Failed to back up the Logbook: not repaired";
                 statusBar()->showMessage(tr("Failed to back up the Logbook"), 5000);
