@@ -578,19 +578,29 @@ void WorkoutViewer::setTreeSplitsOrIntervals(QStandardItem* parent, QuilletWorko
     }
 }
 
+namespace {
+// The columns a split or an interval row fills in the tree; the workout's own columns stay empty.
+template <typename Row, typename Set> void fillSplitColumns(Row* r, Set set)
+{
+    for (int column : {0, 1, 2, 3, 4, 5, 6, 7, 8, 16, 17, 18})
+        set(column, QString(), false);
+    set(9, r->timeString(), false);
+    set(10, r->distanceString(), true);
+    set(11, r->strokeRateString(), true);
+    set(12, r->heartRateString(), true);
+    set(13, r->paceString(), false);
+    set(14, r->calsString(), true);
+    set(15, r->wattsString(), true);
+}
+} // namespace
+
 void WorkoutViewer::setTreeSplitsOrIntervals(QStandardItem* parent, QuilletFixedWorkout* workout)
 {
     int row = 0;
     for (Split* split : workout->splits) {
-        for (int column : {0, 1, 2, 3, 4, 5, 6, 7, 8, 16, 17, 18})
-            setTreeItem(parent, row, column, QString(), false, false);
-        setTreeItem(parent, row, 9, split->timeString(), false, false);
-        setTreeItem(parent, row, 10, split->distanceString(), true, false);
-        setTreeItem(parent, row, 11, split->strokeRateString(), true, false);
-        setTreeItem(parent, row, 12, split->heartRateString(), true, false);
-        setTreeItem(parent, row, 13, split->paceString(), false, false);
-        setTreeItem(parent, row, 14, split->calsString(), true, false);
-        setTreeItem(parent, row, 15, split->wattsString(), true, false);
+        fillSplitColumns(split, [&](int column, const QString& text, bool number) {
+            setTreeItem(parent, row, column, text, number, false);
+        });
         ++row;
     }
 }
@@ -599,15 +609,9 @@ void WorkoutViewer::setTreeSplitsOrIntervals(QStandardItem* parent, QuilletFixed
 {
     int row = 0;
     for (FixedIntervalData* interval : workout->intervals) {
-        for (int column : {0, 1, 2, 3, 4, 5, 6, 7, 8, 16, 17, 18})
-            setTreeItem(parent, row, column, QString(), false, false);
-        setTreeItem(parent, row, 9, interval->timeString(), false, false);
-        setTreeItem(parent, row, 10, interval->distanceString(), true, false);
-        setTreeItem(parent, row, 11, interval->strokeRateString(), true, false);
-        setTreeItem(parent, row, 12, interval->heartRateString(), true, false);
-        setTreeItem(parent, row, 13, interval->paceString(), false, false);
-        setTreeItem(parent, row, 14, interval->calsString(), true, false);
-        setTreeItem(parent, row, 15, interval->wattsString(), true, false);
+        fillSplitColumns(interval, [&](int column, const QString& text, bool number) {
+            setTreeItem(parent, row, column, text, number, false);
+        });
         ++row;
     }
     if (row == 0)
