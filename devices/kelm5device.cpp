@@ -59,6 +59,13 @@ uchar familyBase(uchar code)
 
 } // namespace
 
+QStringList Kelm5Device::partNumbersOfType(uchar code)
+{
+    const PartNumbers parts = partNumbersFor(code);
+    return {partNumber(parts.loader), partNumber(parts.loaderUpdate), partNumber(parts.application),
+            partNumber(parts.fourth), partNumber(330)};
+}
+
 Kelm5Device::Kelm5Device(uchar code, QObject* parent) : KelmDevice(parent)
 {
     flashSize = 0x200000;

@@ -36,6 +36,11 @@ public:
     // CRC-32/MPEG-2 fed one little-endian 32-bit word at a time; count 0 gives 0xFFFFFFFF.
     void calcCrc32(unsigned int* words, unsigned int count, unsigned int* crc);
 
+    // The five firmware part numbers (loader, loader-update application, application, fourth and
+    // fifth image) that a monitor of device type code `code` carries; a machine conversion installs
+    // the firmware of the code converted to.
+    static QStringList partNumbersOfType(uchar code);
+
 private:
     // The conversion's write from the loader: model-type byte and word CRC in the EEPROM area,
     // the non-volatile words cleared, the model flash area (and with eraseArea the conversion

@@ -388,6 +388,14 @@ bool KelmUpdate::updateKelm3Command(bool convertMonitor)
             return end();
         }
         Kelm5_BUNDLE_INFO* own = device->bundleInfo.get();
+        if (!own) {
+            // The window reads the monitor's bundle when the monitor reports; without it nothing
+            // tells which images the monitor holds or whether the file would be a downgrade.
+            error("Unable to read the firmware versions from your Kelm.  Disconnect the Kelm, connect "
+                  "it again and retry the update.",
+                  "The monitor's bundle has not been read");
+            return end();
+        }
         if (convertMonitor || localBinaryUpdate || inLoader) {
             updateAllImages = true;
             CheckKelm5FWVersionUpgrade(&record->bundle_info, own);

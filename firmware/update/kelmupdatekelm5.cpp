@@ -3,6 +3,7 @@
 // programming of images, bundle and update structure.
 #include "kelmupdate.h"
 
+#include "kelm5device.h"
 #include "kelm5engine.h"
 #include "kelm5memorymap.h"
 #include "kelmfirmware.h"
@@ -44,11 +45,21 @@ QString hexList(const QList<unsigned int>& list)
     return parts.join(QLatin1Char(' '));
 }
 
-// The monitor's five part numbers, against which every image of a bundle is checked.
+// The part numbers against which every image of a bundle is checked: the monitor's own five, and
+// for a Kelm5 whose machine a conversion (or a forced firmware type) changed, those of the machine
+// it becomes, so that the firmware of another machine of the same hardware is taken and that of
+// other hardware still is not.
 QStringList monitorPartNumbers(const KelmDevice* monitor)
 {
-    return {monitor->loaderPartNumber, monitor->loaderUpdatePartNumber, monitor->appPartNumber,
-            monitor->imagePartNumber4, monitor->imagePartNumber5};
+    QStringList numbers{monitor->loaderPartNumber, monitor->loaderUpdatePartNumber, monitor->appPartNumber,
+                        monitor->imagePartNumber4, monitor->imagePartNumber5};
+    if (qobject_cast<const Kelm5Device*>(monitor)) {
+        for (const QString& number : Kelm5Device::partNumbersOfType(monitor->deviceType)) {
+            if (!numbers.contains(number))
+                numbers << number;
+        }
+    }
+    return numbers;
 }
 
 // Where the images of a bundle may be erased: the usual form keeps them inside the monitor's SPI
@@ -106,6 +117,9 @@ void KelmUpdate::calcCrc32(unsigned int* words, unsigned int count, unsigned int
 
 bool KelmUpdate::CheckKelm5FWVersionUpgrade(Kelm5_BUNDLE_INFO* fileBundle, Kelm5_BUNDLE_INFO* deviceBundle)
 {
+    // Without the monitor's bundle nothing can be compared, and nothing is marked.
+    if (!fileBundle || !deviceBundle)
+        return false;
     return Kelm5Engine::CheckKelm5FWVersionUpgrade(fileBundle, deviceBundle, updateAllImages, debugLine);
 }
 

@@ -15,6 +15,7 @@
 #include "kelmupdate.h"
 #include "netstub.h"
 #include "scriptedprompt.h"
+#include "simkelm5firmware.h"
 #include "simkelm5selfprogram.h"
 #include "updatewidget.h"
 
@@ -38,12 +39,6 @@ namespace {
 
 const char* const Password = "api-Pa55word";
 
-QString python()
-{
-    return QFile::exists("/usr/bin/python3") ? QStringLiteral("/usr/bin/python3")
-                                             : QStandardPaths::findExecutable("python3");
-}
-
 QByteArray bytesOf(const std::vector<uint8_t>& v)
 {
     return QByteArray(reinterpret_cast<const char*>(v.data()), qsizetype(v.size()));
@@ -54,30 +49,14 @@ std::vector<uint8_t> vectorOf(const QByteArray& b)
     return std::vector<uint8_t>(b.begin(), b.end());
 }
 
-ushort* words(QByteArray& b)
+// A firmware version as the oracle built it, and its archive as the program's reader expanded it.
+struct FirmwareSet : simfw::Kelm5Firmware
 {
-    return reinterpret_cast<ushort*>(b.data());
-}
-
-// A firmware version as the oracle built it and the archive expanded it.
-struct FirmwareSet
-{
-    QJsonObject manifest;
-    QHash<QString, QByteArray> files; // entries of the expanded archive
+    QHash<QString, QByteArray> entries; // entries of the expanded archive
     QString archive;
-    QByteArray updateStructure; // what the oracle says the run writes over an erased area
 
-    QByteArray bundle() const { return files.value(manifest.value("bundle").toString()); }
+    QByteArray expandedBundle() const { return entries.value(manifest.value("bundle").toString()); }
 };
-
-// A bundle record whose image records are released with it.
-std::shared_ptr<Kelm5_BUNDLE_INFO> ownedBundle()
-{
-    return std::shared_ptr<Kelm5_BUNDLE_INFO>(new Kelm5_BUNDLE_INFO(), [](Kelm5_BUNDLE_INFO* b) {
-        Kelm5Engine::releaseImages(b);
-        delete b;
-    });
-}
 
 } // namespace
 
@@ -97,6 +76,7 @@ private slots:
     void selfProgrammingFails();
     void refusalsLeaveFlashUntouched_data();
     void refusalsLeaveFlashUntouched();
+    void unreadBundleIsRefused();
     void progressTexts_data();
     void progressTexts();
 
@@ -107,9 +87,6 @@ private:
     // A monitor of the code that runs firmware build `build`: its internal bundle and SPI copy
     // hold that version, and the window's stand-in has read them.
     KelmDevice* attachMonitor(int code, int build);
-    // What the window does when a monitor reports: reads its internal bundle and the SPI copy,
-    // and marks the bundle current when both carry one version and no image waits.
-    void readBundles(KelmDevice* device);
     QList<bool> runToEnd(KelmUpdate* update, KelmDevice* device, Kelm_FILE_VERSION* version, int ms = 30000);
     QByteArray flash(quint32 address, quint32 length);
     QByteArray spi(quint32 address, quint32 length);
@@ -170,39 +147,16 @@ FirmwareSet TestKelm5Update::makeFirmware(int code, int build, const QStringList
 {
     FirmwareSet set;
     const QString dir = m_dir.filePath(QStringLiteral("fw%1").arg(m_sets++));
-    QProcess p;
-    p.start(python(), QStringList{QStringLiteral(ZUREVID_SOURCE_DIR "/tests/firmware/engine/make_bundles.py"),
-                                  "--firmware", dir, QString::number(code), QString::number(build)} +
-                          extra);
-    if (!p.waitForFinished(60000) || p.exitCode() != 0) {
-        qWarning() << p.readAllStandardError();
+    static_cast<simfw::Kelm5Firmware&>(set) = simfw::kelm5Firmware(dir, code, build, extra);
+    if (!set.isValid())
         return set;
-    }
-    QFile json(dir + "/firmware.json");
-    if (!json.open(QIODevice::ReadOnly))
+    // The archive as the firmware site names it, made by 7zz, expanded by the program's reader.
+    set.archive = dir + "/" + set.archiveName();
+    if (!simfw::kelm5Archive(set.archive, set))
         return set;
-    set.manifest = QJsonDocument::fromJson(json.readAll()).object();
-    QFile structure(dir + "/" + set.manifest.value("updateStructure").toString());
-    if (structure.open(QIODevice::ReadOnly))
-        set.updateStructure = structure.readAll();
-
-    // The archive as the firmware site names it, made by 7zz from the bundle and its images.
-    set.archive = dir + QStringLiteral("/%1_032.%2.7z")
-                            .arg(set.manifest.value("name").toString())
-                            .arg(build, 3, 10, QLatin1Char('0'));
-    QStringList members{set.manifest.value("bundle").toString()};
-    for (const QJsonValue& image : set.manifest.value("images").toArray())
-        members << image.toObject().value("file").toString();
-    QProcess zip;
-    zip.setWorkingDirectory(dir);
-    zip.start("7zz", QStringList{"a", "-bd", set.archive} + members);
-    if (!zip.waitForFinished(60000) || zip.exitCode() != 0) {
-        qWarning() << zip.readAllStandardOutput();
-        return set;
-    }
     KelmUnzip unzip(set.archive);
     if (unzip.unzipToMemory())
-        set.files = unzip.entries();
+        set.entries = unzip.entries();
     return set;
 }
 
@@ -214,16 +168,16 @@ Kelm_FILE_VERSION* TestKelm5Update::record(const FirmwareSet& set, bool dropped)
     r->name = set.archive;
     r->version = 32.016f;
     auto bundleFile = std::make_unique<KelmFirmware>(m_dir.filePath(name + "_bundle.bin"), 9);
-    bundleFile->setMemoryData(set.bundle());
+    bundleFile->setMemoryData(set.expandedBundle());
     r->bundle_file = bundleFile.get();
     m_files.push_back(std::move(bundleFile));
     // What the catalogue (or, for a dropped bundle, the window) does with an expanded archive.
     m_update->localBinaryUpdate = dropped;
-    QByteArray bytes = set.bundle();
+    QByteArray bytes = set.expandedBundle();
     if (!m_update->getFirmwareImageInfo(bytes, &r->bundle_info))
         qWarning() << "bundle not parsed";
     for (Kelm5_IMAGE_INFO* image : std::as_const(r->bundle_info.images))
-        *image->data = set.files.value(image->fileName);
+        *image->data = set.entries.value(image->fileName);
     Kelm_FILE_VERSION* raw = r.get();
     m_records.push_back(std::move(r));
     return raw;
@@ -239,51 +193,25 @@ KelmUpdate* TestKelm5Update::makeUpdate()
 KelmDevice* TestKelm5Update::attachMonitor(int code, int build)
 {
     const FirmwareSet old = makeFirmware(code, build);
-    if (old.files.isEmpty())
+    if (old.entries.isEmpty())
         return nullptr;
     m_monitor = MonitorsOnBus::monitor(uint8_t(code));
-    const sim::Kelm5Map map = sim::kelm5MapOf(uint8_t(code));
-    const QByteArray bundle = old.bundle();
-    m_monitor->withMemory([&](sim::MemoryModel& m) {
-        m.setFlash(map.bundleAddress, vectorOf(bundle));
-        m.setSpi(map.spiBundleAddress, vectorOf(bundle));
-    });
+    simfw::installKelm5Bundle(*m_monitor, uint8_t(code), old.bundle());
     m_selfProgram = std::make_unique<sim::Kelm5SelfProgram>(m_bus->bus, m_monitor, uint8_t(code));
     KelmDevice* device = m_bus->attach(m_monitor);
     if (!device)
         return nullptr;
-    readBundles(device);
+    simfw::readKelm5Bundles(device);
     // The window's stand-in reads the bundles whenever the monitor reports, before the update
     // object hears of it; the group polls as it does in the program, only more often.
     connect(&m_bus->group, &KelmGroup::kelmDeviceStateChanged, this, [this](UINT16_T unit, bool online) {
         for (KelmDevice* d : std::as_const(m_bus->group.monitors)) {
             if (online && d->unitId == unit)
-                readBundles(d);
+                simfw::readKelm5Bundles(d);
         }
     });
     m_bus->group.statusTimer->start(50);
     return device;
-}
-
-void TestKelm5Update::readBundles(KelmDevice* device)
-{
-    const quint32 size = device->bundleInfoSize;
-    QByteArray internal(qsizetype(size), char(0xFF));
-    QByteArray copy(qsizetype(size), char(0xFF));
-    QString message = "Reading bundle...";
-    device->operationInProgress = true;
-    const bool read = device->KelmDevice::readFlash(static_cast<UpdateWidget*>(nullptr), words(internal),
-                                                    device->bundleAddress, size / 2, message) &&
-                      device->readFlash(static_cast<UpdateWidget*>(nullptr), words(copy),
-                                        device->spiBundleInfoArea.address, size / 2, message);
-    device->operationInProgress = false;
-    auto own = ownedBundle();
-    auto spiCopy = ownedBundle();
-    if (!read || !Kelm5Engine::getFirmwareImageInfo(internal, own.get(), false) ||
-        !Kelm5Engine::getFirmwareImageInfo(copy, spiCopy.get(), false))
-        return;
-    own->bundleCurrent = !spiCopy->isEmpty && spiCopy->version == own->version && device->updateType == 0;
-    device->bundleInfo = own;
 }
 
 QList<bool> TestKelm5Update::runToEnd(KelmUpdate* update, KelmDevice* device, Kelm_FILE_VERSION* version,
@@ -433,7 +361,7 @@ void TestKelm5Update::directRun()
     }
     // The internal bundle is valid and names the new versions.
     QByteArray internal = flash(0x08004000, 1664);
-    auto parsed = ownedBundle();
+    auto parsed = simfw::ownedBundle();
     QVERIFY(Kelm5Engine::getFirmwareImageInfo(internal, parsed.get(), false));
     QCOMPARE(parsed->images.size(), 4);
     for (const Kelm5_IMAGE_INFO* image : std::as_const(parsed->images))
@@ -554,6 +482,35 @@ void TestKelm5Update::refusalsLeaveFlashUntouched()
         const QJsonObject image = v.toObject();
         QCOMPARE(flash(quint32(image.value("target").toInteger()), 16), QByteArray(16, char(0xFF)));
     }
+    QCOMPARE(m_selfProgram->started(), 0);
+}
+
+// A monitor whose bundle the window never read: nothing tells which images it holds or whether
+// the file would be a downgrade, so the run ends at once with a clear message, before anything is
+// erased or the monitor leaves its application.
+void TestKelm5Update::unreadBundleIsRefused()
+{
+    KelmDevice* device = attachMonitor(9, 15);
+    QVERIFY(device);
+    m_bus->group.statusTimer->stop();
+    disconnect(&m_bus->group, &KelmGroup::kelmDeviceStateChanged, this, nullptr);
+    device->bundleInfo.reset();
+    const FirmwareSet set = makeFirmware(9, 16);
+    KelmUpdate* update = makeUpdate();
+    Kelm_FILE_VERSION* version = record(set);
+    std::vector<uint32_t> erasedBefore;
+    m_monitor->withMemory([&](sim::MemoryModel& m) { erasedBefore = m.erasedUnits(); });
+
+    QCOMPARE(runToEnd(update, device, version), QList<bool>{false});
+    QCOMPARE(m_prompt->messages.size(), 1);
+    QVERIFY2(m_prompt->messages.first().text.contains("Unable to read the firmware versions from your Kelm."),
+             qPrintable(m_prompt->messages.first().text));
+    QCOMPARE(int(update->updateState), 0);
+    QVERIFY(!update->runInProgress());
+    std::vector<uint32_t> erasedAfter;
+    m_monitor->withMemory([&](sim::MemoryModel& m) { erasedAfter = m.erasedUnits(); });
+    QCOMPARE(erasedAfter.size(), erasedBefore.size());
+    QCOMPARE(m_monitor->mode(), sim::Monitor::Mode::Application);
     QCOMPARE(m_selfProgram->started(), 0);
 }
 

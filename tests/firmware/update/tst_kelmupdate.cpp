@@ -12,6 +12,7 @@
 #include "kelmupdate.h"
 #include "netstub.h"
 #include "scriptedprompt.h"
+#include "simfirmwarefiles.h"
 #include "srecordengine.h"
 #include "updatewidget.h"
 
@@ -30,81 +31,17 @@ namespace {
 
 const char* const Password = "api-Pa55word";
 
-void putBe(QByteArray& b, int at, quint32 v, int width, bool littleEndian)
-{
-    for (int i = 0; i < width; ++i)
-        b[at + i] = char(v >> (littleEndian ? 8 * i : 8 * (width - 1 - i)));
-}
-
-// One firmware image as the older monitors carry it: a pattern with a header at headerAt
-// (header CRC, version 1, part-number text, CRC range over everything after the header, its
-// CRC-16 and the build number), in the monitor's byte order.
-QByteArray firmwareImage(quint32 lowest, int size, const QByteArray& part, quint16 build, int headerAt,
-                         bool littleEndian, int seed)
-{
-    QByteArray b(size, 0);
-    for (int i = 0; i < size; ++i)
-        b[i] = char((i * 7 + seed * 13 + (i >> 9)) & 0xFF);
-    b.replace(headerAt, 128, QByteArray(128, '\0'));
-    putBe(b, headerAt + 0x02, 1, 2, littleEndian);
-    b.replace(headerAt + 0x26, part.size() + 1, part + '\0');
-    const quint32 crcStart = lowest + quint32(headerAt) + 128;
-    const quint32 crcEnd = lowest + quint32(size);
-    putBe(b, headerAt + 0x3A, crcStart, 4, littleEndian);
-    putBe(b, headerAt + 0x3E, crcEnd, 4, littleEndian);
-    const quint16 crc = SRecordEngine::crc16(reinterpret_cast<const uchar*>(b.constData()) + headerAt + 128,
-                                             unsigned(crcEnd - crcStart));
-    putBe(b, headerAt + 0x66, crc, 2, littleEndian);
-    putBe(b, headerAt + 0x6E, build, 2, littleEndian);
-    const quint16 headerCrc =
-        SRecordEngine::crc16(reinterpret_cast<const uchar*>(b.constData()) + headerAt + 2, 126);
-    putBe(b, headerAt, headerCrc, 2, littleEndian);
-    return b;
-}
-
-QByteArray srecLine(int type, const QByteArray& payload)
-{
-    const int count = int(payload.size()) + 1;
-    unsigned sum = unsigned(count);
-    for (char c : payload)
-        sum += static_cast<unsigned char>(c);
-    QByteArray out = "S" + QByteArray::number(type) + QByteArray::number(count, 16).rightJustified(2, '0');
-    out += payload.toHex();
-    out += QByteArray::number(~sum & 0xFF, 16).rightJustified(2, '0');
-    return out.toUpper();
-}
-
-// One image of a run: where it lies and what it holds.
-struct Image
-{
-    quint32 base = 0;
-    quint32 lowest = 0;
-    QByteArray bytes;
-};
-
-// The files of one model's firmware version.
-struct Firmware
-{
-    Image loader, loaderApp, app, screen, font;
-};
-
-// The simulated monitor of a device type code. The revised hardware (codes 2, 4 to 6) accepts
-// only firmware numbered 300 and up, so its application and loader carry such numbers.
-sim::Config configFor(uint8_t code, const std::string& serial = "430012345")
-{
-    sim::Config c = sim::Config::forDeviceType(code, sim::kTestKey, serial);
-    if (code == 2 || (code >= 4 && code <= 6)) {
-        c.fwVersion.replace(12, 3, "362");
-        c.loaderVersion.replace(12, 3, "304");
-    }
-    return c;
-}
-
 // A monitor with no card in its slot (an update refuses one with a card).
 std::shared_ptr<sim::Monitor> emptySlot(std::shared_ptr<sim::Monitor> m)
 {
     m->setCardPresent(false);
     return m;
+}
+
+// Firmware for the monitor of device type code `code` as the simulated monitor carries it.
+simfw::OlderFirmware firmwareFor(uint8_t code, bool newerLoader, int appMinor = 20)
+{
+    return simfw::olderFirmware(simfw::olderConfig(code, sim::kTestKey), code, newerLoader, appMinor);
 }
 
 } // namespace
@@ -133,11 +70,7 @@ private slots:
     void monitorsReadTheCatalogueRecords();
 
 private:
-    // Writes the image as an S-record file with tool (srec_cat or objcopy) and the monitors' own
-    // first record (the base address).
-    QByteArray sRecords(const Image& image, const QString& tool);
-    Firmware firmwareFor(uint8_t code, bool newerLoader, int appMinor = 20);
-    Kelm_FILE_VERSION* record(uint8_t code, const Firmware& fw, const QString& tool);
+    Kelm_FILE_VERSION* record(uint8_t code, const simfw::OlderFirmware& fw, const QString& tool);
     KelmUpdate* makeUpdate();
     // Starts a prepared run and waits for its end; the done signals seen.
     QList<bool> runToEnd(KelmUpdate* update, KelmDevice* device, Kelm_FILE_VERSION* version, int ms = 20000,
@@ -188,86 +121,16 @@ void TestKelmUpdate::cleanup()
     Durations::reset();
 }
 
-QByteArray TestKelmUpdate::sRecords(const Image& image, const QString& tool)
-{
-    const QString bin = m_dir.filePath("in.bin");
-    const QString out = m_dir.filePath("out.srec");
-    QFile::remove(out);
-    {
-        QFile f(bin);
-        if (!f.open(QIODevice::WriteOnly) || f.write(image.bytes) != image.bytes.size())
-            return {};
-    }
-    const QString at = "0x" + QString::number(image.lowest, 16);
-    const QStringList args =
-        tool == "objcopy"
-            ? QStringList{"-I", "binary", "-O", "srec", "--srec-forceS3", "--change-addresses", at, bin, out}
-            : QStringList{bin, "-binary",   "-offset",           at,         "-o",
-                          out, "-motorola", "-address-length=4", "-header=x"};
-    QProcess p;
-    p.start(tool, args);
-    if (!p.waitForFinished(30000) || p.exitCode() != 0) {
-        qWarning() << tool << p.readAllStandardError();
-        return {};
-    }
-    QFile made(out);
-    if (!made.open(QIODevice::ReadOnly))
-        return {};
-    QList<QByteArray> lines = made.readAll().split('\n');
-    QByteArray base(4, 0);
-    putBe(base, 0, image.base, 4, false);
-    const QByteArray first = srecLine(0, base + "fw");
-    if (lines.first().startsWith("S0"))
-        lines.first() = first;
-    else
-        lines.prepend(first);
-    return lines.join('\n');
-}
-
-Firmware TestKelmUpdate::firmwareFor(uint8_t code, bool newerLoader, int appMinor)
-{
-    // The monitor's own part numbers (as the simulated monitor reports them).
-    const sim::Config c = configFor(code);
-    const bool le = code == 2 || (code >= 4 && code <= 6);
-    const quint32 flash = le ? 0x10000000 : 0x04000000;
-    const QByteArray appPart = QByteArray::fromStdString(c.fwVersion.substr(0, 12));
-    const QByteArray loaderPart = QByteArray::fromStdString(c.loaderVersion.substr(0, 12));
-    const QByteArray updaterPart = QByteArray::fromStdString(c.loaderUpdateVersion.substr(0, 12));
-    const int major = std::stoi(c.fwVersion.substr(12, 3));
-    // The oldest monitor's application carries no build number: a newer file has a newer major.
-    const int fileMajor = (code <= 1 && appMinor > 15) ? major + 1 : major;
-    const QByteArray appText = appPart + QByteArray::number(fileMajor).rightJustified(3, '0') + ".000";
-    Firmware fw;
-    // The loader's header lies 0x400 into its image; 4.002 is what the monitor's loader says.
-    // The oldest monitor's loader has no build number either.
-    const QByteArray loaderMajor = QByteArray::fromStdString(c.loaderVersion.substr(12, 3));
-    const QByteArray loaderText =
-        loaderPart +
-        (code <= 1 && newerLoader ? QByteArray::number(loaderMajor.toInt() + 1).rightJustified(3, '0')
-                                  : loaderMajor) +
-        ".000";
-    fw.loader = {flash, flash, firmwareImage(flash, 0x3000, loaderText, newerLoader ? 5 : 2, 0x400, le, 1)};
-    fw.loaderApp = {flash + 0x10000, flash + 0x10000,
-                    firmwareImage(flash + 0x10000, 0x2800, updaterPart + "004.000", 3, 0, le, 2)};
-    fw.app = {flash + 0x10000, flash + 0x10000,
-              firmwareImage(flash + 0x10000, 0x9000, appText, quint16(appMinor), 0, le, 3)};
-    fw.screen = {flash + 0x80000, flash + 0x80000,
-                 firmwareImage(flash + 0x80000, 0x4000, appText, quint16(appMinor), 0, le, 4)};
-    fw.font = {flash + 0xC0000, flash + 0xC0000,
-               firmwareImage(flash + 0xC0000, 0x2000, appText, quint16(appMinor), 0, le, 5)};
-    return fw;
-}
-
-Kelm_FILE_VERSION* TestKelmUpdate::record(uint8_t code, const Firmware& fw, const QString& tool)
+Kelm_FILE_VERSION* TestKelmUpdate::record(uint8_t code, const simfw::OlderFirmware& fw, const QString& tool)
 {
     auto r = std::make_unique<Kelm_FILE_VERSION>();
     const QString name = KelmDevice::getDeviceNameFromType(code);
     r->monitor = name;
     r->name = m_dir.filePath(name + "_105.020.7z");
     r->version = 105.02f;
-    const auto file = [&](const char* suffix, const Image& image) {
+    const auto file = [&](const char* suffix, const simfw::Image& image) {
         auto f = std::make_unique<KelmFirmware>(m_dir.filePath(name + suffix), code);
-        f->setMemoryData(sRecords(image, tool));
+        f->setMemoryData(simfw::sRecords(image, m_dir.path(), tool));
         KelmFirmware* raw = f.get();
         m_files.push_back(std::move(f));
         return raw;
@@ -336,10 +199,10 @@ void TestKelmUpdate::fullRun()
     QFETCH(int, code);
     QFETCH(bool, newerLoader);
     QFETCH(QString, tool);
-    auto monitor = emptySlot(MonitorsOnBus::monitor(configFor(uint8_t(code))));
+    auto monitor = emptySlot(MonitorsOnBus::monitor(simfw::olderConfig(uint8_t(code), sim::kTestKey)));
     KelmDevice* device = m_bus->attach(monitor);
     QVERIFY(device);
-    const Firmware fw = firmwareFor(uint8_t(code), newerLoader);
+    const simfw::OlderFirmware fw = firmwareFor(uint8_t(code), newerLoader);
     Kelm_FILE_VERSION* version = record(uint8_t(code), fw, tool);
     KelmUpdate* update = makeUpdate();
 
@@ -363,7 +226,7 @@ void TestKelmUpdate::fullRun()
         QVERIFY2(steps[i] >= steps[i - 1] || steps[i] == 0, qPrintable(QString::number(steps[i])));
 
     // What the monitor's flash holds now is what the files said.
-    const auto flashAt = [&](const Image& image) {
+    const auto flashAt = [&](const simfw::Image& image) {
         std::vector<uint8_t> bytes;
         monitor->withMemory(
             [&](sim::MemoryModel& m) { bytes = m.flash(image.lowest, uint32_t(image.bytes.size())); });
@@ -435,10 +298,10 @@ void TestKelmUpdate::preChecks()
 
     // The monitor runs 105.015; the files say 105.020, 105.015 or 105.010.
     const int minor = setup == "same" ? 15 : setup == "older" ? 10 : 20;
-    Firmware fw = firmwareFor(3, false, minor);
+    simfw::OlderFirmware fw = firmwareFor(3, false, minor);
     if (setup == "offsector") {
         fw.app.lowest += 0x1000; // inside a 64 KiB sector
-        fw.app.bytes = firmwareImage(fw.app.lowest, 0x9000, "5300-000118-105.000", 20, 0, false, 3);
+        fw.app.bytes = simfw::image(fw.app.lowest, 0x9000, "5300-000118-105.000", 20, 0, false, 3);
     }
     Kelm_FILE_VERSION* version = record(3, fw, "srec_cat");
     if (setup == "missing")
@@ -708,12 +571,12 @@ void TestKelmUpdate::readBackDiffersOutsideCrcRange()
     // The screen image of the oldest monitor lies past the sectors its run erases, where a byte
     // that reads 0 cannot be programmed back to 1. It sits in the image's header text, outside
     // the range its CRC covers: only the comparison with what was written notices.
-    auto monitor = emptySlot(MonitorsOnBus::monitor(configFor(1)));
+    auto monitor = emptySlot(MonitorsOnBus::monitor(simfw::olderConfig(1, sim::kTestKey)));
     KelmDevice* device = m_bus->attach(monitor);
     QVERIFY(device);
-    Firmware fw = firmwareFor(1, false);
+    simfw::OlderFirmware fw = firmwareFor(1, false);
     fw.screen.base = fw.screen.lowest = 0x04100000;
-    fw.screen.bytes = firmwareImage(fw.screen.lowest, 0x4000, "5300-000022-063.000", 20, 0, false, 4);
+    fw.screen.bytes = simfw::image(fw.screen.lowest, 0x4000, "5300-000022-063.000", 20, 0, false, 4);
     Kelm_FILE_VERSION* version = record(1, fw, "srec_cat");
     KelmUpdate* update = makeUpdate();
     const quint32 stuck = fw.screen.lowest + 0x27;

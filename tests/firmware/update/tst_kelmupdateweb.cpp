@@ -15,6 +15,7 @@
 #include "kelmupdate.h"
 #include "netstub.h"
 #include "scriptedprompt.h"
+#include "simkelm5firmware.h"
 #include "simkelm5selfprogram.h"
 #include "updatewidget.h"
 
@@ -41,11 +42,6 @@ private slots:
     void fromTheWebToTheMonitor();
 
 private:
-    // One firmware version of make_bundles.py: its manifest and files (name to bytes).
-    bool makeFirmware(int code, int build, QJsonObject* manifest, QMap<QString, QByteArray>* files);
-    // What the window does whenever a monitor reports: reads its internal bundle and SPI copy.
-    static void readBundles(KelmDevice* device);
-
     QTemporaryDir m_dir;
     NetStub m_stub;
 };
@@ -53,16 +49,6 @@ private:
 namespace {
 
 const char* const Password = "api-Pa55word";
-
-ushort* words(QByteArray& b)
-{
-    return reinterpret_cast<ushort*>(b.data());
-}
-
-std::vector<uint8_t> vectorOf(const QByteArray& b)
-{
-    return std::vector<uint8_t>(b.begin(), b.end());
-}
 
 } // namespace
 
@@ -79,72 +65,15 @@ void TestKelmUpdateWeb::initTestCase()
     s.setValue(FirmwareAccounts::ApiPasswordKey, Password);
 }
 
-bool TestKelmUpdateWeb::makeFirmware(int code, int build, QJsonObject* manifest,
-                                     QMap<QString, QByteArray>* files)
-{
-    const QString dir = m_dir.filePath(QStringLiteral("fw%1-%2").arg(code).arg(build));
-    QProcess p;
-    p.start("/usr/bin/python3", {QStringLiteral(ZUREVID_SOURCE_DIR "/tests/firmware/engine/make_bundles.py"),
-                                 "--firmware", dir, QString::number(code), QString::number(build)});
-    if (!p.waitForFinished(60000) || p.exitCode() != 0) {
-        qWarning() << p.readAllStandardError();
-        return false;
-    }
-    QFile json(dir + "/firmware.json");
-    if (!json.open(QIODevice::ReadOnly))
-        return false;
-    *manifest = QJsonDocument::fromJson(json.readAll()).object();
-    QStringList names{manifest->value("bundle").toString()};
-    for (const QJsonValue& image : manifest->value("images").toArray())
-        names << image.toObject().value("file").toString();
-    for (const QString& name : names) {
-        QFile f(dir + "/" + name);
-        if (!f.open(QIODevice::ReadOnly))
-            return false;
-        files->insert(name, f.readAll());
-    }
-    return true;
-}
-
-void TestKelmUpdateWeb::readBundles(KelmDevice* device)
-{
-    const quint32 size = device->bundleInfoSize;
-    QByteArray internal(qsizetype(size), char(0xFF));
-    QByteArray copy(qsizetype(size), char(0xFF));
-    QString message = "Reading bundle...";
-    device->operationInProgress = true;
-    const bool read = device->KelmDevice::readFlash(static_cast<UpdateWidget*>(nullptr), words(internal),
-                                                    device->bundleAddress, size / 2, message) &&
-                      device->readFlash(static_cast<UpdateWidget*>(nullptr), words(copy),
-                                        device->spiBundleInfoArea.address, size / 2, message);
-    device->operationInProgress = false;
-    const auto owned = [] {
-        return std::shared_ptr<Kelm5_BUNDLE_INFO>(new Kelm5_BUNDLE_INFO(), [](Kelm5_BUNDLE_INFO* b) {
-            Kelm5Engine::releaseImages(b);
-            delete b;
-        });
-    };
-    auto own = owned();
-    auto spiCopy = owned();
-    if (!read || !Kelm5Engine::getFirmwareImageInfo(internal, own.get(), false) ||
-        !Kelm5Engine::getFirmwareImageInfo(copy, spiCopy.get(), false))
-        return;
-    own->bundleCurrent = !spiCopy->isEmpty && spiCopy->version == own->version && device->updateType == 0;
-    device->bundleInfo = own;
-}
-
 void TestKelmUpdateWeb::fromTheWebToTheMonitor()
 {
     const int code = 9;
-    QJsonObject running;
-    QMap<QString, QByteArray> runningFiles;
-    QJsonObject offered;
-    QMap<QString, QByteArray> offeredFiles;
-    QVERIFY(makeFirmware(code, 15, &running, &runningFiles));
-    QVERIFY(makeFirmware(code, 16, &offered, &offeredFiles));
-    const QString name = offered.value("name").toString();
-    const QString archiveName = name + "_032.016.7z";
-    const QByteArray archive = SevenZip::pack(offeredFiles);
+    const simfw::Kelm5Firmware running = simfw::kelm5Firmware(m_dir.filePath("running"), code, 15);
+    const simfw::Kelm5Firmware offered = simfw::kelm5Firmware(m_dir.filePath("offered"), code, 16);
+    QVERIFY(running.isValid() && offered.isValid());
+    const QString name = offered.name();
+    const QString archiveName = offered.archiveName();
+    const QByteArray archive = SevenZip::pack(offered.files);
     QVERIFY(!archive.isEmpty());
 
     const QByteArray account = FirmwareSite::basic("velmarixfirmware", Password);
@@ -166,20 +95,15 @@ void TestKelmUpdateWeb::fromTheWebToTheMonitor()
     QVERIFY(bus.ready);
     ScriptedPrompt prompt;
     auto monitor = MonitorsOnBus::monitor(uint8_t(code));
-    const sim::Kelm5Map map = sim::kelm5MapOf(uint8_t(code));
-    const QByteArray oldBundle = runningFiles.value(running.value("bundle").toString());
-    monitor->withMemory([&](sim::MemoryModel& m) {
-        m.setFlash(map.bundleAddress, vectorOf(oldBundle));
-        m.setSpi(map.spiBundleAddress, vectorOf(oldBundle));
-    });
+    simfw::installKelm5Bundle(*monitor, uint8_t(code), running.bundle());
     sim::Kelm5SelfProgram selfProgram(bus.bus, monitor, uint8_t(code));
     KelmDevice* device = bus.attach(monitor);
     QVERIFY(device);
-    readBundles(device);
+    simfw::readKelm5Bundles(device);
     connect(&bus.group, &KelmGroup::kelmDeviceStateChanged, this, [&bus](UINT16_T unit, bool online) {
         for (KelmDevice* d : std::as_const(bus.group.monitors)) {
             if (online && d->unitId == unit)
-                readBundles(d);
+                simfw::readKelm5Bundles(d);
         }
     });
     bus.group.statusTimer->start(50);
@@ -215,8 +139,8 @@ void TestKelmUpdateWeb::fromTheWebToTheMonitor()
 
     // The window binds the expanded entries to the record's bundle and images.
     const QHash<QString, QByteArray> entries = update->unzip->entries();
-    QByteArray bundle = entries.value(offered.value("bundle").toString());
-    QCOMPARE(bundle, offeredFiles.value(offered.value("bundle").toString()));
+    QByteArray bundle = entries.value(offered.manifest.value("bundle").toString());
+    QCOMPARE(bundle, offered.bundle());
     version->bundle_file->setMemoryData(bundle);
     QVERIFY(update->getFirmwareImageInfo(bundle, &version->bundle_info));
     for (Kelm5_IMAGE_INFO* image : std::as_const(version->bundle_info.images))
@@ -241,7 +165,7 @@ void TestKelmUpdateWeb::fromTheWebToTheMonitor()
         [&](sim::MemoryModel& m) { inFlash = m.flash(0x08020000, uint32_t(internalApp.size())); });
     QCOMPARE(QByteArray(reinterpret_cast<const char*>(inFlash.data()), qsizetype(inFlash.size())),
              internalApp);
-    for (const QJsonValue& v : offered.value("images").toArray()) {
+    for (const QJsonValue& v : offered.images()) {
         const QJsonObject image = v.toObject();
         QByteArray file = byTool.value(image.value("file").toString());
         std::vector<uint8_t> inSpi;

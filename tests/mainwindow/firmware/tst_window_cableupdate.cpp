@@ -18,6 +18,8 @@
 #include "scriptedprompt.h"
 #include "simbus.h"
 #include "simfirmwarefiles.h"
+#include "simkelm5firmware.h"
+#include "simkelm5selfprogram.h"
 #include "startup.h"
 #include "testkey.h"
 #include "tkcipher.h"
@@ -111,11 +113,14 @@ private slots:
     void cancelDuringProgramming();
     void failedRunInTheLoader_data();
     void failedRunInTheLoader();
+    void kelm5RunStallsInTheLoader_data();
+    void kelm5RunStallsInTheLoader();
     void archiveRefusals_data();
     void archiveRefusals();
     void conversionQuestions_data();
     void conversionQuestions();
     void conversionRunThenPlainUpdate();
+    void kelm5SkiToBikeThenPlainUpdate();
     void conversionRefusedByTheMonitor();
     void modelOnlyConversion();
     void factoryReset_data();
@@ -490,21 +495,48 @@ void TestWindowCableUpdate::fullRun_data()
 {
     QTest::addColumn<int>("code");
     QTest::addColumn<QString>("device");
-    QTest::newRow("Kelm4") << 3 << "kelm4";
-    QTest::newRow("Kelm3") << 1 << "kelm3";
+    QTest::addColumn<QString>("completion");
+    QTest::newRow("Kelm4") << 3 << "kelm4"
+                           << "You can now disconnect the Kelm4 from the computer.";
+    QTest::newRow("Kelm3") << 1 << "kelm3"
+                           << "You can now disconnect the Kelm3 from the computer.";
+    QTest::newRow("Kelm5, second hardware")
+        << 9 << "kelm5v2"
+        << "Your Kelm5 is now running V32.\nYou can now disconnect the Kelm5 from the computer.";
+    QTest::newRow("Kelm5, third hardware")
+        << 12 << "kelm5v3"
+        << "Your Kelm5 is now running V32.\nYou can now disconnect the Kelm5 from the computer.";
 }
 
 void TestWindowCableUpdate::fullRun()
 {
     QFETCH(int, code);
     QFETCH(QString, device);
-    const sim::Config c = simfw::olderConfig(uint8_t(code), sim::kTestKey);
+    QFETCH(QString, completion);
+    const bool kelm5 = code >= 7;
+    sim::Config c = simfw::olderConfig(uint8_t(code), sim::kTestKey);
     simfw::OlderFirmware fw;
-    const int major = std::stoi(c.fwVersion.substr(12, 3)) + 1;
-    const QString archive = olderArchive(uint8_t(code), c, device, major, &fw);
-    QVERIFY(!archive.isEmpty());
+    simfw::Kelm5Firmware k5;
+    QString archive;
+    int major = 32;
+    if (kelm5) {
+        // A monitor on 31.000 whose bundle areas are erased gets 32.000 (build 0) of its family.
+        c.fwVersion = withVersion(c.fwVersion, 31, 0);
+        k5 = simfw::kelm5Firmware(work.filePath(device), code, 0);
+        QVERIFY(k5.isValid());
+        QCOMPARE(k5.name(), device);
+        archive = firmwareFolder() + "/" + k5.archiveName();
+        QVERIFY(simfw::kelm5Archive(archive, k5));
+    } else {
+        major = std::stoi(c.fwVersion.substr(12, 3)) + 1;
+        archive = olderArchive(uint8_t(code), c, device, major, &fw);
+        QVERIFY(!archive.isEmpty());
+    }
     auto monitor = std::make_shared<sim::Monitor>(c);
     monitor->setCardPresent(false);
+    std::unique_ptr<sim::Kelm5SelfProgram> selfProgram;
+    if (kelm5)
+        selfProgram = std::make_unique<sim::Kelm5SelfProgram>(*bus, monitor, uint8_t(code));
     auto w = windowWith(monitor);
     QVERIFY(w);
 
@@ -530,9 +562,8 @@ void TestWindowCableUpdate::fullRun()
     QVERIFY(steps.size() > 2);
 
     QCOMPARE(w->ui->stackedWidget->currentWidget(), w->ui->updateFirmwareCompletePage);
-    const QString name = code == 3 ? "Kelm4" : "Kelm3";
-    QCOMPARE(w->ui->labelUpdateCompleteDescription->text(),
-             QString("You can now disconnect the %1 from the computer.").arg(name));
+    QCOMPARE(w->ui->labelUpdateCompleteDescription->text(), completion);
+    const QString name = kelm5 ? "Kelm5" : code == 3 ? "Kelm4" : "Kelm3";
     QCOMPARE(
         w->ui->labelUpdateFirmwareHeader->text(),
         QString("Update to V%1 in progress.  Keep your %2 connected to your computer until the update is "
@@ -542,10 +573,32 @@ void TestWindowCableUpdate::fullRun()
     QVERIFY(!w->operationInProgress);
     QVERIFY(w->smartCard.pollTimer->isActive());
 
-    // The monitor's flash holds what srec_cat wrote, byte for byte.
-    QCOMPARE(flashOf(*monitor, fw.app), bytesOf(fw.app.bytes));
-    QCOMPARE(flashOf(*monitor, fw.screen), bytesOf(fw.screen.bytes));
-    QCOMPARE(flashOf(*monitor, fw.font), bytesOf(fw.font.bytes));
+    if (kelm5) {
+        // The images and the bundle in SPI flash as make_bundles.py made them, the monitor
+        // programmed itself from them once and came back running the new application.
+        const QByteArray bundle = k5.bundle();
+        const auto spiAt = [&](quint32 at, int size) {
+            std::vector<uint8_t> b;
+            monitor->withMemory([&](sim::MemoryModel& m) { b = m.spi(at, uint32_t(size)); });
+            return b;
+        };
+        QCOMPARE(spiAt(quint32(k5.manifest.value("spiBundle").toInteger()), int(bundle.size())),
+                 bytesOf(bundle));
+        for (const QJsonValue& v : k5.images()) {
+            const QJsonObject image = v.toObject();
+            const QByteArray file = k5.files.value(image.value("file").toString());
+            QCOMPARE(spiAt(quint32(image.value("spi").toInteger()), int(file.size())), bytesOf(file));
+        }
+        QCOMPARE(selfProgram->finished(), 1);
+        const QByteArray internalApp = k5.files.value("internal_app.bin");
+        QCOMPARE(flashOf(*monitor, simfw::Image{0, 0x08020000, internalApp}), bytesOf(internalApp));
+        QCOMPARE(int(w->currentDevice->runState), int(KelmDevice::RunStateApplication));
+    } else {
+        // The monitor's flash holds what srec_cat wrote, byte for byte.
+        QCOMPARE(flashOf(*monitor, fw.app), bytesOf(fw.app.bytes));
+        QCOMPARE(flashOf(*monitor, fw.screen), bytesOf(fw.screen.bytes));
+        QCOMPARE(flashOf(*monitor, fw.font), bytesOf(fw.font.bytes));
+    }
     QCOMPARE(monitor->mode(), sim::Monitor::Mode::Application);
 
     // One report of the finished update, naming the archive.
@@ -677,6 +730,69 @@ void TestWindowCableUpdate::failedRunInTheLoader()
     emit w->kelmUpdate->kelmUpdateDone(false);
     QCOMPARE(w->ui->stackedWidget->currentWidget(), w->ui->updateFirmwareCompletePage);
     QCOMPARE(QDir(upload).entryList(QDir::Files), after);
+    w->closeLog();
+}
+
+// A Kelm5 that stops programming itself: the run times out, the window goes back to the main
+// menu, saves the program log for support and starts the monitor's application when the monitor
+// got as far as a valid one.
+void TestWindowCableUpdate::kelm5RunStallsInTheLoader_data()
+{
+    QTest::addColumn<int>("stallAfter"); // images programmed before the monitor falls silent
+    QTest::addColumn<bool>("validApplication");
+    // The monitor programs the font first, then the internal application.
+    QTest::newRow("internal application programmed") << 2 << true;
+    QTest::newRow("only the font programmed") << 1 << false;
+}
+
+void TestWindowCableUpdate::kelm5RunStallsInTheLoader()
+{
+    QFETCH(int, stallAfter);
+    QFETCH(bool, validApplication);
+    sim::Config c = sim::Config::forDeviceType(9, sim::kTestKey, "430012345");
+    const simfw::Kelm5Firmware k5 = simfw::kelm5Firmware(work.filePath("stall"), 9, 0);
+    QVERIFY(k5.isValid());
+    QVERIFY(simfw::kelm5Archive(firmwareFolder() + "/" + k5.archiveName(), k5));
+    auto monitor = std::make_shared<sim::Monitor>(c);
+    monitor->setCardPresent(false);
+    sim::Kelm5SelfProgram selfProgram(*bus, monitor, 9);
+    sim::Kelm5SelfProgram::Options options;
+    options.failure = sim::Kelm5SelfProgram::Failure::Stall;
+    options.stallAfter = stallAfter;
+    selfProgram.setOptions(options);
+    Durations::setOverride(KelmUpdate::SelfProgrammingWait, 1500);
+    auto w = windowWith(monitor);
+    QVERIFY(w);
+    QSettings settings(QSettings::UserScope, "Velmarix", "Zurevid");
+    const QString upload = QDir::cleanPath(Startup::logFolder(settings)) + "/Upload";
+    QDir(upload).removeRecursively();
+    QDir().mkpath(QDir::cleanPath(Startup::logFolder(settings)));
+    w->openLog();
+
+    w->ui->pushButtonUpdateFirmware->click();
+    QCOMPARE(w->ui->stackedWidget->currentWidget(), w->ui->updateFirmwareInstallReleasePage);
+    QSignalSpy statusTexts(w->statusBar(), &QStatusBar::messageChanged);
+    const QList<bool> done = installAndWait(w, w->ui->pushButtonUpdateReleaseFirmware_2);
+    Durations::setOverride(KelmUpdate::SelfProgrammingWait, -1);
+    QCOMPARE(done, QList<bool>{false});
+    QCOMPARE(selfProgram.started(), 1);
+    QCOMPARE(prompt->messageTexts().size(), 1);
+    QVERIFY2(prompt->messageTexts().first().contains("Time out error."),
+             qPrintable(prompt->messageTexts().first()));
+    QCOMPARE(w->ui->stackedWidget->currentWidget(), w->ui->mainMenuPage);
+    QVERIFY(!w->operationInProgress);
+    QVERIFY(w->smartCard.pollTimer->isActive());
+    QVERIFY(!QDir(upload).entryList(QDir::Files).isEmpty());
+    if (validApplication) {
+        QTRY_COMPARE_WITH_TIMEOUT(monitor->mode(), sim::Monitor::Mode::Application, 15000);
+    } else {
+        QStringList shown;
+        for (const auto& args : statusTexts)
+            shown << args.at(0).toString();
+        QVERIFY2(shown.contains("Application is not valid"), qPrintable(shown.join('\n')));
+        QTest::qWait(500);
+        QCOMPARE(monitor->mode(), sim::Monitor::Mode::Loader);
+    }
     w->closeLog();
 }
 
@@ -912,6 +1028,73 @@ void TestWindowCableUpdate::conversionRunThenPlainUpdate()
     QCOMPARE(installAndWait(w, w->ui->pushButtonUpdateReleaseFirmware_2), QList<bool>{true});
     QCOMPARE(w->kelmUpdate->selectedVersion->monitor, QString("kelm4a"));
     QCOMPARE(int(w->currentDevice->deviceType), 4);
+}
+
+// A bike archive offered to a Kelm5 ski machine (kelm5v2bk on a kelm5v2ski): Yes to the ski-to-bike
+// question installs the bike firmware, and the monitor is made a Pedara once it is back. The
+// conversion's choice does not outlive its run: a later plain update of the ski machine installs the
+// ski firmware.
+void TestWindowCableUpdate::kelm5SkiToBikeThenPlainUpdate()
+{
+    const simfw::Kelm5Firmware bike = simfw::kelm5Firmware(work.filePath("bike"), 11, 0);
+    const simfw::Kelm5Firmware ski = simfw::kelm5Firmware(work.filePath("ski"), 10, 0);
+    QVERIFY(bike.isValid() && ski.isValid());
+    QString bikeArchive = firmwareFolder() + "/" + bike.archiveName();
+    QVERIFY(simfw::kelm5Archive(bikeArchive, bike));
+    QVERIFY(simfw::kelm5Archive(firmwareFolder() + "/" + ski.archiveName(), ski));
+    sim::Config c = sim::Config::forDeviceType(10, sim::kTestKey, "430012345");
+    c.fwVersion = withVersion(c.fwVersion, 31, 0);
+    auto monitor = std::make_shared<sim::Monitor>(c);
+    monitor->setCardPresent(false);
+    sim::Kelm5SelfProgram selfProgram(*bus, monitor, 10);
+    auto w = windowWith(monitor);
+    QVERIFY(w);
+    QCOMPARE(int(w->currentDevice->deviceType), 10);
+    w->kelmUpdate->updateLocalFirmwareInfoFromArchives();
+    const auto internalApp = [&] {
+        return flashOf(*monitor, simfw::Image{0, 0x08020000, QByteArray(0x5000, '\0')});
+    };
+
+    prompt->answer(QMessageBox::Yes);
+    QSignalSpy done(w->kelmUpdate, &KelmUpdate::kelmUpdateDone);
+    QSignalSpy completed(&w->kelmGroup, &KelmGroup::modelTypeUpdateCompleted);
+    QVERIFY(w->programFromLocalArchive(bikeArchive, true, false));
+    QVERIFY(done.wait(60000) || !done.isEmpty());
+    QTest::qWait(300);
+    QCOMPARE(done.size(), 1);
+    QVERIFY2(done.first().at(0).toBool(), qPrintable(prompt->messageTexts().join('\n')));
+    QCOMPARE(prompt->messageTexts(),
+             QStringList{"This will convert the Kelm from a ski device to a bike device. Are you sure?"});
+    QCOMPARE(w->conversionMachineName, QString("Pedara"));
+    QCOMPARE(w->kelmUpdate->selectedVersion->monitor, QString("kelm5v2bk"));
+    QCOMPARE(selfProgram.finished(), 1);
+    QCOMPARE(internalApp(), bytesOf(bike.files.value("internal_app.bin").left(0x5000)));
+    QVERIFY(w->currentDevice->firmwareVersion.startsWith("5300-000368-032"));
+    QVERIFY(completed.wait(30000) || !completed.isEmpty());
+    QCOMPARE(w->ui->stackedWidget->currentWidget(), w->ui->monitorConversionCompletePage);
+    QCOMPARE(w->ui->labelMonitorConversionCompleteDescription->text(),
+             QString("You can now disconnect your Kelm5 and resume using it on your Pedara."));
+    QCOMPARE(int(w->currentDevice->deviceType), 11);
+    QVERIFY(!w->operationInProgress && !w->convertMonitor);
+    QVERIFY(!w->forceSkiFirmware && !w->forceRowFirmware && !w->forceBikeFirmware);
+
+    // The user's ski machine again: a plain update (of the same version) installs the ski firmware.
+    QTRY_VERIFY_WITH_TIMEOUT(w->currentDevice->communicating &&
+                                 w->currentDevice->runState == KelmDevice::RunStateApplication,
+                             15000);
+    w->currentDevice->deviceType = 10;
+    prompt->messages.clear();
+    w->forceUpdate = true;
+    w->ui->pushButtonUpdateFirmware->click();
+    QCOMPARE(w->ui->stackedWidget->currentWidget(), w->ui->updateFirmwareInstallReleasePage);
+    prompt->answer(QMessageBox::Yes); // the same version again
+    QCOMPARE(installAndWait(w, w->ui->pushButtonUpdateReleaseFirmware_2), QList<bool>{true});
+    QCOMPARE(w->kelmUpdate->selectedVersion->monitor, QString("kelm5v2ski"));
+    QCOMPARE(int(w->currentDevice->deviceType), 10);
+    QCOMPARE(selfProgram.finished(), 2);
+    QCOMPARE(internalApp(), bytesOf(ski.files.value("internal_app.bin").left(0x5000)));
+    QTRY_VERIFY_WITH_TIMEOUT(w->currentDevice->firmwareVersion.startsWith("5300-000373-032"), 15000);
+    QCOMPARE(w->ui->stackedWidget->currentWidget(), w->ui->updateFirmwareCompletePage);
 }
 
 void TestWindowCableUpdate::conversionRefusedByTheMonitor()

@@ -2,7 +2,8 @@
 
 // Firmware files of the older monitors (Kelm3, Kelm4) for the simulated monitors, made outside the
 // program: images with the monitors' 128-byte header (CRC-16/ARC computed here), written as
-// S-records by srec_cat, and 7z archives of them made by 7zz (sevenzip.h), as the maker's site ships them.
+// S-records by srec_cat or objcopy, and 7z archives of them made by 7zz (sevenzip.h), as the maker's site
+// ships them.
 
 #include "../sevenzip.h"
 #include "simmonitor.h"
@@ -141,9 +142,9 @@ inline bool run(const QString& program, const QStringList& args, const QString& 
     return true;
 }
 
-// The image as an S-record file made by srec_cat, with the monitors' own first record (the base
-// address) in place of srec_cat's header; empty on failure.
-inline QByteArray sRecords(const Image& img, const QString& workFolder)
+// The image as an S-record file made by tool (srec_cat, or binutils' objcopy), with the monitors'
+// own first record (the base address) in place of the tool's header; empty on failure.
+inline QByteArray sRecords(const Image& img, const QString& workFolder, const QString& tool = "srec_cat")
 {
     const QString bin = QDir(workFolder).filePath("in.bin");
     const QString out = QDir(workFolder).filePath("out.srec");
@@ -154,8 +155,12 @@ inline QByteArray sRecords(const Image& img, const QString& workFolder)
             return {};
     }
     const QString at = "0x" + QString::number(img.lowest, 16);
-    if (!run("srec_cat",
-             {bin, "-binary", "-offset", at, "-o", out, "-motorola", "-address-length=4", "-header=x"}))
+    const QStringList args =
+        tool == "objcopy"
+            ? QStringList{"-I", "binary", "-O", "srec", "--srec-forceS3", "--change-addresses", at, bin, out}
+            : QStringList{bin, "-binary",   "-offset",           at,         "-o",
+                          out, "-motorola", "-address-length=4", "-header=x"};
+    if (!run(tool, args))
         return {};
     QFile made(out);
     if (!made.open(QIODevice::ReadOnly))

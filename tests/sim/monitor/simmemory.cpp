@@ -287,6 +287,8 @@ std::vector<uint8_t> MemoryModel::csafeRead(uint8_t kind, uint32_t address, uint
             continue;
         if (kind == 2 && at >= 0x40000000u && at < 0x40000000u + m_eeprom.size())
             out[i] = m_eeprom[at - 0x40000000u];
+        else if (kind == 2 && mappedFlashByte(at, &out[i]))
+            continue;
         else
             out[i] = get(m_ram, at, 0);
     }
@@ -352,6 +354,25 @@ void MemoryModel::setImageBufferScript(const std::vector<uint32_t>& statuses, bo
     m_script = statuses.empty() ? std::vector<uint32_t>{1} : statuses;
     m_refuseStart = refuseStart;
     m_scriptPosition = 0;
+}
+
+bool MemoryModel::mappedFlashByte(uint32_t address, uint8_t* out) const
+{
+    // The newest monitors' application shows its flash in memory kind 2: SPI flash through its
+    // window, internal and parallel flash at their own addresses. What a test put into RAM there
+    // stays what is read.
+    if (m_layout != Layout::Newest || m_ram.count(address))
+        return false;
+    uint32_t offset = 0;
+    if (inSpiWindow(address) && spiOffset(address, 1, &offset)) {
+        *out = get(m_spi, offset, 0xFF);
+        return true;
+    }
+    const auto it = m_flash.find(address);
+    if (it == m_flash.end())
+        return false;
+    *out = it->second;
+    return true;
 }
 
 } // namespace sim

@@ -101,6 +101,8 @@ private:
     std::map<uint32_t, uint8_t> m_log; // absent bytes are erased (0xFF)
     std::vector<Command> m_commands;
     std::vector<std::pair<char, uint32_t>> m_failures;
+    // A memory-kind-2 read of flash that the newest monitors' application maps into memory.
+    bool mappedFlashByte(uint32_t address, uint8_t* out) const;
 };
 
 } // namespace sim
