@@ -2,8 +2,6 @@
 // make_bundles.py from the byte layouts alone, packed by 7zz and expanded by KelmUnzip; the
 // simulated loader programs itself from what the run wrote and reports its progress through the
 // group's poll; the finished update is reported to the HTTPS stand-in.
-#include "../../devices/devicesfixture.h"
-#include "../../sim/logcapture.h"
 #include "durations.h"
 #include "firmwareaccounts.h"
 #include "firmwaresite.h"
@@ -17,6 +15,7 @@
 #include "scriptedprompt.h"
 #include "simkelm5firmware.h"
 #include "simkelm5selfprogram.h"
+#include "updatetestrig.h"
 #include "updatewidget.h"
 
 #include <QDir>
@@ -24,11 +23,9 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLabel>
-#include <QProcess>
 #include <QSettings>
 #include <QSignalSpy>
 #include <QSslConfiguration>
-#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -36,8 +33,6 @@
 #include <functional>
 
 namespace {
-
-const char* const Password = "api-Pa55word";
 
 QByteArray bytesOf(const std::vector<uint8_t>& v)
 {
@@ -83,7 +78,7 @@ private slots:
 private:
     FirmwareSet makeFirmware(int code, int build, const QStringList& extra = {});
     Kelm_FILE_VERSION* record(const FirmwareSet& set, bool dropped = false);
-    KelmUpdate* makeUpdate();
+    KelmUpdate* makeUpdate() { return m_rig.makeUpdate(); }
     // A monitor of the code that runs firmware build `build`: its internal bundle and SPI copy
     // hold that version, and the window's stand-in has read them.
     KelmDevice* attachMonitor(int code, int build);
@@ -91,62 +86,34 @@ private:
     QByteArray flash(quint32 address, quint32 length);
     QByteArray spi(quint32 address, quint32 length);
 
-    QTemporaryDir m_dir;
+    UpdateTestRig m_rig;
     int m_sets = 0;
-    NetStub m_stub;
-    std::unique_ptr<MonitorsOnBus> m_bus;
     std::shared_ptr<sim::Monitor> m_monitor;
     std::unique_ptr<sim::Kelm5SelfProgram> m_selfProgram;
-    std::unique_ptr<ScriptedPrompt> m_prompt;
-    QWidget m_central;
-    QLabel m_info;
-    QLabel m_status;
-    UpdateWidget m_pie;
-    std::vector<std::unique_ptr<KelmFirmware>> m_files;
-    std::vector<std::unique_ptr<Kelm_FILE_VERSION>> m_records;
-    std::unique_ptr<KelmUpdate> m_update;
 };
 
 void TestKelm5Update::initTestCase()
 {
-    qRegisterMetaType<QNetworkReply*>();
-    QVERIFY(m_dir.isValid());
     QString error;
-    QVERIFY2(m_stub.start(&error), qPrintable(error));
-    QSslConfiguration::setDefaultConfiguration(m_stub.sslConfiguration());
+    QVERIFY2(m_rig.startStub(&error), qPrintable(error));
 }
 
 void TestKelm5Update::init()
 {
-    QSettings s("Velmarix", "Zurevid");
-    s.setValue(FirmwareAccounts::ApiBaseUrlKey, m_stub.url("/api/").toString());
-    s.setValue(FirmwareAccounts::ApiPasswordKey, Password);
-    m_stub.setRoutes({FirmwareSite::updateReport(FirmwareSite::basic("velmarixfirmware", Password))});
-    m_stub.clearRequests();
-    Durations::reset();
-    m_bus = std::make_unique<MonitorsOnBus>();
-    QVERIFY(m_bus->ready);
-    m_prompt = std::make_unique<ScriptedPrompt>();
+    QVERIFY(m_rig.init());
 }
 
 void TestKelm5Update::cleanup()
 {
-    m_update.reset();
     m_selfProgram.reset();
-    m_prompt.reset();
-    m_bus.reset();
+    m_rig.cleanup();
     m_monitor.reset();
-    for (auto& r : m_records)
-        Kelm5Engine::releaseImages(&r->bundle_info);
-    m_records.clear();
-    m_files.clear();
-    Durations::reset();
 }
 
 FirmwareSet TestKelm5Update::makeFirmware(int code, int build, const QStringList& extra)
 {
     FirmwareSet set;
-    const QString dir = m_dir.filePath(QStringLiteral("fw%1").arg(m_sets++));
+    const QString dir = m_rig.dir.filePath(QStringLiteral("fw%1").arg(m_sets++));
     static_cast<simfw::Kelm5Firmware&>(set) = simfw::kelm5Firmware(dir, code, build, extra);
     if (!set.isValid())
         return set;
@@ -167,27 +134,20 @@ Kelm_FILE_VERSION* TestKelm5Update::record(const FirmwareSet& set, bool dropped)
     r->monitor = name;
     r->name = set.archive;
     r->version = 32.016f;
-    auto bundleFile = std::make_unique<KelmFirmware>(m_dir.filePath(name + "_bundle.bin"), 9);
+    auto bundleFile = std::make_unique<KelmFirmware>(m_rig.dir.filePath(name + "_bundle.bin"), 9);
     bundleFile->setMemoryData(set.expandedBundle());
     r->bundle_file = bundleFile.get();
-    m_files.push_back(std::move(bundleFile));
+    m_rig.files.push_back(std::move(bundleFile));
     // What the catalogue (or, for a dropped bundle, the window) does with an expanded archive.
-    m_update->localBinaryUpdate = dropped;
+    m_rig.update->localBinaryUpdate = dropped;
     QByteArray bytes = set.expandedBundle();
-    if (!m_update->getFirmwareImageInfo(bytes, &r->bundle_info))
+    if (!m_rig.update->getFirmwareImageInfo(bytes, &r->bundle_info))
         qWarning() << "bundle not parsed";
     for (Kelm5_IMAGE_INFO* image : std::as_const(r->bundle_info.images))
         *image->data = set.entries.value(image->fileName);
     Kelm_FILE_VERSION* raw = r.get();
-    m_records.push_back(std::move(r));
+    m_rig.records.push_back(std::move(r));
     return raw;
-}
-
-KelmUpdate* TestKelm5Update::makeUpdate()
-{
-    m_update = std::make_unique<KelmUpdate>(nullptr, nullptr,
-                                            KelmUpdateForm{&m_central, &m_info, &m_status, &m_pie});
-    return m_update.get();
 }
 
 KelmDevice* TestKelm5Update::attachMonitor(int code, int build)
@@ -197,47 +157,29 @@ KelmDevice* TestKelm5Update::attachMonitor(int code, int build)
         return nullptr;
     m_monitor = MonitorsOnBus::monitor(uint8_t(code));
     simfw::installKelm5Bundle(*m_monitor, uint8_t(code), old.bundle());
-    m_selfProgram = std::make_unique<sim::Kelm5SelfProgram>(m_bus->bus, m_monitor, uint8_t(code));
-    KelmDevice* device = m_bus->attach(m_monitor);
+    m_selfProgram = std::make_unique<sim::Kelm5SelfProgram>(m_rig.bus->bus, m_monitor, uint8_t(code));
+    KelmDevice* device = m_rig.bus->attach(m_monitor);
     if (!device)
         return nullptr;
     simfw::readKelm5Bundles(device);
     // The window's stand-in reads the bundles whenever the monitor reports, before the update
     // object hears of it; the group polls as it does in the program, only more often.
-    connect(&m_bus->group, &KelmGroup::kelmDeviceStateChanged, this, [this](UINT16_T unit, bool online) {
-        for (KelmDevice* d : std::as_const(m_bus->group.monitors)) {
+    connect(&m_rig.bus->group, &KelmGroup::kelmDeviceStateChanged, this, [this](UINT16_T unit, bool online) {
+        for (KelmDevice* d : std::as_const(m_rig.bus->group.monitors)) {
             if (online && d->unitId == unit)
                 simfw::readKelm5Bundles(d);
         }
     });
-    m_bus->group.statusTimer->start(50);
+    m_rig.bus->group.statusTimer->start(50);
     return device;
 }
 
 QList<bool> TestKelm5Update::runToEnd(KelmUpdate* update, KelmDevice* device, Kelm_FILE_VERSION* version,
                                       int ms)
 {
-    QSignalSpy done(update, &KelmUpdate::kelmUpdateDone);
-    auto capture = qEnvironmentVariableIsSet("KELMUPDATE_TRACE") ? LogCapture::start() : nullptr;
     if (!update->localBinaryUpdate)
         update->selectedVersion = version;
-    update->updateFirmware(&m_bus->group, device, version, false);
-    update->updateKelm3Command(false);
-    if (done.isEmpty())
-        done.wait(ms);
-    if (capture) {
-        capture->stop();
-        for (const QString& line : capture->logLines())
-            if (!line.contains("CSAFE") && !line.contains("Kelm3Auth"))
-                qDebug().noquote() << line.left(300);
-        qDebug() << m_prompt->messageTexts() << m_status.text();
-    }
-    // Anything late (a second end, a time-out, the monitor's return) would arrive now.
-    QTest::qWait(1200);
-    QList<bool> out;
-    for (const auto& args : done)
-        out << args.at(0).toBool();
-    return out;
+    return m_rig.runToEnd(device, version, ms, 1200);
 }
 
 QByteArray TestKelm5Update::flash(quint32 address, quint32 length)
@@ -279,9 +221,9 @@ void TestKelm5Update::fullRun()
     QList<int> percents;
     QTimer watch;
     connect(&watch, &QTimer::timeout, this, [&] {
-        if (labels.isEmpty() || labels.last() != m_status.text())
-            labels << m_status.text();
-        const int percent = UpdateWidget::percent(m_pie.currentStep, m_pie.numSteps);
+        if (labels.isEmpty() || labels.last() != m_rig.status.text())
+            labels << m_rig.status.text();
+        const int percent = UpdateWidget::percent(m_rig.pie.currentStep, m_rig.pie.numSteps);
         if (percents.isEmpty() || percents.last() != percent)
             percents << percent;
     });
@@ -289,7 +231,7 @@ void TestKelm5Update::fullRun()
     const QList<bool> done = runToEnd(update, device, version);
     watch.stop();
     QCOMPARE(done, QList<bool>{true});
-    QVERIFY2(m_prompt->messages.isEmpty(), qPrintable(m_prompt->messageTexts().join('\n')));
+    QVERIFY2(m_rig.prompt->messages.isEmpty(), qPrintable(m_rig.prompt->messageTexts().join('\n')));
     QCOMPARE(int(update->updateState), 0);
     QVERIFY(!update->modeSwitchTimer->isActive());
 
@@ -317,19 +259,19 @@ void TestKelm5Update::fullRun()
     QVERIFY2(labels.contains("<h3>Kelm is Programming.  Images Remaining: 2</h3>"),
              qPrintable(labels.join('\n')));
     QVERIFY2(labels.contains("<h3>Kelm is Done Updating.</h3>"), qPrintable(labels.join('\n')));
-    QCOMPARE(m_status.text(), QString("<h3>Update Complete!</h3>"));
+    QCOMPARE(m_rig.status.text(), QString("<h3>Update Complete!</h3>"));
     // The pie rises through the programming, stands at one half when the monitor takes over and
     // fills as the monitor reports fewer images left.
     for (int i = 1; i < percents.size(); ++i)
         QVERIFY2(percents[i] >= percents[i - 1] || percents[i] == 50,
                  qPrintable(QString::number(percents[i])));
     QVERIFY(percents.contains(50));
-    QCOMPARE(m_pie.numSteps, 8);
-    QCOMPARE(m_pie.currentStep, 8);
+    QCOMPARE(m_rig.pie.numSteps, 8);
+    QCOMPARE(m_rig.pie.currentStep, 8);
 
     // One report of the finished update.
-    QTRY_COMPARE_WITH_TIMEOUT(m_stub.requests().size(), 1, 10000);
-    const NetStubRequest report = m_stub.requests().first();
+    QTRY_COMPARE_WITH_TIMEOUT(m_rig.stub.requests().size(), 1, 10000);
+    const NetStubRequest report = m_rig.stub.requests().first();
     QCOMPARE(report.target, QString("/api/firmware/update"));
     const QJsonObject body = QJsonDocument::fromJson(report.body).object();
     QCOMPARE(body.value("file").toString(), QFileInfo(set.archive).fileName());
@@ -348,7 +290,7 @@ void TestKelm5Update::directRun()
     QVERIFY(version->bundle_info.directProgramming);
     update->selectedVersion = version;
     QCOMPARE(runToEnd(update, device, version), QList<bool>{true});
-    QVERIFY2(m_prompt->messages.isEmpty(), qPrintable(m_prompt->messageTexts().join('\n')));
+    QVERIFY2(m_rig.prompt->messages.isEmpty(), qPrintable(m_rig.prompt->messageTexts().join('\n')));
     QCOMPARE(m_selfProgram->started(), 0);
 
     for (const QJsonValue& v : set.manifest.value("images").toArray()) {
@@ -366,7 +308,7 @@ void TestKelm5Update::directRun()
     QCOMPARE(parsed->images.size(), 4);
     for (const Kelm5_IMAGE_INFO* image : std::as_const(parsed->images))
         QCOMPARE(image->version, 32016u);
-    QTRY_COMPARE_WITH_TIMEOUT(m_stub.requests().size(), 1, 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(m_rig.stub.requests().size(), 1, 10000);
 }
 
 void TestKelm5Update::onlySfeImagesLeft()
@@ -394,8 +336,8 @@ void TestKelm5Update::onlySfeImagesLeft()
     QTest::qWait(500);
     QCOMPARE(late.size(), 0);
     QCOMPARE(switchError.size(), 0);
-    QVERIFY(m_prompt->messages.isEmpty());
-    QCOMPARE(m_stub.requests().size(), 1);
+    QVERIFY(m_rig.prompt->messages.isEmpty());
+    QCOMPARE(m_rig.stub.requests().size(), 1);
 }
 
 void TestKelm5Update::selfProgrammingFails_data()
@@ -423,17 +365,18 @@ void TestKelm5Update::selfProgrammingFails()
     options.failure = sim::Kelm5SelfProgram::Failure(failure);
     m_selfProgram->setOptions(options);
     QCOMPARE(runToEnd(update, device, version), QList<bool>{false});
-    QCOMPARE(m_prompt->messages.size(), 1);
-    QVERIFY2(m_prompt->messages.first().text.contains(warning), qPrintable(m_prompt->messages.first().text));
+    QCOMPARE(m_rig.prompt->messages.size(), 1);
+    QVERIFY2(m_rig.prompt->messages.first().text.contains(warning),
+             qPrintable(m_rig.prompt->messages.first().text));
     QVERIFY(!update->modeSwitchTimer->isActive());
     QCOMPARE(int(update->updateState), 0);
-    QVERIFY(m_stub.requests().isEmpty());
+    QVERIFY(m_rig.stub.requests().isEmpty());
 
     // The monitor programs itself properly next time, and the same run then succeeds.
     m_selfProgram->setOptions({});
-    m_prompt->messages.clear();
+    m_rig.prompt->messages.clear();
     QCOMPARE(runToEnd(update, device, version), QList<bool>{true});
-    QVERIFY2(m_prompt->messages.isEmpty(), qPrintable(m_prompt->messageTexts().join('\n')));
+    QVERIFY2(m_rig.prompt->messages.isEmpty(), qPrintable(m_rig.prompt->messageTexts().join('\n')));
     QVERIFY(device->bundleInfo->bundleCurrent);
 }
 
@@ -471,8 +414,8 @@ void TestKelm5Update::refusalsLeaveFlashUntouched()
     m_monitor->withMemory([&](sim::MemoryModel& m) { erasedBefore = m.erasedUnits(); });
 
     QCOMPARE(runToEnd(update, device, version), QList<bool>{false});
-    QCOMPARE(m_prompt->messages.size(), 1);
-    QVERIFY(m_prompt->messages.first().text.contains("Error programming the Kelm Application."));
+    QCOMPARE(m_rig.prompt->messages.size(), 1);
+    QVERIFY(m_rig.prompt->messages.first().text.contains("Error programming the Kelm Application."));
     std::vector<uint32_t> erasedAfter;
     m_monitor->withMemory([&](sim::MemoryModel& m) { erasedAfter = m.erasedUnits(); });
     QCOMPARE(erasedAfter.size(), erasedBefore.size());
@@ -492,8 +435,8 @@ void TestKelm5Update::unreadBundleIsRefused()
 {
     KelmDevice* device = attachMonitor(9, 15);
     QVERIFY(device);
-    m_bus->group.statusTimer->stop();
-    disconnect(&m_bus->group, &KelmGroup::kelmDeviceStateChanged, this, nullptr);
+    m_rig.bus->group.statusTimer->stop();
+    disconnect(&m_rig.bus->group, &KelmGroup::kelmDeviceStateChanged, this, nullptr);
     device->bundleInfo.reset();
     const FirmwareSet set = makeFirmware(9, 16);
     KelmUpdate* update = makeUpdate();
@@ -502,9 +445,10 @@ void TestKelm5Update::unreadBundleIsRefused()
     m_monitor->withMemory([&](sim::MemoryModel& m) { erasedBefore = m.erasedUnits(); });
 
     QCOMPARE(runToEnd(update, device, version), QList<bool>{false});
-    QCOMPARE(m_prompt->messages.size(), 1);
-    QVERIFY2(m_prompt->messages.first().text.contains("Unable to read the firmware versions from your Kelm."),
-             qPrintable(m_prompt->messages.first().text));
+    QCOMPARE(m_rig.prompt->messages.size(), 1);
+    QVERIFY2(
+        m_rig.prompt->messages.first().text.contains("Unable to read the firmware versions from your Kelm."),
+        qPrintable(m_rig.prompt->messages.first().text));
     QCOMPARE(int(update->updateState), 0);
     QVERIFY(!update->runInProgress());
     std::vector<uint32_t> erasedAfter;
@@ -568,19 +512,19 @@ void TestKelm5Update::progressTexts()
     Kelm5Device device{uchar(deviceType)};
     KelmUpdate* update = makeUpdate();
     update->setSelectedDevice(&device);
-    m_pie.progressEnabled = true;
-    m_pie.setNumSteps(8);
-    m_pie.setCurrentStep(4);
-    m_pie.progressEnabled = false;
+    m_rig.pie.progressEnabled = true;
+    m_rig.pie.setNumSteps(8);
+    m_rig.pie.setCurrentStep(4);
+    m_rig.pie.progressEnabled = false;
     QSignalSpy done(update, &KelmUpdate::kelmUpdateDone);
 
     // Outside a run, with the guard stopped: texts only, the guard stays stopped.
     auto capture = LogCapture::start();
     emit device.deviceUpdateStateChanged(mask, UINT16_T(state));
     QVERIFY(capture->stop());
-    QCOMPARE(m_status.text(), label);
-    QCOMPARE(m_pie.currentStep, pieStep);
-    QVERIFY(!m_pie.progressEnabled);
+    QCOMPARE(m_rig.status.text(), label);
+    QCOMPARE(m_rig.pie.currentStep, pieStep);
+    QVERIFY(!m_rig.pie.progressEnabled);
     QString log;
     for (const QString& line : capture->logLines())
         log += line.trimmed().remove('"') + '\n';

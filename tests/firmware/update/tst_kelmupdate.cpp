@@ -1,8 +1,6 @@
 // Update runs by cable of the older monitors on the simulated bus: S-record files made by
 // srec_cat and objcopy, the pre-checks answered by the scripted prompt, the failure paths with
 // shortened waits, and the report of a finished update to the HTTPS stand-in.
-#include "../../devices/devicesfixture.h"
-#include "../../sim/logcapture.h"
 #include "durations.h"
 #include "firmwareaccounts.h"
 #include "firmwaresite.h"
@@ -13,12 +11,11 @@
 #include "netstub.h"
 #include "scriptedprompt.h"
 #include "simfirmwarefiles.h"
-#include "srecordengine.h"
+#include "updatetestrig.h"
 #include "updatewidget.h"
 
 #include <QDir>
 #include <QLabel>
-#include <QProcess>
 #include <QSettings>
 #include <QSignalSpy>
 #include <QSslConfiguration>
@@ -28,8 +25,6 @@
 #include <functional>
 
 namespace {
-
-const char* const Password = "api-Pa55word";
 
 // A monitor with no card in its slot (an update refuses one with a card).
 std::shared_ptr<sim::Monitor> emptySlot(std::shared_ptr<sim::Monitor> m)
@@ -71,54 +66,28 @@ private slots:
 
 private:
     Kelm_FILE_VERSION* record(uint8_t code, const simfw::OlderFirmware& fw, const QString& tool);
-    KelmUpdate* makeUpdate();
+    KelmUpdate* makeUpdate() { return m_rig.makeUpdate(); }
     // Starts a prepared run and waits for its end; the done signals seen.
     QList<bool> runToEnd(KelmUpdate* update, KelmDevice* device, Kelm_FILE_VERSION* version, int ms = 20000,
                          const std::function<void()>& started = {});
 
-    QTemporaryDir m_dir;
-    NetStub m_stub;
-    std::unique_ptr<MonitorsOnBus> m_bus;
-    std::unique_ptr<ScriptedPrompt> m_prompt;
-    QWidget m_central;
-    QLabel m_info;
-    QLabel m_status;
-    UpdateWidget m_pie;
-    std::vector<std::unique_ptr<KelmFirmware>> m_files;
-    std::vector<std::unique_ptr<Kelm_FILE_VERSION>> m_records;
-    std::unique_ptr<KelmUpdate> m_update;
+    UpdateTestRig m_rig;
 };
 
 void TestKelmUpdate::initTestCase()
 {
-    qRegisterMetaType<QNetworkReply*>();
-    QVERIFY(m_dir.isValid());
     QString error;
-    QVERIFY2(m_stub.start(&error), qPrintable(error));
-    QSslConfiguration::setDefaultConfiguration(m_stub.sslConfiguration());
+    QVERIFY2(m_rig.startStub(&error), qPrintable(error));
 }
 
 void TestKelmUpdate::init()
 {
-    QSettings s("Velmarix", "Zurevid");
-    s.setValue(FirmwareAccounts::ApiBaseUrlKey, m_stub.url("/api/").toString());
-    s.setValue(FirmwareAccounts::ApiPasswordKey, Password);
-    m_stub.setRoutes({FirmwareSite::updateReport(FirmwareSite::basic("velmarixfirmware", Password))});
-    m_stub.clearRequests();
-    Durations::reset();
-    m_bus = std::make_unique<MonitorsOnBus>();
-    QVERIFY(m_bus->ready);
-    m_prompt = std::make_unique<ScriptedPrompt>();
+    QVERIFY(m_rig.init());
 }
 
 void TestKelmUpdate::cleanup()
 {
-    m_update.reset();
-    m_prompt.reset();
-    m_bus.reset();
-    m_records.clear();
-    m_files.clear();
-    Durations::reset();
+    m_rig.cleanup();
 }
 
 Kelm_FILE_VERSION* TestKelmUpdate::record(uint8_t code, const simfw::OlderFirmware& fw, const QString& tool)
@@ -126,13 +95,13 @@ Kelm_FILE_VERSION* TestKelmUpdate::record(uint8_t code, const simfw::OlderFirmwa
     auto r = std::make_unique<Kelm_FILE_VERSION>();
     const QString name = KelmDevice::getDeviceNameFromType(code);
     r->monitor = name;
-    r->name = m_dir.filePath(name + "_105.020.7z");
+    r->name = m_rig.dir.filePath(name + "_105.020.7z");
     r->version = 105.02f;
     const auto file = [&](const char* suffix, const simfw::Image& image) {
-        auto f = std::make_unique<KelmFirmware>(m_dir.filePath(name + suffix), code);
-        f->setMemoryData(simfw::sRecords(image, m_dir.path(), tool));
+        auto f = std::make_unique<KelmFirmware>(m_rig.dir.filePath(name + suffix), code);
+        f->setMemoryData(simfw::sRecords(image, m_rig.dir.path(), tool));
         KelmFirmware* raw = f.get();
-        m_files.push_back(std::move(f));
+        m_rig.files.push_back(std::move(f));
         return raw;
     };
     r->loader_file = file("_loader.s19", fw.loader);
@@ -141,41 +110,14 @@ Kelm_FILE_VERSION* TestKelmUpdate::record(uint8_t code, const simfw::OlderFirmwa
     r->font_file = file("_font.s19", fw.font);
     r->screen_file = file("_screen.s19", fw.screen);
     Kelm_FILE_VERSION* raw = r.get();
-    m_records.push_back(std::move(r));
+    m_rig.records.push_back(std::move(r));
     return raw;
 }
 
-KelmUpdate* TestKelmUpdate::makeUpdate()
+QList<bool> TestKelmUpdate::runToEnd(KelmUpdate*, KelmDevice* device, Kelm_FILE_VERSION* version, int ms,
+                                     const std::function<void()>& started)
 {
-    m_update = std::make_unique<KelmUpdate>(nullptr, nullptr,
-                                            KelmUpdateForm{&m_central, &m_info, &m_status, &m_pie});
-    return m_update.get();
-}
-
-QList<bool> TestKelmUpdate::runToEnd(KelmUpdate* update, KelmDevice* device, Kelm_FILE_VERSION* version,
-                                     int ms, const std::function<void()>& started)
-{
-    QSignalSpy done(update, &KelmUpdate::kelmUpdateDone);
-    auto capture = qEnvironmentVariableIsSet("KELMUPDATE_TRACE") ? LogCapture::start() : nullptr;
-    update->updateFirmware(&m_bus->group, device, version, false);
-    update->updateKelm3Command(false);
-    if (started)
-        started();
-    if (done.isEmpty())
-        done.wait(ms);
-    if (capture) {
-        capture->stop();
-        for (const QString& line : capture->logLines())
-            if (!line.contains("CSAFE") && !line.contains("Kelm3Auth"))
-                qDebug().noquote() << line.left(300);
-        qDebug() << m_prompt->messageTexts() << m_status.text();
-    }
-    // Anything late (a second report, a time-out) would arrive now.
-    QTest::qWait(300);
-    QList<bool> out;
-    for (const auto& args : done)
-        out << args.at(0).toBool();
-    return out;
+    return m_rig.runToEnd(device, version, ms, 300, started);
 }
 
 // --- Full runs ---------------------------------------------------------------------------------------
@@ -200,7 +142,7 @@ void TestKelmUpdate::fullRun()
     QFETCH(bool, newerLoader);
     QFETCH(QString, tool);
     auto monitor = emptySlot(MonitorsOnBus::monitor(simfw::olderConfig(uint8_t(code), sim::kTestKey)));
-    KelmDevice* device = m_bus->attach(monitor);
+    KelmDevice* device = m_rig.bus->attach(monitor);
     QVERIFY(device);
     const simfw::OlderFirmware fw = firmwareFor(uint8_t(code), newerLoader);
     Kelm_FILE_VERSION* version = record(uint8_t(code), fw, tool);
@@ -210,18 +152,18 @@ void TestKelmUpdate::fullRun()
     QList<int> steps;
     QTimer watch;
     connect(&watch, &QTimer::timeout, this, [&] {
-        if (steps.isEmpty() || steps.last() != m_pie.currentStep)
-            steps << m_pie.currentStep;
+        if (steps.isEmpty() || steps.last() != m_rig.pie.currentStep)
+            steps << m_rig.pie.currentStep;
     });
     watch.start(1);
 
     const QList<bool> done = runToEnd(update, device, version);
     watch.stop();
     QCOMPARE(done, QList<bool>{true});
-    QVERIFY2(m_prompt->messages.isEmpty(), qPrintable(m_prompt->messageTexts().join('\n')));
+    QVERIFY2(m_rig.prompt->messages.isEmpty(), qPrintable(m_rig.prompt->messageTexts().join('\n')));
     QCOMPARE(int(update->updateState), 0);
-    QCOMPARE(int(m_bus->group.firmwareUpdateStep), 0);
-    QCOMPARE(m_status.text(), QString("<h3>Update Complete!</h3>"));
+    QCOMPARE(int(m_rig.bus->group.firmwareUpdateStep), 0);
+    QCOMPARE(m_rig.status.text(), QString("<h3>Update Complete!</h3>"));
     for (int i = 1; i < steps.size(); ++i)
         QVERIFY2(steps[i] >= steps[i - 1] || steps[i] == 0, qPrintable(QString::number(steps[i])));
 
@@ -240,8 +182,8 @@ void TestKelmUpdate::fullRun()
     QCOMPARE(monitor->mode(), sim::Monitor::Mode::Application);
 
     // One report of the finished update.
-    QTRY_COMPARE_WITH_TIMEOUT(m_stub.requests().size(), 1, 10000);
-    const NetStubRequest report = m_stub.requests().first();
+    QTRY_COMPARE_WITH_TIMEOUT(m_rig.stub.requests().size(), 1, 10000);
+    const NetStubRequest report = m_rig.stub.requests().first();
     QCOMPARE(report.target, QString("/api/firmware/update"));
     const QJsonObject body = QJsonDocument::fromJson(report.body).object();
     QCOMPARE(body.value("file").toString(), QFileInfo(version->name).fileName());
@@ -293,7 +235,7 @@ void TestKelmUpdate::preChecks()
         monitor->insertCard(cardImage(0, 16384));
     if (setup == "loader")
         monitor->setMode(sim::Monitor::Mode::Loader);
-    KelmDevice* device = setup == "no monitor" ? nullptr : m_bus->attach(monitor);
+    KelmDevice* device = setup == "no monitor" ? nullptr : m_rig.bus->attach(monitor);
     QVERIFY(setup == "no monitor" || device);
 
     // The monitor runs 105.015; the files say 105.020, 105.015 or 105.010.
@@ -311,15 +253,15 @@ void TestKelmUpdate::preChecks()
     Durations::setOverride(KelmUpdate::ModeSwitchWait, 60000);
 
     if (answer > 0)
-        m_prompt->answer(QMessageBox::StandardButton(answer));
+        m_rig.prompt->answer(QMessageBox::StandardButton(answer));
     else if (answer < 0)
-        m_prompt->answers.enqueue(MessageAnswer{}); // Escape: the box's Escape button
+        m_rig.prompt->answers.enqueue(MessageAnswer{}); // Escape: the box's Escape button
 
     QSignalSpy done(update, &KelmUpdate::kelmUpdateDone);
-    update->updateFirmware(&m_bus->group, device, version, false);
+    update->updateFirmware(&m_rig.bus->group, device, version, false);
     if (setup == "no monitor") {
         update->selectedDevice = nullptr;
-        m_bus->group.monitors.clear();
+        m_rig.bus->group.monitors.clear();
     }
     QCOMPARE(update->updateKelm3Command(false), result);
     QCOMPARE(done.size(), doneCount);
@@ -327,15 +269,16 @@ void TestKelmUpdate::preChecks()
         QCOMPARE(done.first().at(0).toBool(), false);
 
     if (box.isEmpty()) {
-        QVERIFY2(m_prompt->messages.isEmpty(), qPrintable(m_prompt->messageTexts().join('\n')));
+        QVERIFY2(m_rig.prompt->messages.isEmpty(), qPrintable(m_rig.prompt->messageTexts().join('\n')));
     } else {
-        QVERIFY(!m_prompt->messages.isEmpty());
-        QVERIFY2(m_prompt->messages.first().text.contains(box), qPrintable(m_prompt->messages.first().text));
+        QVERIFY(!m_rig.prompt->messages.isEmpty());
+        QVERIFY2(m_rig.prompt->messages.first().text.contains(box),
+                 qPrintable(m_rig.prompt->messages.first().text));
     }
     if (setup == "same" || setup == "older") {
         // Reprogramming is destructive: No is the default and Escape means No.
-        QCOMPARE(m_prompt->messages.first().defaultButton, QMessageBox::No);
-        QCOMPARE(m_prompt->messages.first().escapeButton, QMessageBox::No);
+        QCOMPARE(m_rig.prompt->messages.first().defaultButton, QMessageBox::No);
+        QCOMPARE(m_rig.prompt->messages.first().escapeButton, QMessageBox::No);
     }
     QCOMPARE(update->updateState != 0, started);
     if (setup == "loader") {
@@ -359,7 +302,7 @@ void TestKelmUpdate::preChecks()
 void TestKelmUpdate::loaderNeverReturns()
 {
     auto monitor = emptySlot(MonitorsOnBus::monitor(3));
-    KelmDevice* device = m_bus->attach(monitor);
+    KelmDevice* device = m_rig.bus->attach(monitor);
     QVERIFY(device);
     Kelm_FILE_VERSION* version = record(3, firmwareFor(3, false), "srec_cat");
     KelmUpdate* update = makeUpdate();
@@ -369,17 +312,17 @@ void TestKelmUpdate::loaderNeverReturns()
 
     QCOMPARE(runToEnd(update, device, version, 10000), QList<bool>{false});
     QCOMPARE(switchError.size(), 1);
-    QCOMPARE(m_prompt->messages.size(), 1);
-    QVERIFY(m_prompt->messages.first().text.startsWith("Time out error."));
+    QCOMPARE(m_rig.prompt->messages.size(), 1);
+    QVERIFY(m_rig.prompt->messages.first().text.startsWith("Time out error."));
     QCOMPARE(int(update->updateState), 0);
-    QVERIFY(m_stub.requests().isEmpty());
+    QVERIFY(m_rig.stub.requests().isEmpty());
 
     // The monitor comes back (unplugged and plugged in by the user) and then updates.
-    m_bus->group.monitors.removeAll(device);
+    m_rig.bus->group.monitors.removeAll(device);
     monitor->setMode(sim::Monitor::Mode::Application);
-    KelmDevice* again = m_bus->attach(monitor);
+    KelmDevice* again = m_rig.bus->attach(monitor);
     QVERIFY(again);
-    m_prompt->messages.clear();
+    m_rig.prompt->messages.clear();
     QCOMPARE(runToEnd(update, again, version), QList<bool>{true});
 }
 
@@ -404,7 +347,7 @@ void TestKelmUpdate::wrongRunState()
     QFETCH(bool, newerLoader);
     QFETCH(QString, warning);
     auto monitor = emptySlot(MonitorsOnBus::monitor(3));
-    KelmDevice* device = m_bus->attach(monitor);
+    KelmDevice* device = m_rig.bus->attach(monitor);
     QVERIFY(device);
     Kelm_FILE_VERSION* version = record(3, firmwareFor(3, newerLoader), "srec_cat");
     KelmUpdate* update = makeUpdate();
@@ -422,8 +365,9 @@ void TestKelmUpdate::wrongRunState()
         runToEnd(update, device, version, 20000,
                  newerLoader || returnAs < 0 ? std::function<void()>(wrongReturn) : nullptr);
     QCOMPARE(done, QList<bool>{false});
-    QCOMPARE(m_prompt->messages.size(), 1);
-    QVERIFY2(m_prompt->messages.first().text.contains(warning), qPrintable(m_prompt->messages.first().text));
+    QCOMPARE(m_rig.prompt->messages.size(), 1);
+    QVERIFY2(m_rig.prompt->messages.first().text.contains(warning),
+             qPrintable(m_rig.prompt->messages.first().text));
     QVERIFY(!update->modeSwitchTimer->isActive());
     QCOMPARE(int(update->updateState), 0);
 }
@@ -431,7 +375,7 @@ void TestKelmUpdate::wrongRunState()
 void TestKelmUpdate::reentrantReportIsDropped()
 {
     auto monitor = emptySlot(MonitorsOnBus::monitor(3));
-    KelmDevice* device = m_bus->attach(monitor);
+    KelmDevice* device = m_rig.bus->attach(monitor);
     QVERIFY(device);
     Kelm_FILE_VERSION* version = record(3, firmwareFor(3, false), "srec_cat");
     KelmUpdate* update = makeUpdate();
@@ -440,7 +384,7 @@ void TestKelmUpdate::reentrantReportIsDropped()
     int injected = 0;
     QTimer poke;
     connect(&poke, &QTimer::timeout, this, [&] {
-        if (update->updateState == KelmUpdate::ToLoader && m_pie.currentStep > 0 && injected == 0) {
+        if (update->updateState == KelmUpdate::ToLoader && m_rig.pie.currentStep > 0 && injected == 0) {
             ++injected;
             update->kelmStatusUpdate(device->unitId, true, 0);
         }
@@ -468,7 +412,7 @@ void TestKelmUpdate::cancelLeavesNoLateTimeout()
     QFETCH(int, state);
     QFETCH(bool, newerLoader);
     auto monitor = emptySlot(MonitorsOnBus::monitor(3));
-    KelmDevice* device = m_bus->attach(monitor);
+    KelmDevice* device = m_rig.bus->attach(monitor);
     QVERIFY(device);
     Kelm_FILE_VERSION* version = record(3, firmwareFor(3, newerLoader), "srec_cat");
     KelmUpdate* update = makeUpdate();
@@ -483,11 +427,11 @@ void TestKelmUpdate::cancelLeavesNoLateTimeout()
     connect(&watch, &QTimer::timeout, this, [&] {
         if (cancelled)
             return;
-        if (state == -1 && update->updateState == KelmUpdate::ToLoader && m_pie.currentStep > 8) {
+        if (state == -1 && update->updateState == KelmUpdate::ToLoader && m_rig.pie.currentStep > 8) {
             device->cancelRequested = true; // what the window's cancel does while programming
             cancelled = true;
         } else if (state == KelmUpdate::ToLoaderUpdate && update->updateState == KelmUpdate::ToLoader &&
-                   m_pie.currentStep > 0) {
+                   m_rig.pie.currentStep > 0) {
             monitor->setNextReturn(sim::Monitor::Return::Never);
         } else if (state == KelmUpdate::ToNewLoader && update->updateState == KelmUpdate::ToLoaderUpdate &&
                    monitor->mode() == sim::Monitor::Mode::LoaderUpdate) {
@@ -505,7 +449,7 @@ void TestKelmUpdate::cancelLeavesNoLateTimeout()
     watch.start(0);
     if (state == KelmUpdate::ToLoader)
         monitor->setNextReturn(sim::Monitor::Return::Never);
-    update->updateFirmware(&m_bus->group, device, version, false);
+    update->updateFirmware(&m_rig.bus->group, device, version, false);
     update->updateKelm3Command(false);
     QTRY_VERIFY_WITH_TIMEOUT(cancelled, 20000);
     QTRY_VERIFY_WITH_TIMEOUT(!done.isEmpty(), 20000);
@@ -515,7 +459,7 @@ void TestKelmUpdate::cancelLeavesNoLateTimeout()
     QCOMPARE(done.size(), 1);
     QCOMPARE(done.first().at(0).toBool(), false);
     QCOMPARE(switchError.size(), 0);
-    QVERIFY2(m_prompt->messages.isEmpty(), qPrintable(m_prompt->messageTexts().join('\n')));
+    QVERIFY2(m_rig.prompt->messages.isEmpty(), qPrintable(m_rig.prompt->messageTexts().join('\n')));
     QVERIFY(!update->switchRequested);
     QVERIFY(!update->modeSwitchTimer->isActive());
     QCOMPARE(int(update->updateState), 0);
@@ -524,7 +468,7 @@ void TestKelmUpdate::cancelLeavesNoLateTimeout()
 void TestKelmUpdate::unplugWhileProgramming()
 {
     auto monitor = emptySlot(MonitorsOnBus::monitor(3));
-    KelmDevice* device = m_bus->attach(monitor);
+    KelmDevice* device = m_rig.bus->attach(monitor);
     QVERIFY(device);
     Kelm_FILE_VERSION* version = record(3, firmwareFor(3, false), "srec_cat");
     KelmUpdate* update = makeUpdate();
@@ -532,18 +476,18 @@ void TestKelmUpdate::unplugWhileProgramming()
     const QList<bool> done =
         runToEnd(update, device, version, 20000, [&] { monitor->injectFault(sim::Fault::Unplug, 80); });
     QCOMPARE(done, QList<bool>{false});
-    QCOMPARE(m_prompt->messages.size(), 1);
-    QVERIFY(m_prompt->messages.first().text.contains("Error programming the Kelm Application."));
+    QCOMPARE(m_rig.prompt->messages.size(), 1);
+    QVERIFY(m_rig.prompt->messages.first().text.contains("Error programming the Kelm Application."));
     QCOMPARE(int(update->updateState), 0);
     QVERIFY(!update->modeSwitchTimer->isActive());
 
     // Plugged in again, still in its loader: the same monitor updates.
-    KelmDevice* again = m_bus->attach(monitor);
+    KelmDevice* again = m_rig.bus->attach(monitor);
     QVERIFY(again);
     QCOMPARE(int(again->runState), int(KelmDevice::RunStateLoader));
-    m_prompt->messages.clear();
+    m_rig.prompt->messages.clear();
     QCOMPARE(runToEnd(update, again, version), QList<bool>{true});
-    QVERIFY(m_prompt->messages.isEmpty());
+    QVERIFY(m_rig.prompt->messages.isEmpty());
 }
 
 void TestKelmUpdate::newLoaderFailsThenWatchdog()
@@ -551,7 +495,7 @@ void TestKelmUpdate::newLoaderFailsThenWatchdog()
     // The loader-update application refuses to program the new loader: the run waits for the
     // monitor's next report to retry, and the guard ends it when none comes.
     auto monitor = emptySlot(MonitorsOnBus::monitor(3));
-    KelmDevice* device = m_bus->attach(monitor);
+    KelmDevice* device = m_rig.bus->attach(monitor);
     QVERIFY(device);
     Kelm_FILE_VERSION* version = record(3, firmwareFor(3, true), "srec_cat");
     KelmUpdate* update = makeUpdate();
@@ -559,9 +503,9 @@ void TestKelmUpdate::newLoaderFailsThenWatchdog()
     Durations::setOverride(KelmUpdate::ModeSwitchWait, 1500);
     QSignalSpy switchError(update, &KelmUpdate::modeSwitchError);
     QCOMPARE(runToEnd(update, device, version, 20000), QList<bool>{false});
-    QCOMPARE(m_prompt->messages.size(), 2);
-    QVERIFY(m_prompt->messages[0].text.contains("Error Programming the new Loader."));
-    QVERIFY(m_prompt->messages[1].text.startsWith("Time out error."));
+    QCOMPARE(m_rig.prompt->messages.size(), 2);
+    QVERIFY(m_rig.prompt->messages[0].text.contains("Error Programming the new Loader."));
+    QVERIFY(m_rig.prompt->messages[1].text.startsWith("Time out error."));
     QCOMPARE(switchError.size(), 1);
     QCOMPARE(int(update->updateState), 0);
 }
@@ -572,7 +516,7 @@ void TestKelmUpdate::readBackDiffersOutsideCrcRange()
     // that reads 0 cannot be programmed back to 1. It sits in the image's header text, outside
     // the range its CRC covers: only the comparison with what was written notices.
     auto monitor = emptySlot(MonitorsOnBus::monitor(simfw::olderConfig(1, sim::kTestKey)));
-    KelmDevice* device = m_bus->attach(monitor);
+    KelmDevice* device = m_rig.bus->attach(monitor);
     QVERIFY(device);
     simfw::OlderFirmware fw = firmwareFor(1, false);
     fw.screen.base = fw.screen.lowest = 0x04100000;
@@ -583,12 +527,12 @@ void TestKelmUpdate::readBackDiffersOutsideCrcRange()
     QVERIFY(fw.screen.bytes.at(0x27) != 0);
     monitor->withMemory([&](sim::MemoryModel& m) { m.setFlash(stuck, {0x00}); });
     QCOMPARE(runToEnd(update, device, version), QList<bool>{false});
-    QCOMPARE(m_prompt->messages.size(), 1);
-    QVERIFY(m_prompt->messages.first().text.contains("Error programming the Kelm Application."));
+    QCOMPARE(m_rig.prompt->messages.size(), 1);
+    QVERIFY(m_rig.prompt->messages.first().text.contains("Error programming the Kelm Application."));
 
     // With the byte erased, the same monitor (now in its loader) updates.
     monitor->withMemory([&](sim::MemoryModel& m) { m.setFlash(stuck, {0xFF}); });
-    m_prompt->messages.clear();
+    m_rig.prompt->messages.clear();
     QCOMPARE(runToEnd(update, device, version), QList<bool>{true});
 }
 

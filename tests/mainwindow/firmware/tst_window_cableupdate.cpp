@@ -2,7 +2,7 @@
 // folder: the page routing as a table, full runs from archives made by srec_cat and 7zz, archive
 // refusals, conversions, the Cancel of a run, the factory reset and the version texts.
 
-#include "../../sim/logcapture.h"
+#include "../../sim/runtrace.h"
 #include "QsLog.h"
 #include "apppaths.h"
 #include "durations.h"
@@ -224,17 +224,11 @@ VxUtilityMainWindow* TestWindowCableUpdate::windowWith(const std::shared_ptr<sim
 QList<bool> TestWindowCableUpdate::installAndWait(VxUtilityMainWindow* w, QPushButton* install, int ms)
 {
     QSignalSpy done(w->kelmUpdate, &KelmUpdate::kelmUpdateDone);
-    auto capture = qEnvironmentVariableIsSet("KELMUPDATE_TRACE") ? LogCapture::start() : nullptr;
+    RunTrace trace;
     install->click();
     if (done.isEmpty())
         done.wait(ms);
-    if (capture) {
-        capture->stop();
-        for (const QString& line : capture->logLines())
-            if (!line.contains("CSAFE") && !line.contains("Kelm3Auth"))
-                qDebug().noquote() << line.left(300);
-        qDebug() << prompt->messageTexts();
-    }
+    trace.print(prompt->messageTexts());
     // A second end report would come now.
     QTest::qWait(300);
     QList<bool> out;
