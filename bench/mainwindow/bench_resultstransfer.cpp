@@ -10,12 +10,14 @@
 // (CSAFE frames at the simulated monitor, APDUs at our reader driver) and put beside the fewest
 // the protocol allows for the same bytes, as the code builds its requests:
 //  - a card read through a monitor slot (Get Quillet Memory) and a memory read (Get Memory) are
-//    answered with a byte count and at most 16 data words: 64 bytes per frame;
+//    answered with a byte count and at most 16 data words: 64 bytes per frame (the frame's
+//    123-byte contents would hold more; the commands' reply fields do not);
 //  - a card read through a reader carries its byte count in one byte (1 to 255): 255 bytes per
 //    APDU, whichever family the reader is.
 // The fewest are counted per contiguous range the reading moves, since a reply covers one range.
 // The baseline of the reading time is measured in the same run: the device library reading the
-// same ranges in those fewest requests, on the same monitor or reader.
+// same ranges in those fewest requests, on the same monitor or reader (readings: median of three).
+// ZUREVID_BENCH_KEEP=1 keeps the CSV files and names their folder.
 
 #include "../../tests/mainwindow/results/resultsrig.h"
 #include "apppaths.h"
