@@ -98,7 +98,9 @@ private slots:
 
     void offered_data();
     void offered();
-    void diagnosticLogIsDecodedWithoutAMonitor();
+    void cardBackupIsOfferedAndIgnored();
+    void diagnosticLog_data();
+    void diagnosticLog();
     void bundleIntoTheLoader_data();
     void bundleIntoTheLoader();
     void singleImage_data();
@@ -278,12 +280,23 @@ void TestWindowDrops::offered()
 
 // Handed to the file import as a log-memory source; the saved folder of the results pages is not
 // touched.
-void TestWindowDrops::diagnosticLogIsDecodedWithoutAMonitor()
+void TestWindowDrops::diagnosticLog_data()
 {
-    VxUtilityMainWindow* w = windowWith(-1, false);
+    QTest::addColumn<int>("code");
+    QTest::addColumn<QString>("name");
+    QTest::newRow("no monitor") << -1 << "ID0-KelmSPILogMem_20240517-093012.bin";
+    QTest::newRow("a Kelm5 attached: not an image") << 9 << "KelmSPILogMem.bin";
+}
+
+void TestWindowDrops::diagnosticLog()
+{
+    QFETCH(int, code);
+    QFETCH(QString, name);
+    VxUtilityMainWindow* w = windowWith(code, false);
+    QVERIFY(w);
     w->diagMode = true;
     const QString folderBefore = w->kelm5FolderOpenPath;
-    const QString path = work.filePath("drop/ID0-KelmSPILogMem_20240517-093012.bin");
+    const QString path = work.filePath("drop/" + name);
     QVERIFY(writeFile(path, readAll(work.filePath("diaglog/all_types.bin"))));
     QVERIFY(drag(w, {path}, true));
 
@@ -291,6 +304,25 @@ void TestWindowDrops::diagnosticLogIsDecodedWithoutAMonitor()
     QCOMPARE(w->transferSource, TransferSourceKelm5);
     QCOMPARE(w->kelm5FolderOpenPath, folderBefore);
     QVERIFY2(prompt->messages.isEmpty(), qPrintable(prompt->messageTexts().join('\n')));
+    QCOMPARE(w->ui->stackedWidget->currentWidget(), w->ui->mainMenuPage);
+    QVERIFY(!w->operationInProgress);
+}
+
+// A memory-card backup may be dropped, and nothing comes of it.
+void TestWindowDrops::cardBackupIsOfferedAndIgnored()
+{
+    VxUtilityMainWindow* w = windowWith(9, false);
+    QVERIFY(w);
+    const QString path = work.filePath("drop/Quillet 2024-05-17 093012.qbk");
+    QVERIFY(writeFile(path, QByteArray(32768, char(0x11))));
+    const TransferSourceEnum source = w->transferSource;
+    QVERIFY(drag(w, {path}, true));
+    QCOMPARE(w->ui->stackedWidget->currentWidget(), w->ui->mainMenuPage);
+    QCOMPARE(w->transferSource, source);
+    QVERIFY(w->droppedDiagLogFile.isEmpty());
+    QVERIFY(!w->operationInProgress);
+    QVERIFY(prompt->messages.isEmpty());
+    QCOMPARE(readAll(path), QByteArray(32768, char(0x11)));
 }
 
 // --- Bundle files ----------------------------------------------------------------------------------
