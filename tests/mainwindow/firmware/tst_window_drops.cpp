@@ -8,6 +8,7 @@
 #include "firmwareaccounts.h"
 #include "firmwaresite.h"
 #include "kelm5bundleinfo.h"
+#include "kelm5engine.h"
 #include "kelmdevice.h"
 #include "kelmdiaglog.h"
 #include "kelmfileversion.h"
@@ -475,7 +476,7 @@ void TestWindowDrops::singleImage()
     QVERIFY(w->kelmUpdate->getFirmwareImageInfo(const_cast<QByteArray&>(made), &parsed));
     QCOMPARE(parsed.images.size(), 1);
     QCOMPARE(parsed.images.first()->fileName, name);
-    qDeleteAll(parsed.images);
+    Kelm5Engine::releaseImages(&parsed);
 
     QCOMPARE(w->ui->stackedWidget->currentWidget(), w->ui->updateFirmwareStatusPage);
     QCOMPARE(w->ui->labelUpdateFirmwareHeader->text(),
