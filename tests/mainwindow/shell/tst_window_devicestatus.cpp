@@ -178,12 +178,12 @@ void TestWindowDeviceStatus::init()
             statusTexts << t;
     });
     w->loadLibraries();
-    // The hot-plug callbacks come with the start-up single shot (the first window of a run, under
-    // the sanitizers, takes longer to get there).
-    QTRY_VERIFY_WITH_TIMEOUT(w->kelmGroup.libraryReady, 5000);
-    static bool first = true;
-    QTest::qWait(first ? 3000 : 300);
-    first = false;
+    QVERIFY(w->kelmGroup.libraryReady);
+    // The hot-plug callbacks come with the start-up single shot, which may also come before the
+    // library runs; a monitor plugged in before them is announced when they are registered. The
+    // reader's first status text ("Please insert Quillet") comes with its discovery: it is waited
+    // for, so that it is not taken for a monitor's.
+    QTRY_VERIFY_WITH_TIMEOUT(!w->smartCard.readers.isEmpty(), 30000);
 }
 
 void TestWindowDeviceStatus::cleanup()
