@@ -80,6 +80,8 @@ private slots:
     void loaderUpdateQuestion_data();
     void loaderUpdateQuestion();
     void unplugCancelsCardTransfer();
+    void autoUpdateArchiveFitsTheMonitor_data();
+    void autoUpdateArchiveFitsTheMonitor();
 
     void bundleDeviceTypeAndAgreement_data();
     void bundleDeviceTypeAndAgreement();
@@ -295,6 +297,37 @@ void TestWindowDeviceStatus::unplugCancelsCardTransfer()
     // A discovery that counts no monitor (the group itself counts every attach as one).
     emit w->kelmGroup.kelmDiscovered(0, d);
     QCOMPARE(w->statusBar()->currentMessage(), QString("Kelm4 is not connected."));
+}
+
+void TestWindowDeviceStatus::autoUpdateArchiveFitsTheMonitor_data()
+{
+    QTest::addColumn<QString>("archive"); // made in the fixtures folder; empty: a file that is gone
+    QTest::addColumn<bool>("asked");
+    QTest::newRow("archive of this monitor") << "kelm4_fw.7z" << false;
+    QTest::newRow("archive of another monitor") << "kelm5v2_fw.7z" << true;
+    QTest::newRow("archive gone") << QString() << true;
+}
+
+// In automatic-update mode a discovered monitor takes the archive of the command line only when it
+// is one for that monitor; else the user is asked for one (cancelled here).
+void TestWindowDeviceStatus::autoUpdateArchiveFitsTheMonitor()
+{
+    QFETCH(QString, archive);
+    QFETCH(bool, asked);
+    QString path = fixtures.filePath(QStringLiteral("gone.7z"));
+    if (!archive.isEmpty()) {
+        path = fixtures.filePath(archive);
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+    }
+    w->autoUpdateMode = true;
+    w->autoUpdateFile = path;
+    prompt.dialogCaptions.clear();
+    QVERIFY(attach(monitor(3)));
+    QVERIFY(w->autoUpdateArmed);
+    QCOMPARE(prompt.dialogCaptions.contains("Please select archive file."), asked);
+    QCOMPARE(w->autoUpdateFile, asked ? QString() : path);
+    QVERIFY(prompt.messages.isEmpty());
 }
 
 void TestWindowDeviceStatus::oldFirmwareQuitsTheNormalWay()
