@@ -183,9 +183,11 @@ void TestWindowDeviceStatus::init()
     QVERIFY(w->kelmGroup.libraryReady);
     // The hot-plug callbacks come with the start-up single shot, which may also come before the
     // library runs; a monitor plugged in before them is announced when they are registered. The
-    // reader's first status text ("Please insert Quillet") comes with its discovery: it is waited
-    // for, so that it is not taken for a monitor's.
-    QTRY_VERIFY_WITH_TIMEOUT(!w->smartCard.readers.isEmpty(), 30000);
+    // reader's first status text ("Please insert Quillet") comes with its discovery, which waits
+    // for the window's first firmware check to end (the card readers are not polled meanwhile): it
+    // is waited for, so that it is not taken for a monitor's. The tests of readers wait for what
+    // they need themselves.
+    QTest::qWaitFor([this] { return !w->smartCard.readers.isEmpty(); }, 30000);
 }
 
 void TestWindowDeviceStatus::cleanup()
