@@ -372,9 +372,14 @@ void VxUtilityMainWindow::handleDeviceReport(UINT16_T unit, bool communicating)
 
 QString VxUtilityMainWindow::readBundleTexts(KelmDevice* device)
 {
-    if (!device->bundleInfo)
-        device->bundleInfo = std::make_shared<Kelm5_BUNDLE_INFO>();
-    else if (kelmUpdate->updateState == KelmUpdate::StartOfUpdate)
+    if (!device->bundleInfo) {
+        // The monitor object owns the image records of its bundle: they go with its bundle.
+        device->bundleInfo =
+            std::shared_ptr<Kelm5_BUNDLE_INFO>(new Kelm5_BUNDLE_INFO, [](Kelm5_BUNDLE_INFO* info) {
+                Kelm5Engine::releaseImages(info);
+                delete info;
+            });
+    } else if (kelmUpdate->updateState == KelmUpdate::StartOfUpdate)
         Kelm5Engine::releaseImages(device->bundleInfo.get()); // no update run holds a copy now
     device->bundleInfo->bundleCurrent = false;
     const UINT32_T size = device->bundleInfoSize;
