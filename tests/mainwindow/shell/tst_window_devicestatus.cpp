@@ -20,6 +20,7 @@
 
 #include <QEventLoop>
 #include <QFile>
+#include <QNetworkProxyFactory>
 #include <QProcess>
 #include <QSignalSpy>
 #include <QStatusBar>
@@ -163,6 +164,10 @@ void TestWindowDeviceStatus::initTestCase()
     QVERIFY(python.waitForFinished(60000));
     QVERIFY2(python.exitCode() == 0, python.readAllStandardError().constData());
     Durations::setScale(0.05);
+    // Each window's first firmware check goes to a port nothing listens on, and the card readers
+    // are polled once it has failed; the system proxy lookup (libproxy) could hold it up for a
+    // minute on a busy machine.
+    QNetworkProxyFactory::setUseSystemConfiguration(false);
     bus.install();
     tkcipher_set_authenkey(sim::kTestKey);
 }
