@@ -70,6 +70,10 @@ bool KelmGroup::initLibrary()
     if (lastError == 0)
         lastError = tkcmdsetCSAFE_init_protocol(1000);
     libraryReady = lastError == 0;
+    if (libraryReady && callbacksPending) {
+        callbacksPending = false;
+        registerCallbacks();
+    }
     return libraryReady;
 }
 
@@ -82,12 +86,28 @@ bool KelmGroup::quitLibrary()
 
 void KelmGroup::enableCallbacks()
 {
+    if (!libraryReady) {
+        QLOG_DEBUG() << ",UI-DEBUG,"
+                     << "Device callbacks wait for the device library to start";
+        callbacksPending = true;
+        return;
+    }
+    registerCallbacks();
+}
+
+void KelmGroup::registerCallbacks()
+{
     tkcmdsetDDI_register_access_callback(&KelmGroup::accessCallback);
-    tkcmdsetDDI_register_events3(&KelmGroup::deviceEventCallback);
+    const ERRCODE_T result = tkcmdsetDDI_register_events3(&KelmGroup::deviceEventCallback);
+    if (result != TKERR_SUCCESS) {
+        QLOG_WARN() << ",UI-DEBUG,"
+                    << "Device callbacks not registered, error" << result;
+    }
 }
 
 void KelmGroup::disableCallbacks()
 {
+    callbacksPending = false;
     tkcmdsetDDI_unregister_events3();
     tkcmdsetDDI_register_access_callback(nullptr);
 }

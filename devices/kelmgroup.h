@@ -36,6 +36,10 @@ public:
 
     bool initLibrary();
     bool quitLibrary();
+    // Registers the hot-plug and access callbacks. Asked before the library runs (the window's
+    // start-up single shot can come while the window is still being built, during a keyring wait),
+    // the registration is kept and made by initLibrary: a refused registration would leave every
+    // monitor of the run unseen.
     void enableCallbacks();
     void disableCallbacks();
 
@@ -100,6 +104,9 @@ private:
     void detach(ushort deviceID, const QString& serialNumber);
     void attach(ushort deviceID, const QString& productName, const QString& serialNumber, ushort productId);
     KelmDevice* forceMatch(const QString& productName, ushort unit);
+    void registerCallbacks();
+
+    bool callbacksPending = false; // asked for before the library ran
 };
 
 // The one group of the run, for the library's static callback.

@@ -75,9 +75,7 @@ stage "shell scripts (shellcheck)" check_shell
 stage "normal build" build "$top/build-test-normal"
 stage "normal tests" run_tests "$top/build-test-normal"
 stage "sanitize build" build "$top/build-test-sanitize" -DZUREVID_SANITIZE=ON -DZUREVID_BENCH=OFF
-# The window's device-status test misses monitor discoveries under AddressSanitizer on a loaded
-# machine (its cause is not found yet); it runs in the normal build only until it is.
-stage "sanitize tests" run_tests "$top/build-test-sanitize" -E "^tst_window_devicestatus$"
+stage "sanitize tests" run_tests "$top/build-test-sanitize"
 stage "thread sanitizer build" tsan_build
 stage "thread sanitizer tests" run_tests "$top/build-test-tsan" -R "$(tsan_regex)"
 

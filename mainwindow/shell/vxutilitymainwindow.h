@@ -655,7 +655,6 @@ private:
     void setDiagnosticsButtonsEnabled(bool enabled);
     // The status bar text of a device report: 5000 ms, or the operation's text without time-out.
     void showDeviceStatusText(const QString& text);
-    bool autoUpdateArchiveFits();
     void handleDeviceReport(UINT16_T unit, bool communicating);
     QString readBundleTexts(KelmDevice* device);
     // The menu tiles, the header and the buttons whose mouse and Tab handling the window does.

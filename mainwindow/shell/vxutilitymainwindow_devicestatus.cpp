@@ -14,7 +14,6 @@
 #include "vxutilitymainwindowform.h"
 
 #include <QCoreApplication>
-#include <QFileInfo>
 #include <QSettings>
 #include <QStatusBar>
 #include <QTimer>
@@ -151,7 +150,9 @@ void VxUtilityMainWindow::kelmDiscoverStatusUpdate(UINT16_T count, KelmDevice* d
 
         if (autoUpdateMode && !operationInProgress) {
             if (!autoUpdateArmed) {
-                if (!autoUpdateArchiveFits()) {
+                // An archive of the command line or of a drop is used when it fits this monitor
+                // (or the user agrees to convert it); else the user picks one.
+                if (!validateArchiveFile(autoUpdateFile, device)) {
                     const QString start =
                         settings ? settings->value(QStringLiteral("Browse Path")).toString() : QString();
                     autoUpdateFile = Prompt::instance().openFileName(this, tr("Please select archive file."),
@@ -273,12 +274,6 @@ void VxUtilityMainWindow::kelmDiscoverStatusUpdate(UINT16_T count, KelmDevice* d
     showDeviceStatusText(text);
     busy = false;
     updateConnectedDeviceStatus();
-}
-
-bool VxUtilityMainWindow::autoUpdateArchiveFits()
-{
-    const QFileInfo archive(autoUpdateFile);
-    return archive.isFile() && archive.fileName().contains(QLatin1String(".7z"), Qt::CaseInsensitive);
 }
 
 void VxUtilityMainWindow::kelmDeviceStatusUpdate(UINT16_T unit, bool communicating, UINT16_T error)

@@ -7,6 +7,7 @@
 #include "kelm4device.h"
 #include "kelm5device.h"
 
+#include <QScopeGuard>
 #include <QtTest>
 
 namespace {
@@ -68,6 +69,8 @@ private slots:
     void forceMatchDuringUpdate();
     void pollReportsCardsAndTypes();
     void pollLeavesLoaderCardsAlone();
+    void callbacksAskedBeforeTheLibraryRuns_data();
+    void callbacksAskedBeforeTheLibraryRuns();
 };
 
 void TestKelmGroup::attachByProduct_data()
@@ -306,6 +309,40 @@ void TestKelmGroup::pollLeavesLoaderCardsAlone()
     QVERIFY(sim::csafeCommands(sim->log(), 0x7F, 0x90).empty());
     QCOMPARE(recorder.lines, QStringList());
     QCOMPARE(on.group.lastDeviceType, UINT8_T(3));
+}
+
+void TestKelmGroup::callbacksAskedBeforeTheLibraryRuns_data()
+{
+    QTest::addColumn<bool>("withdrawn");
+    QTest::newRow("registered when the library starts") << false;
+    QTest::newRow("withdrawn before it starts") << true;
+}
+
+// The window's start-up single shot that asks for the callbacks may come before the library runs
+// (while the window still waits for the keyring): they are registered once it does, and a monitor
+// that was plugged in meanwhile is announced then. Callbacks withdrawn meanwhile stay off.
+void TestKelmGroup::callbacksAskedBeforeTheLibraryRuns()
+{
+    QFETCH(bool, withdrawn);
+    sim::Bus bus;
+    bus.install();
+    tkcipher_set_authenkey(sim::kTestKey);
+    KelmGroup group;
+    const auto restore = qScopeGuard([&] {
+        group.disableCallbacks();
+        group.quitLibrary();
+        sim::Bus::uninstall();
+        tkcipher_set_authenkey(nullptr);
+    });
+    group.statusTimer->stop();
+    QSignalSpy discovered(&group, &KelmGroup::kelmDiscovered);
+    group.enableCallbacks();
+    if (withdrawn)
+        group.disableCallbacks();
+    bus.plug(MonitorsOnBus::monitor(3));
+    QVERIFY(group.initLibrary());
+    KelmDevice* monitor = MonitorsOnBus::waitDiscovered(discovered, withdrawn ? 1000 : 5000);
+    QCOMPARE(monitor != nullptr, !withdrawn);
 }
 
 QTEST_MAIN(TestKelmGroup)

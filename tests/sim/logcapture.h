@@ -9,6 +9,9 @@
 //     ... exercise the code ...
 //     QVERIFY(capture->stop());   // or catchUp() to go on capturing
 //     QCOMPARE(capture->lineWithSecret({"pw"}), QString());
+//
+// The capture ends by itself when the last pointer to it goes (a test that fails or returns before
+// stop() leaves neither the destination, nor the debug threshold, nor the message handler behind).
 
 #include "QsLog.h"
 #include "QsLogDest.h"
@@ -20,7 +23,7 @@
 #include <QThread>
 #include <QUuid>
 
-class LogCapture : public QsLogging::Destination
+class LogCapture
 {
 public:
     // Adds a capturing destination to the logger, lowers its threshold to debug and installs a
@@ -29,13 +32,14 @@ public:
     static QSharedPointer<LogCapture> start()
     {
         QSharedPointer<LogCapture> capture(new LogCapture);
-        capture->m_self = capture;
+        // The logger holds only the sink, so that the test's pointer decides when the capture ends.
+        capture->m_sink = QSharedPointer<Sink>::create(capture.data());
         QsLogging::Logger& logger = QsLogging::Logger::instance();
         capture->m_previousLevel = logger.loggingLevel();
         logger.setLoggingLevel(QsLogging::DebugLevel);
         active() = capture.data();
         capture->m_previousHandler = qInstallMessageHandler(&LogCapture::captureMessage);
-        logger.addDestination(capture);
+        logger.addDestination(capture->m_sink);
         return capture;
     }
 
@@ -60,23 +64,17 @@ public:
     {
         if (m_stopped)
             return true;
-        m_stopped = true;
         const bool flushed = catchUp();
-        QsLogging::Logger& logger = QsLogging::Logger::instance();
-        logger.removeDestination(m_self.toStrongRef());
-        logger.setLoggingLevel(m_previousLevel);
-        qInstallMessageHandler(m_previousHandler);
-        active() = nullptr;
+        release();
         return flushed;
     }
 
-    ~LogCapture() override
-    {
-        if (active() == this) {
-            qInstallMessageHandler(m_previousHandler);
-            active() = nullptr;
-        }
-    }
+    // Ends the capture without waiting for the writer: once the sink has left the logger (under
+    // the logger's mutex, which every write holds), no line reaches this object any more.
+    ~LogCapture() { release(); }
+
+    LogCapture(const LogCapture&) = delete;
+    LogCapture& operator=(const LogCapture&) = delete;
 
     // The program-log lines as the log file would hold them.
     QStringList logLines() const
@@ -119,17 +117,40 @@ public:
         return quoted.mid(1, quoted.size() - 2);
     }
 
-    void write(const QString& message, QsLogging::Level) override
-    {
-        QMutexLocker lock(&m_mutex);
-        m_logLines.append(message);
-    }
-    bool isValid() override { return true; }
-    void close() override {}
-    QString type() const override { return QStringLiteral("capture"); }
-
 private:
+    // The logger's destination: hands every line to the capture.
+    class Sink : public QsLogging::Destination
+    {
+    public:
+        explicit Sink(LogCapture* capture) : m_capture(capture) {}
+        void write(const QString& message, QsLogging::Level) override
+        {
+            QMutexLocker lock(&m_capture->m_mutex);
+            m_capture->m_logLines.append(message);
+        }
+        bool isValid() override { return true; }
+        void close() override {}
+        QString type() const override { return QStringLiteral("capture"); }
+
+    private:
+        LogCapture* m_capture;
+    };
+
     LogCapture() = default;
+
+    void release()
+    {
+        if (m_stopped)
+            return;
+        m_stopped = true;
+        QsLogging::Logger& logger = QsLogging::Logger::instance();
+        logger.removeDestination(m_sink);
+        logger.setLoggingLevel(m_previousLevel);
+        if (active() == this) {
+            qInstallMessageHandler(m_previousHandler);
+            active() = nullptr;
+        }
+    }
 
     bool hasLine(const QString& text) const
     {
@@ -156,7 +177,8 @@ private:
             QMutexLocker lock(&capture->m_mutex);
             capture->m_messages.append(text);
         }
-        if (capture->m_previousHandler)
+        // A handler that is this one again (a capture started while another ran) would recurse.
+        if (capture->m_previousHandler && capture->m_previousHandler != &LogCapture::captureMessage)
             capture->m_previousHandler(type, context, text);
     }
 
@@ -166,5 +188,5 @@ private:
     QsLogging::Level m_previousLevel = QsLogging::InfoLevel;
     QtMessageHandler m_previousHandler = nullptr;
     bool m_stopped = false;
-    QWeakPointer<LogCapture> m_self;
+    QSharedPointer<Sink> m_sink;
 };

@@ -20,6 +20,7 @@
 
 #include <QEventLoop>
 #include <QFile>
+#include <QNetworkProxyFactory>
 #include <QProcess>
 #include <QSignalSpy>
 #include <QStatusBar>
@@ -80,6 +81,8 @@ private slots:
     void loaderUpdateQuestion_data();
     void loaderUpdateQuestion();
     void unplugCancelsCardTransfer();
+    void autoUpdateArchiveFitsTheMonitor_data();
+    void autoUpdateArchiveFitsTheMonitor();
 
     void bundleDeviceTypeAndAgreement_data();
     void bundleDeviceTypeAndAgreement();
@@ -161,6 +164,10 @@ void TestWindowDeviceStatus::initTestCase()
     QVERIFY(python.waitForFinished(60000));
     QVERIFY2(python.exitCode() == 0, python.readAllStandardError().constData());
     Durations::setScale(0.05);
+    // Each window's first firmware check goes to a port nothing listens on, and the card readers
+    // are polled once it has failed; the system proxy lookup (libproxy) could hold it up for a
+    // minute on a busy machine.
+    QNetworkProxyFactory::setUseSystemConfiguration(false);
     bus.install();
     tkcipher_set_authenkey(sim::kTestKey);
 }
@@ -178,12 +185,14 @@ void TestWindowDeviceStatus::init()
             statusTexts << t;
     });
     w->loadLibraries();
-    // The hot-plug callbacks come with the start-up single shot (the first window of a run, under
-    // the sanitizers, takes longer to get there).
-    QTRY_VERIFY_WITH_TIMEOUT(w->kelmGroup.libraryReady, 5000);
-    static bool first = true;
-    QTest::qWait(first ? 3000 : 300);
-    first = false;
+    QVERIFY(w->kelmGroup.libraryReady);
+    // The hot-plug callbacks come with the start-up single shot, which may also come before the
+    // library runs; a monitor plugged in before them is announced when they are registered. The
+    // reader's first status text ("Please insert Quillet") comes with its discovery, which waits
+    // for the window's first firmware check to end (the card readers are not polled meanwhile): it
+    // is waited for, so that it is not taken for a monitor's. The tests of readers wait for what
+    // they need themselves.
+    QTest::qWaitFor([this] { return !w->smartCard.readers.isEmpty(); }, 30000);
 }
 
 void TestWindowDeviceStatus::cleanup()
@@ -295,6 +304,37 @@ void TestWindowDeviceStatus::unplugCancelsCardTransfer()
     // A discovery that counts no monitor (the group itself counts every attach as one).
     emit w->kelmGroup.kelmDiscovered(0, d);
     QCOMPARE(w->statusBar()->currentMessage(), QString("Kelm4 is not connected."));
+}
+
+void TestWindowDeviceStatus::autoUpdateArchiveFitsTheMonitor_data()
+{
+    QTest::addColumn<QString>("archive"); // made in the fixtures folder; empty: a file that is gone
+    QTest::addColumn<bool>("asked");
+    QTest::newRow("archive of this monitor") << "kelm4_fw.7z" << false;
+    QTest::newRow("archive of another monitor") << "kelm5v2_fw.7z" << true;
+    QTest::newRow("archive gone") << QString() << true;
+}
+
+// In automatic-update mode a discovered monitor takes the archive of the command line only when it
+// is one for that monitor; else the user is asked for one (cancelled here).
+void TestWindowDeviceStatus::autoUpdateArchiveFitsTheMonitor()
+{
+    QFETCH(QString, archive);
+    QFETCH(bool, asked);
+    QString path = fixtures.filePath(QStringLiteral("gone.7z"));
+    if (!archive.isEmpty()) {
+        path = fixtures.filePath(archive);
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+    }
+    w->autoUpdateMode = true;
+    w->autoUpdateFile = path;
+    prompt.dialogCaptions.clear();
+    QVERIFY(attach(monitor(3)));
+    QVERIFY(w->autoUpdateArmed);
+    QCOMPARE(prompt.dialogCaptions.contains("Please select archive file."), asked);
+    QCOMPARE(w->autoUpdateFile, asked ? QString() : path);
+    QVERIFY(prompt.messages.isEmpty());
 }
 
 void TestWindowDeviceStatus::oldFirmwareQuitsTheNormalWay()

@@ -2,6 +2,7 @@
 // real window offscreen, driven by QTest mouse and key events.
 
 #include "../../sim/logcapture.h"
+#include "customcallout.h"
 #include "firmwareaccounts.h"
 #include "firmwaresite.h"
 #include "kelmupdate.h"
@@ -11,6 +12,7 @@
 #include "windowfixture.h"
 
 #include <QDesktopServices>
+#include <QImage>
 #include <QJsonArray>
 #include <QMessageBox>
 #include <QSettings>
@@ -82,6 +84,7 @@ private slots:
     void informationOpensTheHelpPage();
     void preferencesAreStored();
     void settingsOkAfterLanguageChangeChecksOnce();
+    void calloutDrawsItsPictureAndText();
 };
 
 void TestWindowTiles::initTestCase()
@@ -437,6 +440,32 @@ void TestWindowTiles::settingsOkAfterLanguageChangeChecksOnce()
     w->ui->pushButtonSettingsOk->click();
     QTest::qWait(300);
     QCOMPARE(firmwareListRequests(), before + 1);
+}
+
+// The callout frame draws its picture from the resource name the form's widget set gives, and its
+// text inside the picture, clear of the pointer's strip at the foot.
+void TestWindowTiles::calloutDrawsItsPictureAndText()
+{
+    const QImage picture(QStringLiteral(":/kelm3logresources/Images/Utility_callout_greenborder.png"));
+    QVERIFY(!picture.isNull());
+    CustomCallout frame;
+    frame.resize(picture.size());
+    const auto inkIn = [](const QImage& image, const QRect& area) {
+        int dark = 0;
+        for (int y = area.top(); y <= area.bottom(); ++y) {
+            for (int x = area.left(); x <= area.right(); ++x)
+                dark += qGray(image.pixel(x, y)) < 96 ? 1 : 0;
+        }
+        return dark;
+    };
+    const QRect textArea = picture.rect().adjusted(20, 0, -20, -20);
+    const QImage empty = frame.grab().toImage();
+    QCOMPARE(empty.pixelColor(150, 1), picture.pixelColor(150, 1)); // the green border at the top
+    QCOMPARE(inkIn(empty, textArea), 0);
+    frame.text = QStringLiteral("Insert the Quillet, then press Continue.");
+    const QImage written = frame.grab().toImage();
+    QVERIFY(inkIn(written, textArea) > 0);
+    QCOMPARE(inkIn(written, QRect(0, textArea.bottom() + 1, picture.width(), 20)), 0);
 }
 
 QTEST_MAIN(TestWindowTiles)

@@ -1,8 +1,10 @@
 // The connectivity header as devices come and go, and the multiple-device warning: simulated
-// monitors on the in-process bus, a flash drive by its presence flag.
+// monitors on the in-process bus, a flash drive by its presence flag. Also the callout frame of
+// the form's widget set, with its picture and a text.
 
 #include "windowscreenshot.h"
 
+#include "customcallout.h"
 #include "kelmdevice.h"
 #include "multipledevicewarningdialog.h"
 #include "simbus.h"
@@ -90,4 +92,12 @@ static const ScreenshotScene scene(QStringLiteral("devices"), 30, [](ScreenshotS
     bus.unplug(kelm5);
     w.kelmGroup.disableCallbacks();
     w.unloadLibraries();
+});
+
+static const ScreenshotScene callout(QStringLiteral("callout"), 31, [](ScreenshotSession& s) {
+    CustomCallout frame;
+    frame.text = QStringLiteral("Insert the Quillet into the card reader, then press Continue.");
+    frame.resize(300, 110);
+    frame.show();
+    s.grabWidget(&frame, QStringLiteral("customCallout"));
 });
