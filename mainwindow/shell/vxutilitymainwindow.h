@@ -686,4 +686,24 @@ private:
     void sendSupportNotice();
     DiagSlot diagLoaderWaitSlot = nullptr;
     QByteArray diagRewriteImage;
+
+    // Make Backup and Restore Data of the manage menu (mainwindow/results): the steps per source,
+    // and whether the last restore wrote what it was asked to.
+    bool transferFromFile(QuilletBinary& image);
+    void storeFolderPath(QString& member, const QString& text);
+    void backupCard(const QString& text);
+    void repairCardAfterBackup();
+    void backupKelm5();
+    bool repairKelm5AfterBackup();
+    void saveKelm5BackupFolder(bool rebuild);
+    void backupFlashDrive(const QString& text);
+    bool copyBackupFiles(const QString& sourceFolder, const QString& targetFolder);
+    bool restoreCard(const QString& text);
+    bool restoreCardRaw();
+    void restoreKelm5(const QString& text);
+    bool restoreFlashDrive(const QString& text);
+    bool isLogbookSet(const QString& folder);
+    bool lastRestoreSucceeded = false;
+    // The results transfers' CSV export: the file written whole, then savedText in the status line.
+    bool saveResultsToCsv(Quillet* content, const QString& path, const QString& savedText);
 };
