@@ -33,6 +33,7 @@ bool fileImportBusy = false;
 constexpr int kCardHeaderBytes = 64;
 constexpr int kSmallestCard = 65;
 constexpr int kLargestCard = 32768;
+constexpr qint64 kLogMemoryBytes = 0x400000;
 
 // The size the card information at the start of bytes names (its type in byte 2), or 0 when the
 // card information does not check or names no size a card transfer takes.
@@ -63,16 +64,23 @@ QStringList backupFiles(const QString& folder)
 
 void VxUtilityMainWindow::on_pushButtonMakeBackup_clicked()
 {
-    ui->labelMakeBackupBrowseText->setText(tr("Select the name and location for the backup file."));
+    showBackupPathPage(ui->makeBackupSelectFilePage, ui->labelMakeBackupBrowseText,
+                       ui->backupFileSavePathNameEdit, kelm5FolderSavePath, binarySavePath);
+}
+
+void VxUtilityMainWindow::showBackupPathPage(QWidget* page, QLabel* label, QLineEdit* edit,
+                                             const QString& folder, const QString& file)
+{
+    label->setText(tr("Select the name and location for the backup file."));
     if (!chooseManagedSource())
         return;
     if (transferSource == TransferSourceKelm5 || transferSource == TransferSourceFlashDrive) {
-        ui->labelMakeBackupBrowseText->setText(tr("Select the folder location for the backup files."));
-        ui->backupFileSavePathNameEdit->setText(kelm5FolderSavePath);
+        label->setText(tr("Select the folder location for the backup files."));
+        edit->setText(folder);
     } else {
-        ui->backupFileSavePathNameEdit->setText(binarySavePath);
+        edit->setText(file);
     }
-    ui->stackedWidget->setCurrentWidget(ui->makeBackupSelectFilePage);
+    ui->stackedWidget->setCurrentWidget(page);
 }
 
 void VxUtilityMainWindow::on_pushButtonMakeBackupSelectFileBack_clicked()
@@ -98,16 +106,8 @@ void VxUtilityMainWindow::on_pushButtonMakeBackupSelectFileOk_clicked()
 
 void VxUtilityMainWindow::on_pushButtonRestoreData_clicked()
 {
-    ui->labelRestoreFromBackupBrowseText->setText(tr("Select the name and location for the backup file."));
-    if (!chooseManagedSource())
-        return;
-    if (transferSource == TransferSourceKelm5 || transferSource == TransferSourceFlashDrive) {
-        ui->labelRestoreFromBackupBrowseText->setText(tr("Select the folder location for the backup files."));
-        ui->restoreDataBackupFilePathNameEdit->setText(kelm5FolderOpenPath);
-    } else {
-        ui->restoreDataBackupFilePathNameEdit->setText(binaryOpenPath);
-    }
-    ui->stackedWidget->setCurrentWidget(ui->restoreFromBackupPage);
+    showBackupPathPage(ui->restoreFromBackupPage, ui->labelRestoreFromBackupBrowseText,
+                       ui->restoreDataBackupFilePathNameEdit, kelm5FolderOpenPath, binaryOpenPath);
 }
 
 void VxUtilityMainWindow::on_pushButtonRestoreFromBackupSelectFileBack_clicked()
@@ -219,18 +219,8 @@ void VxUtilityMainWindow::repairCardAfterBackup()
 
 void VxUtilityMainWindow::backupKelm5()
 {
-    if (!transferFromKelm5(usbLogBookImage)) {
-        Prompt::information(this, AppPaths::programTitle(), tr("No workouts found in Kelm5 memory."));
+    if (!readCheckedKelm5Logbook())
         return;
-    }
-    if (!validateAndFixKelm5Data(usbLogBookImage) || !usbLogBookImage.logBook) {
-        QLOG_DEBUG() << ",UI-INFO,"
-                     << "**Unable to repair or validate Kelm5 Internal Logbook data.";
-        saveAppDiagFile();
-        Prompt::information(this, AppPaths::programTitle(),
-                            tr("Unable to repair or validate Kelm5 Internal Logbook data."));
-        return;
-    }
     bool rebuild = true;
     if (usbLogBookImage.rewriteNeeded) {
         if (!askRewrite(getLogBookRewritePrompt())) {
@@ -442,6 +432,12 @@ void VxUtilityMainWindow::restoreKelm5(const QString& text)
     // A raw copy of the whole log memory (a file, not a backup folder) is written back by the
     // memory tools, which check its size and header; they are told the user agreed here.
     if (rawRestore && QFileInfo(text).isFile()) {
+        if (QFileInfo(text).size() != kLogMemoryBytes) {
+            Prompt::information(
+                this, AppPaths::programTitle(),
+                tr("%1 is not a copy of a whole Kelm5 log memory. Nothing was written.").arg(text));
+            return;
+        }
         if (!Prompt::confirmDestructive(
                 this, AppPaths::programTitle(),
                 tr("The Kelm5 log memory will be overwritten with %1. Are you sure?").arg(text))) {

@@ -267,7 +267,7 @@ bool VxUtilityMainWindow::transferFlashDrive(QString& path, bool csvMode)
     return true;
 }
 
-bool VxUtilityMainWindow::transferKelm5(QString& path, bool csvMode)
+bool VxUtilityMainWindow::readCheckedKelm5Logbook()
 {
     if (!transferFromKelm5(usbLogBookImage)) {
         Prompt::information(this, AppPaths::programTitle(), tr("No workouts found in Kelm5 memory."));
@@ -281,6 +281,13 @@ bool VxUtilityMainWindow::transferKelm5(QString& path, bool csvMode)
                             tr("Unable to repair or validate Kelm5 Internal Logbook data."));
         return false;
     }
+    return true;
+}
+
+bool VxUtilityMainWindow::transferKelm5(QString& path, bool csvMode)
+{
+    if (!readCheckedKelm5Logbook())
+        return false;
     if (csvMode &&
         !saveResultsToCsv(usbLogBookImage.logBook, path, tr("Logbook has been read and data saved to file")))
         return false;

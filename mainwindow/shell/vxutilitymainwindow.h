@@ -706,4 +706,9 @@ private:
     bool lastRestoreSucceeded = false;
     // The results transfers' CSV export: the file written whole, then savedText in the status line.
     bool saveResultsToCsv(Quillet* content, const QString& path, const QString& savedText);
+    // Reads the Kelm5's logbook into usbLogBookImage and checks it; a failure is shown.
+    bool readCheckedKelm5Logbook();
+    // Fills a backup or restore page's label and path for the chosen source and shows it.
+    void showBackupPathPage(QWidget* page, QLabel* label, class QLineEdit* edit, const QString& folder,
+                            const QString& file);
 };

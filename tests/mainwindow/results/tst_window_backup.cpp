@@ -8,37 +8,19 @@
 #include "durations.h"
 #include "logbook.h"
 #include "pcscdfixture.h"
+#include "resultsfixtures.h"
 #include "resultsrig.h"
 #include "scriptedprompt.h"
 #include "smartcard.h"
 #include "tkscard.h"
-#include "volumesource.h"
 #include "vxutilitymainwindowform.h"
 
 #include <QDir>
-#include <QProcess>
 #include <QSettings>
 #include <QStatusBar>
 #include <QTemporaryDir>
 
 namespace {
-
-class TableVolumes : public VolumeSource
-{
-public:
-    QList<MountedVolume> volumes;
-    QList<MountedVolume> mountedVolumes() override { return volumes; }
-};
-
-QString runPython(const QStringList& arguments)
-{
-    QProcess python;
-    python.start("/usr/bin/python3", arguments);
-    if (!python.waitForFinished(120000))
-        return "python did not finish";
-    const QString output = QString::fromUtf8(python.readAllStandardOutput() + python.readAllStandardError());
-    return python.exitCode() == 0 ? QString() : output;
-}
 
 constexpr uint32_t kUserDynamic = 0x7FC000; // device type 9: 8 MiB serial flash
 constexpr uint32_t kFavorites = 0x7F8000;
@@ -71,7 +53,7 @@ class TestWindowBackup : public QObject
     ScriptedPrompt prompt;
     QTemporaryDir fixtures;
     QTemporaryDir logMemory;
-    TableVolumes volumes;
+    ListedVolumes volumes;
 
 private slots:
     void initTestCase();
@@ -84,6 +66,8 @@ private slots:
     void rawRestoreNeedsTheCardsSize();
     void kelm5BackupRestoredOnBlankMonitor();
     void kelm5RewriteFailureRestoresRawCopy();
+    void kelm5RawRestore_data();
+    void kelm5RawRestore();
     void kelm5RestoreCountsFiles_data();
     void kelm5RestoreCountsFiles();
     void driveBackupTarget_data();
@@ -99,6 +83,8 @@ private:
     void plugDrive(ResultsRig& rig, QTemporaryDir& drive);
     // A Kelm5 monitor holding the fixture's logbook in its log memory.
     void loadLogMemory(ResultsRig& rig);
+    // Attaches the rig's Kelm5 (holding the fixture's logbook when asked) and opens the manage menu.
+    bool openKelm5(ResultsRig& rig, bool withLogbook);
     // Exports the Kelm5's logbook to csv through the spreadsheet page.
     bool exportKelm5Csv(VxUtilityMainWindow& w, const QString& csv);
     // Exports the card's workouts to csv through the spreadsheet page.
@@ -109,9 +95,9 @@ void TestWindowBackup::initTestCase()
 {
     QVERIFY2(pcscd.start({{"Athena ASEDrive IIIe USB", 1}}), qPrintable(pcscd.errorString()));
     QString error =
-        runPython({QStringLiteral(ZUREVID_SOURCE_DIR "/tests/model/make_fixtures.py"), fixtures.path()});
+        pythonError({QStringLiteral(ZUREVID_SOURCE_DIR "/tests/model/make_fixtures.py"), fixtures.path()});
     QVERIFY2(error.isEmpty(), qPrintable(error));
-    error = runPython({QStringLiteral(ZUREVID_TEST_DATA_DIR "/make_kelm5_workouts.py"), logMemory.path()});
+    error = pythonError({QStringLiteral(ZUREVID_TEST_DATA_DIR "/make_kelm5_workouts.py"), logMemory.path()});
     QVERIFY2(error.isEmpty(), qPrintable(error));
     VolumeSource::install(&volumes);
 }
@@ -144,13 +130,7 @@ void TestWindowBackup::readerOnly(VxUtilityMainWindow& w)
 
 void TestWindowBackup::plugDrive(ResultsRig& rig, QTemporaryDir& drive)
 {
-    QDir().mkpath(drive.filePath("Velmarix/Logbook"));
-    for (const QString& name : QDir(fixtures.filePath("logbook")).entryList(QDir::Files))
-        QFile::copy(fixtures.filePath("logbook/" + name), drive.filePath("Velmarix/Logbook/" + name));
-    MountedVolume volume;
-    volume.rootPath = drive.path();
-    volume.fileSystemType = "vfat";
-    volumes.volumes << volume;
+    volumes.addLogbookDrive(drive.path(), fixtures.filePath("logbook"));
     rig.window->kelmGroup.updateRemovableDriveList();
     QVERIFY(rig.window->flashDrivePresent);
     rig.window->monitorPresent = rig.window->cardReaderPresent = false;
@@ -166,6 +146,17 @@ void TestWindowBackup::loadLogMemory(ResultsRig& rig)
         m.setSpi(kUserDynamic, bytesOf(dynamic));
         m.setSpi(kFavorites, bytesOf(favorites));
     });
+}
+
+bool TestWindowBackup::openKelm5(ResultsRig& rig, bool withLogbook)
+{
+    if (withLogbook)
+        loadLogMemory(rig);
+    if (!rig.attach())
+        return false;
+    rig.window->monitorPresent = true;
+    rig.window->ui->pushButtonManageResults->click();
+    return rig.window->ui->stackedWidget->currentWidget() == rig.window->ui->manageResultsPage;
 }
 
 bool TestWindowBackup::exportKelm5Csv(VxUtilityMainWindow& w, const QString& csv)
@@ -338,11 +329,8 @@ void TestWindowBackup::kelm5BackupRestoredOnBlankMonitor()
     QString folder;
     {
         ResultsRig rig(9);
-        loadLogMemory(rig);
-        QVERIFY(rig.attach());
+        QVERIFY(openKelm5(rig, true));
         VxUtilityMainWindow& w = *rig.window;
-        w.monitorPresent = true;
-        w.ui->pushButtonManageResults->click();
         w.ui->pushButtonMakeBackup->click();
         QCOMPARE(w.ui->labelMakeBackupBrowseText->text(),
                  QString("Select the folder location for the backup files."));
@@ -358,10 +346,8 @@ void TestWindowBackup::kelm5BackupRestoredOnBlankMonitor()
         QVERIFY(exportKelm5Csv(w, out.filePath("before.csv")));
     }
     ResultsRig rig(9);
-    QVERIFY(rig.attach());
+    QVERIFY(openKelm5(rig, false));
     VxUtilityMainWindow& w = *rig.window;
-    w.monitorPresent = true;
-    w.ui->pushButtonManageResults->click();
     w.ui->pushButtonRestoreData->click();
     QCOMPARE(w.ui->stackedWidget->currentWidget(), w.ui->restoreFromBackupPage);
     prompt.paths.enqueue(folder);
@@ -391,11 +377,8 @@ void TestWindowBackup::kelm5RewriteFailureRestoresRawCopy()
     const QString diagData = AppPaths::dataFolder("DiagData");
     QDir(diagData).removeRecursively();
     ResultsRig rig(9);
-    loadLogMemory(rig);
-    QVERIFY(rig.attach());
+    QVERIFY(openKelm5(rig, true));
     VxUtilityMainWindow& w = *rig.window;
-    w.monitorPresent = true;
-    w.ui->pushButtonManageResults->click();
     w.ui->pushButtonDeleteResults->click();
     QCOMPARE(w.ui->stackedWidget->currentWidget(), w.ui->deleteWorkoutsSelectRangePage);
     w.ui->deleteAllWorkoutsRadioButton->setChecked(true);
@@ -425,6 +408,55 @@ void TestWindowBackup::kelm5RewriteFailureRestoresRawCopy()
     QCOMPARE(copy.left(0x2000 + 12 * 32), original.left(0x2000 + 12 * 32));
 }
 
+void TestWindowBackup::kelm5RawRestore_data()
+{
+    QTest::addColumn<int>("cut");
+    QTest::addColumn<bool>("written");
+    QTest::newRow("whole log memory") << 0 << true;
+    QTest::newRow("one byte short") << 1 << false;
+}
+
+void TestWindowBackup::kelm5RawRestore()
+{
+    QFETCH(int, cut);
+    QFETCH(bool, written);
+    QTemporaryDir out;
+    QByteArray copy = readFile(logMemory.filePath("logmemory.bin"));
+    copy.chop(cut);
+    const QString file = out.filePath("KelmSPILogMem0000.bin");
+    {
+        QFile f(file);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(copy);
+    }
+    ResultsRig rig(9);
+    QVERIFY(openKelm5(rig, false));
+    VxUtilityMainWindow& w = *rig.window;
+    w.rawRestore = true;
+    w.ui->pushButtonRestoreData->click();
+    w.ui->restoreDataBackupFilePathNameEdit->setText(file);
+    rig.monitor->withMemory([](sim::MemoryModel& m) { m.clearCommands(); });
+    prompt.answer(QMessageBox::Yes);
+    w.ui->pushButtonRestoreFromBackupSelectFileOk->click();
+    QCOMPARE(prompt.messages.size(), 1);
+    if (!written) {
+        QVERIFY(prompt.messages.first().text.endsWith(
+            "is not a copy of a whole Kelm5 log memory. Nothing was written."));
+        QVERIFY(!w.operationInProgress);
+        QVERIFY(!anyWriteOrErase(*rig.monitor));
+        QCOMPARE(rig.monitor->mode(), sim::Monitor::Mode::Application);
+        return;
+    }
+    QCOMPARE(prompt.messages.first().defaultButton, QMessageBox::No);
+    QTRY_VERIFY_WITH_TIMEOUT(
+        [&] {
+            std::vector<uint8_t> memory;
+            rig.monitor->withMemory([&](sim::MemoryModel& m) { memory = m.logMemory(); });
+            return arrayOf(memory) == copy;
+        }(),
+        60000);
+}
+
 void TestWindowBackup::kelm5RestoreCountsFiles_data()
 {
     QTest::addColumn<int>("files");
@@ -451,10 +483,8 @@ void TestWindowBackup::kelm5RestoreCountsFiles()
         QVERIFY(hidden.open(QIODevice::WriteOnly));
     }
     ResultsRig rig(9);
-    loadLogMemory(rig);
-    QVERIFY(rig.attach());
+    QVERIFY(openKelm5(rig, true));
     VxUtilityMainWindow& w = *rig.window;
-    w.monitorPresent = true;
     w.kelm5FolderOpenPath = folder;
     rig.monitor->withMemory([](sim::MemoryModel& m) { m.clearCommands(); });
     w.ui->pushButtonManageResults->click();
