@@ -219,7 +219,7 @@ void VxUtilityMainWindow::repairCardAfterBackup()
 
 void VxUtilityMainWindow::backupKelm5()
 {
-    if (!readCheckedKelm5Logbook())
+    if (!backupFolderNamed() || !readCheckedKelm5Logbook())
         return;
     bool rebuild = true;
     if (usbLogBookImage.rewriteNeeded) {
@@ -276,6 +276,8 @@ void VxUtilityMainWindow::saveKelm5BackupFolder(bool rebuild)
 void VxUtilityMainWindow::backupFlashDrive(const QString& text)
 {
     storeFolderPath(kelm5FolderSavePath, text);
+    if (!backupFolderNamed())
+        return;
     const QString drive = flashDrivePath();
     const QString source = drive.isEmpty() ? QString() : logbookFolderOf(drive);
     if (source.isEmpty() || !QFileInfo(source).isDir()) {
@@ -302,6 +304,15 @@ void VxUtilityMainWindow::backupFlashDrive(const QString& text)
     }
     statusBar()->showMessage(tr("Backup saved"), 5000);
     ui->stackedWidget->setCurrentWidget(ui->mainMenuPage);
+}
+
+bool VxUtilityMainWindow::backupFolderNamed()
+{
+    // Without a folder the backup would land in the file system's root.
+    if (!kelm5FolderSavePath.trimmed().isEmpty())
+        return true;
+    Prompt::information(this, AppPaths::programTitle(), tr("Please select the folder for the backup files."));
+    return false;
 }
 
 bool VxUtilityMainWindow::copyBackupFiles(const QString& sourceFolder, const QString& targetFolder)
@@ -539,9 +550,10 @@ void VxUtilityMainWindow::transferFromFileCommand()
         return;
     fileImportBusy = true;
     if (transferSource == TransferSourceKelm5) {
-        // Decodes the file and writes its JSON beside it.
+        // Decodes the dropped file and writes its JSON beside it. The drop hands the file over in a
+        // member of its own, so the user's saved restore folder stays as it is.
         kelmDiagLog log(this);
-        log.loadFromFile(kelm5FolderOpenPath);
+        log.loadFromFile(droppedDiagLogFile);
     }
     fileImportBusy = false;
 }

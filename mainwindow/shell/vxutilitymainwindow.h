@@ -698,12 +698,15 @@ private:
     void saveKelm5BackupFolder(bool rebuild);
     void backupFlashDrive(const QString& text);
     bool copyBackupFiles(const QString& sourceFolder, const QString& targetFolder);
+    bool backupFolderNamed();
     bool restoreCard(const QString& text);
     bool restoreCardRaw();
     void restoreKelm5(const QString& text);
     bool restoreFlashDrive(const QString& text);
     bool isLogbookSet(const QString& folder);
     bool lastRestoreSucceeded = false;
+    // The diagnostic-log file a drop hands to transferFromFileCommand (filled by dropEvent).
+    QString droppedDiagLogFile;
     // The results transfers' CSV export: the file written whole, then savedText in the status line.
     bool saveResultsToCsv(Quillet* content, const QString& path, const QString& savedText);
     // Reads the Kelm5's logbook into usbLogBookImage and checks it; a failure is shown.

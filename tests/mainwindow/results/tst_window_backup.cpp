@@ -235,6 +235,7 @@ void TestWindowBackup::cardBackupAndRestore()
     QVERIFY(cardNow() == original);
     QVERIFY(!w.resultsTransferInProgress);
     QVERIFY(exportCardCsv(w, out.filePath("original.csv")));
+    QVERIFY(readFile(out.filePath("original.csv")).count('\n') > 10); // the fixture's workouts are in it
 
     // Another card in its place; the restore is refused once, then accepted.
     putCard(other);
@@ -563,6 +564,12 @@ void TestWindowBackup::driveBackupFailureIsReported()
     blocker.close();
     w.ui->pushButtonManageResults->click();
     w.ui->pushButtonMakeBackup->click();
+    // No folder at all: nothing goes to the file system's root.
+    w.ui->backupFileSavePathNameEdit->clear();
+    prompt.messages.clear();
+    w.ui->pushButtonMakeBackupSelectFileOk->click();
+    QCOMPARE(prompt.messageTexts().join("|"), QString("Please select the folder for the backup files."));
+    QVERIFY(!QFileInfo::exists("/Logbook"));
     w.ui->backupFileSavePathNameEdit->setText(out.path());
     prompt.answer(QMessageBox::Yes); // overwrite
     w.ui->pushButtonMakeBackupSelectFileOk->click();
