@@ -287,7 +287,9 @@ void LogBookBinary::readWorkoutEntry(Kelm5Walk& walk, UINT8_T* entry, unsigned o
         ++walk.deleted;
         CardLog::line("**multiple logdata access table entries pointing to the same workout**");
         walk.ok = false;
-    } else if (newer != 0 && quint64(address) + size > newer) {
+    } else if (newer != 0 && newer > address && quint64(address) + size > newer) {
+        // Only a next newer record that lies above this one can be run into; one below it means
+        // that the monitor's record ring wrapped between the two.
         CardLog::line("**Corrupted record - workout size puts it into the next workout's record**");
         ++walk.corrupted;
         entry[0] = 0x7F;

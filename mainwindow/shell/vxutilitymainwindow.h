@@ -705,8 +705,6 @@ private:
     bool restoreFlashDrive(const QString& text);
     bool isLogbookSet(const QString& folder);
     bool lastRestoreSucceeded = false;
-    // The diagnostic-log file a drop hands to transferFromFileCommand (filled by dropEvent).
-    QString droppedDiagLogFile;
     // The results transfers' CSV export: the file written whole, then savedText in the status line.
     bool saveResultsToCsv(Quillet* content, const QString& path, const QString& savedText);
     // Reads the Kelm5's logbook into usbLogBookImage and checks it; a failure is shown.
@@ -714,4 +712,25 @@ private:
     // Fills a backup or restore page's label and path for the chosen source and shows it.
     void showBackupPathPage(QWidget* page, QLabel* label, class QLineEdit* edit, const QString& folder,
                             const QString& file);
+
+    // --- Files dropped on the window: archives, images, bundles, diagnostic logs (mainwindow/firmware)
+public:
+    // Writes a bundle file into a monitor running its loader, or installs a single image file through
+    // the update engine; always true (the outcome is shown to the user).
+    bool programFromLocalBinaryFile(QString& path);
+
+private:
+    // A current monitor that the group counts, that is attached and not busy with another operation.
+    bool monitorReadyForDrop() const;
+    // Whether the file at path may be dropped now.
+    bool dropAllowed(const QString& path) const;
+    void dropArchive(QString& path);
+    void writeDroppedBundle(const QString& path);
+    void installDroppedImage(QString& path);
+    // The record a dropped image is installed from (the update engine's chosen record of that run).
+    QSharedPointer<Kelm_FILE_VERSION> droppedImageRecord;
+
+public:
+    // The diagnostic-log file a drop hands to transferFromFileCommand (never the saved folder setting).
+    QString droppedDiagLogFile;
 };

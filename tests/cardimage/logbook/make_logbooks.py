@@ -370,6 +370,52 @@ class Logbook:
         self.files["StrokeDataStorage.bin"] = bytes((i * 29 + 5) & 0xFF for i in range(512))
 
 
+def wrapped_ring_workouts(count):
+    """count small workouts, oldest first, one every 7 hours 13 minutes from 2025-01-02 06:00."""
+    days = [31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31]
+    out = []
+    for i in range(count):
+        minutes = 6 * 60 + i * (7 * 60 + 13)
+        day, rest = divmod(minutes, 24 * 60)
+        y, m, d = 2025, 1, 2 + day
+        while d > days[m - 1]:
+            d -= days[m - 1]
+            m, y = (1, y + 1) if m == 12 else (m + 1, y)
+        date, time = pack_date(y, m, d), pack_time(rest // 60, rest % 60)
+        kind = i % 3
+        if kind == 0:
+            out.append(Workout("fixed", 1, date, time, 3, i % 200))
+        elif kind == 1:
+            out.append(Workout("fixedinterval", 6, date, time, 2, i % 200, interval_kind=0x80))
+        else:
+            out.append(Workout("variable", 8, date, time, 2, i % 200))
+    return out
+
+
+def wrapped_ring_files(workouts):
+    """The files of a monitor's logbook whose record region (the whole region, as a reading from
+    the monitor gives it) has wrapped after the older half of the workouts: a record never
+    straddles the end of the region."""
+    files = dict(Logbook(workouts).files)
+    storage = bytearray(b"\xFF" * STORAGE_SIZE)
+    at = STORAGE_SIZE - sum(w.size for w in workouts[: len(workouts) // 2])
+    table = bytearray()
+    previous = 0xFFFFFF
+    for seq, w in enumerate(workouts, start=1):
+        if at + w.size > STORAGE_SIZE:
+            at = 0
+        w.address = STORAGE_BASE + at
+        storage[at: at + w.size] = w.record(previous)
+        table += w.entry(w.address, seq)
+        previous = w.address
+        at += w.size
+    assert workouts[-1].address < workouts[0].address
+    files["LogDataStorage.bin"] = bytes(storage)
+    files["LogDataAccessTbl.bin"] = bytes(table)
+    files["UserDynamic.bin"] = dynamic_copy(workouts, 10, 0x00, previous) * 3
+    return files
+
+
 def dynamic_flag(files, valid_in_table_order, divisor=10):
     """The flag the dynamic record check raises when the stored record differs from the one the
     check computes from the entries that remain valid, in table order."""
@@ -461,6 +507,13 @@ def main():
     canon100 = Logbook(canonical_workouts(), divisor=100)
     case("canonical_div100", canon100.files, divisor=100, result=True, modified=False, flags=[], write="same",
          **counted)
+
+    # A monitor whose record ring has wrapped, read from its memory: a full access table of 1024
+    # workouts, oldest first; the older half lies at the end of the record region, the newer half
+    # from its start again. Every workout is read, none is taken for damage.
+    ring = wrapped_ring_workouts(1024)
+    case("wrapped_ring_monitor", wrapped_ring_files(ring), from_monitor=True, result=True, modified=False,
+         flags=[], entries=len(ring), deleted=0, workouts=len(ring))
 
     # Rorudur record stale: recomputed for both divisors on the way through the repair.
     stale = dict(canon.files)
