@@ -20,6 +20,7 @@
 #include <QFileInfo>
 #include <QSettings>
 #include <QStatusBar>
+#include <QTimer>
 
 namespace {
 
@@ -168,6 +169,17 @@ void VxUtilityMainWindow::transferFromDeviceCommand()
     transferBusy = false;
 }
 
+bool VxUtilityMainWindow::saveResultsToCsv(Quillet* content, const QString& path, const QString& savedText)
+{
+    // The saved text is shown only once the whole file is written.
+    if (!content->saveToCsvFile(path, csvDelimiter)) {
+        Prompt::critical(this, AppPaths::programTitle(), tr("Unable to save the data to file %1").arg(path));
+        return false;
+    }
+    statusBar()->showMessage(savedText, 5000);
+    return true;
+}
+
 bool VxUtilityMainWindow::transferCard(TransferSourceEnum source, QString& path, bool csvMode)
 {
     const bool read = source == TransferSourceCardReader ? transferFromSmartCard(quilletImage, 0)
@@ -178,14 +190,9 @@ bool VxUtilityMainWindow::transferCard(TransferSourceEnum source, QString& path,
         createBackupFile(quilletImage, path);
         return false;
     }
-    if (csvMode) {
-        if (!quilletImage.quillet->saveToCsvFile(path, csvDelimiter)) {
-            Prompt::critical(this, AppPaths::programTitle(),
-                             tr("Unable to save the data to file %1").arg(path));
-            return false;
-        }
-        statusBar()->showMessage(tr("Card has been read and data saved to file"), 5000);
-    }
+    if (csvMode &&
+        !saveResultsToCsv(quilletImage.quillet, path, tr("Card has been read and data saved to file")))
+        return false;
     if (!quilletImage.rewriteNeeded)
         return true;
     if (!askRewrite(getQuilletRewritePrompt())) {
@@ -231,14 +238,9 @@ bool VxUtilityMainWindow::transferFlashDrive(QString& path, bool csvMode)
         saveAppDiagFile();
         return false;
     }
-    if (csvMode) {
-        if (!usbLogBookImage.logBook->saveToCsvFile(path, csvDelimiter)) {
-            Prompt::critical(this, AppPaths::programTitle(),
-                             tr("Unable to save the data to file %1").arg(path));
-            return false;
-        }
-        statusBar()->showMessage(tr("Logbook has been read and data saved to file"), 5000);
-    }
+    if (csvMode &&
+        !saveResultsToCsv(usbLogBookImage.logBook, path, tr("Logbook has been read and data saved to file")))
+        return false;
     if (!usbLogBookImage.rewriteNeeded)
         return true;
     if (!askRewrite(getLogBookRewritePrompt())) {
@@ -265,7 +267,7 @@ bool VxUtilityMainWindow::transferFlashDrive(QString& path, bool csvMode)
     return true;
 }
 
-bool VxUtilityMainWindow::transferKelm5(QString& path, bool csvMode)
+bool VxUtilityMainWindow::readCheckedKelm5Logbook()
 {
     if (!transferFromKelm5(usbLogBookImage)) {
         Prompt::information(this, AppPaths::programTitle(), tr("No workouts found in Kelm5 memory."));
@@ -279,14 +281,16 @@ bool VxUtilityMainWindow::transferKelm5(QString& path, bool csvMode)
                             tr("Unable to repair or validate Kelm5 Internal Logbook data."));
         return false;
     }
-    if (csvMode) {
-        if (!usbLogBookImage.logBook->saveToCsvFile(path, csvDelimiter)) {
-            Prompt::critical(this, AppPaths::programTitle(),
-                             tr("Unable to save the data to file %1").arg(path));
-            return false;
-        }
-        statusBar()->showMessage(tr("Logbook has been read and data saved to file"), 5000);
-    }
+    return true;
+}
+
+bool VxUtilityMainWindow::transferKelm5(QString& path, bool csvMode)
+{
+    if (!readCheckedKelm5Logbook())
+        return false;
+    if (csvMode &&
+        !saveResultsToCsv(usbLogBookImage.logBook, path, tr("Logbook has been read and data saved to file")))
+        return false;
     if (!usbLogBookImage.rewriteNeeded)
         return true;
     if (!askRewrite(getLogBookRewritePrompt())) {
@@ -344,5 +348,9 @@ void VxUtilityMainWindow::offerKelm5Restore()
                  << "Attempting to restore Kelm5 Logbook from file" << spiLogBackupFile;
     // The raw copy travels in a member of its own: the user's stored folder setting is not touched.
     kelm5RestoreFile = spiLogBackupFile;
-    diagWriteSPILogAllMemory();
+    // The failed rewrite has just sent the monitor back to its application: until it is back, it
+    // still looks as if it were in the loader and an erase would go to a monitor that is leaving.
+    // The restore starts once the mode switch is over and then enters the loader itself.
+    QTimer::singleShot(Durations::get(QStringLiteral("Kelm5 loader re-entry"), 5000), this,
+                       &VxUtilityMainWindow::diagWriteSPILogAllMemory);
 }

@@ -686,6 +686,32 @@ private:
     DiagSlot diagLoaderWaitSlot = nullptr;
     QByteArray diagRewriteImage;
 
+    // Make Backup and Restore Data of the manage menu (mainwindow/results): the steps per source,
+    // and whether the last restore wrote what it was asked to.
+    bool transferFromFile(QuilletBinary& image);
+    void storeFolderPath(QString& member, const QString& text);
+    void backupCard(const QString& text);
+    void repairCardAfterBackup();
+    void backupKelm5();
+    bool repairKelm5AfterBackup();
+    void saveKelm5BackupFolder(bool rebuild);
+    void backupFlashDrive(const QString& text);
+    bool copyBackupFiles(const QString& sourceFolder, const QString& targetFolder);
+    bool backupFolderNamed();
+    bool restoreCard(const QString& text);
+    bool restoreCardRaw();
+    void restoreKelm5(const QString& text);
+    bool restoreFlashDrive(const QString& text);
+    bool isLogbookSet(const QString& folder);
+    bool lastRestoreSucceeded = false;
+    // The results transfers' CSV export: the file written whole, then savedText in the status line.
+    bool saveResultsToCsv(Quillet* content, const QString& path, const QString& savedText);
+    // Reads the Kelm5's logbook into usbLogBookImage and checks it; a failure is shown.
+    bool readCheckedKelm5Logbook();
+    // Fills a backup or restore page's label and path for the chosen source and shows it.
+    void showBackupPathPage(QWidget* page, QLabel* label, class QLineEdit* edit, const QString& folder,
+                            const QString& file);
+
     // --- Files dropped on the window: archives, images, bundles, diagnostic logs (mainwindow/firmware)
 public:
     // Writes a bundle file into a monitor running its loader, or installs a single image file through
