@@ -129,11 +129,8 @@ void TestWindowTransfer::initTestCase()
     QString error =
         runPython({QStringLiteral(ZUREVID_SOURCE_DIR "/tests/model/make_fixtures.py"), fixtures.path()});
     QVERIFY2(error.isEmpty(), qPrintable(error));
-    error = runPython({QStringLiteral(ZUREVID_TEST_DATA_DIR "/make_repair_cards.py"),
-                       fixtures.filePath("repair"), QDate::currentDate().toString(Qt::ISODate)});
-    QVERIFY2(error.isEmpty(), qPrintable(error));
-    error =
-        runPython({QStringLiteral(ZUREVID_TEST_DATA_DIR "/make_logmemory.py"), fixtures.filePath("kelm5")});
+    error = runPython({QStringLiteral(ZUREVID_TEST_DATA_DIR "/make_results_fixtures.py"),
+                       fixtures.filePath("results"), QDate::currentDate().toString(Qt::ISODate)});
     QVERIFY2(error.isEmpty(), qPrintable(error));
     VolumeSource::install(&volumes);
 }
@@ -242,8 +239,8 @@ void TestWindowTransfer::uploadRemembersItsSource()
     QTemporaryDir drive;
     plugDrive(drive);
     ResultsRig rig(9);
-    const QByteArray memory = readFile(fixtures.filePath("kelm5/logmemory.bin"));
-    const QByteArray dynamic = readFile(fixtures.filePath("kelm5/userdynamic.bin"));
+    const QByteArray memory = readFile(fixtures.filePath("results/kelm5/logmemory.bin"));
+    const QByteArray dynamic = readFile(fixtures.filePath("results/kelm5/userdynamic.bin"));
     rig.monitor->withMemory([&](sim::MemoryModel& m) {
         m.setLogMemory(0, bytesOf(memory));
         m.setSpi(0x7FC000, bytesOf(dynamic));
@@ -327,7 +324,7 @@ void TestWindowTransfer::repairCard_data()
 void TestWindowTransfer::repairCard()
 {
     QFETCH(bool, yes);
-    const QByteArray card = readFile(fixtures.filePath("repair/repair.bin"));
+    const QByteArray card = readFile(fixtures.filePath("results/repair.bin"));
     QVERIFY(pcscd.insertCard(0, card));
     QTemporaryDir out;
     ResultsRig rig;
@@ -497,9 +494,9 @@ void TestWindowTransfer::deleteFromCard_data()
     QTest::addColumn<QString>("question"); // empty: none asked
     QTest::addColumn<QString>("status");
     const QString dana = "Are you sure you wish to delete Dana's workouts?  3 workouts will be deleted.";
-    QTest::newRow("before today") << "repair/dated.bin" << 0 << "" << false << dana
+    QTest::newRow("before today") << "results/dated.bin" << 0 << "" << false << dana
                                   << "Successfully deleted the workouts";
-    QTest::newRow("backup fails") << "repair/dated.bin" << 0 << "" << true << dana
+    QTest::newRow("backup fails") << "results/dated.bin" << 0 << "" << true << dana
                                   << "Failed to delete the workouts";
     QTest::newRow("card swapped") << "card.bin" << 1 << "slot2card.bin" << false << ""
                                   << "";
