@@ -104,6 +104,7 @@ private slots:
     void cleanup();
 
     void cardToSpreadsheetThroughPages();
+    void secondExportInOneSession();
     void uploadRemembersItsSource();
     void uploadTileEndsManageMode();
     void csvPathRefusedEndsEarly();
@@ -230,6 +231,31 @@ void TestWindowTransfer::cardToSpreadsheetThroughPages()
                  user.value("workouts").toArray().size());
     }
     QVERIFY(!w.resultsTransferInProgress && !w.uploadChosen);
+}
+
+// A second card export in one session reads the card afresh: its CSV file holds the same rows.
+void TestWindowTransfer::secondExportInOneSession()
+{
+    QTemporaryDir out;
+    ResultsRig rig;
+    VxUtilityMainWindow& w = *rig.window;
+    useCardReader(w);
+    w.openInExternalViewer = false;
+    QJsonArray users;
+    for (const QJsonValue& u : expected().value("card").toObject().value("users").toArray())
+        users.append(QJsonObject{{"name", u.toObject().value("name")},
+                                 {"workouts", u.toObject().value("workouts").toArray().size()},
+                                 {"bike", false}});
+    for (const QString name : {"First", "Second"}) {
+        prompt.answer(QMessageBox::No);
+        w.transferSource = TransferSourceCardReader;
+        w.ui->dataCSVFilePathNameEditQuillet->setText(out.filePath(name));
+        w.transferFromDeviceCommand();
+        const QString error = runPython(
+            {QStringLiteral(ZUREVID_SOURCE_DIR "/tests/model/check_csv.py"), out.filePath(name + ".csv"),
+             w.csvDelimiter, QString::fromUtf8(QJsonDocument(users).toJson(QJsonDocument::Compact))});
+        QVERIFY2(error.isEmpty(), qPrintable(name + ": " + error));
+    }
 }
 
 // Uploads from a drive, a Kelm5's logbook and a card each remember their source, and all three
