@@ -25,15 +25,12 @@ import make_card_images as cards  # noqa: E402
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "../../model"))
 import make_fixtures as logbooks  # noqa: E402
 
-# The log memory map: (offset, length) of the header, stroke information, access table, diagnostic
-# table, workout record region and diagnostic region.
-LOG_SIZE = 0x400000
+# The log memory map: (offset, length) of the stroke information, access table, diagnostic table,
+# workout record region and diagnostic region, as the log memory script has them.
+from make_logmemory import (DIAG, DIAG_LEN, DIAG_TABLE, DIAG_TABLE_LEN, REGION, REGION_LEN,  # noqa: E402
+                            SIZE as LOG_SIZE, STROKE, STROKE_LEN, TABLE, TABLE_LEN)
+
 HEADER = 0
-STROKE, STROKE_LEN = 0x1000, 0x1000
-TABLE, TABLE_LEN = 0x2000, 0x8000
-DIAG_TABLE, DIAG_TABLE_LEN = 0xA000, 0x4000
-REGION, REGION_LEN = 0xE000, 0x372000
-DIAG, DIAG_LEN = 0x380000, 0x80000
 
 
 def repair_card():
