@@ -52,6 +52,8 @@ bool VxUtilityMainWindow::transferFromKelm3(QuilletBinary& image, unsigned char 
     image.rewriteNeeded = false;
     if (device->readCard(this, image.cardBytes, headerOnly ? kHeaderOnlyBytes : 0)) {
         image.imageBytes = image.cardBytes;
+        // Fresh bytes from the card: an earlier reading left the image in host order.
+        image.inCardByteOrder = true;
         statusBar()->showMessage(tr("Successfully read %1 bytes").arg(device->bytesRead), 5000);
         return true;
     }
@@ -88,6 +90,8 @@ bool VxUtilityMainWindow::transferFromSmartCard(QuilletBinary& image, unsigned c
     image.rewriteNeeded = false;
     if (reader->readCard(this, image.cardBytes, headerOnly ? kHeaderOnlyBytes : 0)) {
         image.imageBytes = image.cardBytes;
+        // Fresh bytes from the card: an earlier reading left the image in host order.
+        image.inCardByteOrder = true;
         statusBar()->showMessage(tr("Successfully read %1 bytes").arg(reader->bytesRead), 5000);
         return true;
     }

@@ -1,3 +1,4 @@
+#include "../sim/recordingviewer.h"
 #include "externalviewer.h"
 #include "scriptedprompt.h"
 
@@ -8,34 +9,6 @@
 #include <QtTest>
 
 namespace {
-// A stand-in viewer that writes the number of its arguments and each argument on its own
-// line to a file, so that the test sees exactly what it was given.
-QString makeRecordingViewer(const QString& folder, const QString& record)
-{
-    const QString path = folder + QStringLiteral("/viewer");
-    QFile f(path);
-    if (!f.open(QIODevice::WriteOnly))
-        return {};
-    f.write("#!/bin/sh\nprintf '%s\\n' \"$#\" \"$@\" > '" + record.toUtf8() + ".tmp'\nmv '" +
-            record.toUtf8() + ".tmp' '" + record.toUtf8() + "'\n");
-    f.close();
-    f.setPermissions(f.permissions() | QFileDevice::ExeOwner);
-    return path;
-}
-
-QStringList waitForRecord(const QString& record)
-{
-    QFile f(record);
-    QDeadlineTimer deadline(10000);
-    while (!f.exists() && !deadline.hasExpired())
-        QTest::qWait(10);
-    if (!f.open(QIODevice::ReadOnly))
-        return {};
-    QStringList lines = QString::fromUtf8(f.readAll()).split(QLatin1Char('\n'));
-    lines.removeLast();
-    return lines;
-}
-
 const QString kAppKey = QStringLiteral("External Viewer Application Path Name");
 const QString kDataKey = QStringLiteral("CSV Quillet File Save");
 const QString kAppTitle = QStringLiteral("Choose a spreadsheet viewer application");

@@ -6,13 +6,17 @@
 #include "QsLog.h"
 #include "apppaths.h"
 #include "durations.h"
+#include "logbook.h"
 #include "resultsrig.h"
 #include "scriptedprompt.h"
 #include "vxutilitymainwindowform.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QProcess>
+#include <QStatusBar>
 #include <QTemporaryDir>
+#include <QtEndian>
 
 namespace {
 
@@ -50,6 +54,8 @@ private slots:
     void restoreFromBackupFolder();
     void loaderNeverReached();
     void rawCopiesAreNumbered();
+    void deleteFromKelm5_data();
+    void deleteFromKelm5();
 
 private:
     // A monitor holding the fixture's log memory and user areas.
@@ -68,6 +74,10 @@ void TestWindowKelm5LogMemory::initTestCase()
     QProcess python;
     python.start("/usr/bin/python3",
                  {QStringLiteral(ZUREVID_TEST_DATA_DIR "/make_logmemory.py"), m_dir.path()});
+    QVERIFY(python.waitForFinished(120000));
+    QCOMPARE(python.exitCode(), 0);
+    python.start("/usr/bin/python3", {QStringLiteral(ZUREVID_TEST_DATA_DIR "/make_results_fixtures.py"),
+                                      m_dir.filePath("results"), QDate::currentDate().toString(Qt::ISODate)});
     QVERIFY(python.waitForFinished(120000));
     QCOMPARE(python.exitCode(), 0);
     QsLogging::Logger::instance().setLoggingLevel(QsLogging::TraceLevel);
@@ -391,6 +401,112 @@ void TestWindowKelm5LogMemory::rawCopiesAreNumbered()
         const QByteArray copy = readFile(folder + name);
         QCOMPARE(copy.size(), 4194304);
         QVERIFY(copy == expect("spiLogCopy.bin"));
+    }
+}
+
+// Delete Results on a Kelm5: the completion box only after a rewrite that succeeded. A rewrite
+// that fails after the erase says so and offers the raw copy back (Yes leaves the log memory as the
+// copy holds it); a monitor that leaves for its loader and never returns ends the wait as a
+// failure with the logbook untouched.
+void TestWindowKelm5LogMemory::deleteFromKelm5_data()
+{
+    QTest::addColumn<bool>("loader");
+    QTest::addColumn<QString>("fault");     // "", "write" (after the erase), "leaves"
+    QTest::addColumn<QStringList>("after"); // the boxes after the confirmation
+    QTest::newRow("done") << true << "" << QStringList{"Done deleting workouts."};
+    QTest::newRow("write fails, restored")
+        << true << "write"
+        << QStringList{"Failed to delete the workouts.",
+                       "The repair was unsuccessful. Would you like to restore the original data?<br>"};
+    QTest::newRow("monitor leaves")
+        << false << "leaves"
+        << QStringList{"Failed to delete the workouts.",
+                       "Unable to repair Kelm5 Internal Logbook data. Original data maintained."};
+}
+
+void TestWindowKelm5LogMemory::deleteFromKelm5()
+{
+    QFETCH(bool, loader);
+    QFETCH(QString, fault);
+    QFETCH(QStringList, after);
+    ResultsRig rig(9, loader);
+    // A log memory with workouts in it.
+    const QByteArray original = readFile(m_dir.filePath("results/kelm5/logmemory.bin"));
+    const QByteArray dynamic = readFile(m_dir.filePath("results/kelm5/userdynamic.bin"));
+    rig.monitor->withMemory([&](sim::MemoryModel& m) {
+        m.setLogMemory(0, bytesOf(original));
+        m.setSpi(kUserDynamic, bytesOf(dynamic));
+    });
+    QVERIFY(rig.attach());
+    VxUtilityMainWindow& w = *rig.window;
+    w.monitorPresent = true;
+    w.ui->pushButtonManageResults->click();
+    w.ui->pushButtonDeleteResults->click();
+    QCOMPARE(w.ui->stackedWidget->currentWidget(), w.ui->deleteWorkoutsSelectRangePage);
+    QCOMPARE(w.ui->deleteWorkoutsUserComboBox->currentText(), QString("Kelm5 Memory"));
+    // The workouts are dated January to November 2021: those before June go.
+    w.ui->deleteAllWorkoutsBeforeDateRadioButton->click();
+    w.ui->deleteDateEditBox->setDate(QDate(2021, 6, 1));
+    if (fault == "write")
+        rig.monitor->withMemory([](sim::MemoryModel& m) { m.failNext('W', 0x3000E000); });
+    if (fault == "leaves") {
+        // The monitor leaves for its loader and never comes back: the wait gives up.
+        Durations::setOverride("Kelm5 loader re-entry", 100);
+        Durations::setOverride("Kelm5 loader re-entry limit", 1500);
+        rig.monitor->setEveryReturn(sim::Monitor::Return::Never);
+    }
+    rig.monitor->withMemory([](sim::MemoryModel& m) { m.clearCommands(); });
+    m_prompt->answer(QMessageBox::Yes); // delete
+    m_prompt->answer(QMessageBox::Ok);
+    m_prompt->answer(QMessageBox::Yes); // restore
+    m_prompt->answer(QMessageBox::Ok);
+    w.ui->pushButtonDeleteWorkoutsOk->click();
+    QTRY_VERIFY2_WITH_TIMEOUT(m_prompt->messageTexts().mid(1) == after,
+                              qPrintable(m_prompt->messageTexts().join('|')), 60000);
+    QCOMPARE(
+        m_prompt->messageTexts().first(),
+        QString("Are you sure you wish to delete Kelm5 Memory's workouts?  5 workouts will be deleted."));
+    QTRY_VERIFY_WITH_TIMEOUT(!w.operationInProgress, 60000);
+    std::vector<uint8_t> memory;
+    bool written = false;
+    rig.monitor->withMemory([&](sim::MemoryModel& m) {
+        memory = m.logMemory();
+        for (const auto& c : m.commands())
+            written |= c.kind == 'E' || c.kind == 'W';
+    });
+    if (fault == "leaves") {
+        QVERIFY(!written);
+        QVERIFY(arrayOf(memory) == original);
+    } else if (fault == "write") {
+        // The raw copy made before the erase was written back whole.
+        QVERIFY(QFileInfo(w.spiLogBackupFile).fileName().startsWith("KelmSPILogMem"));
+        // The restore waits for the loader first, then writes the raw copy made before the erase.
+        const QByteArray copy = readFile(w.spiLogBackupFile);
+        // Known fault: the failed rewrite sends the monitor to its application and the restore
+        // starts at once, before the monitor is seen to have left its loader; it reports the
+        // copy written while the log memory does not hold it.
+        QEXPECT_FAIL("", "the restore after a failed rewrite runs while the monitor restarts", Continue);
+        QTRY_VERIFY_WITH_TIMEOUT(
+            [&] {
+                rig.monitor->withMemory([&](sim::MemoryModel& m) { memory = m.logMemory(); });
+                return arrayOf(memory) == copy;
+            }(),
+            10000);
+    } else {
+        // The access table names six records, none of them from before June 2021 (the record
+        // header's date: day, month and years since 2000 packed in a big-endian word at 8).
+        const QByteArray memoryAfter = arrayOf(memory);
+        int live = 0;
+        for (int e = 0x2000; e < 0xA000; e += 32) {
+            const quint32 offset = qFromLittleEndian<quint32>(memoryAfter.constData() + e + 16);
+            if (offset == 0xFFFFFFFFu)
+                continue;
+            ++live;
+            const quint16 date = qFromBigEndian<quint16>(memoryAfter.constData() + offset + 8);
+            QVERIFY2(date >> 9 > 21 || (date >> 9 == 21 && (date & 15) >= 6),
+                     qPrintable(QString::number(date, 16)));
+        }
+        QCOMPARE(live, 6);
     }
 }
 

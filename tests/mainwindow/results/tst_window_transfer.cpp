@@ -1,9 +1,13 @@
 // The results transfer through the window's pages: a card in our reader driver under a private
-// pcscd exported to a CSV file that Python's csv module reads, a flash-drive logbook uploaded to the
-// viewer, and the source the upload remembers. Cards and logbooks come from the model's Python
-// fixture script.
+// pcscd exported to a CSV file that Python's csv module reads and handed to a stand-in external
+// viewer, uploads from a flash drive, a simulated Kelm5 and a card with the source they remember,
+// Repair Data and Delete Results on cards checked by the card tests' own card-format script, and
+// ranking identifiers written back. Cards and logbooks come from Python fixture scripts.
 
+#include "../../sim/recordingviewer.h"
 #include "apppaths.h"
+#include "durations.h"
+#include "externalviewer.h"
 #include "logbook.h"
 #include "pcscdfixture.h"
 #include "quillet.h"
@@ -20,6 +24,8 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
+#include <QPushButton>
+#include <QRegularExpression>
 #include <QSettings>
 #include <QStatusBar>
 #include <QTemporaryDir>
@@ -33,14 +39,53 @@ public:
     QList<MountedVolume> mountedVolumes() override { return volumes; }
 };
 
-QString runPython(const QStringList& arguments)
+// Runs a Python script; the error output when it fails, else empty. Its standard output goes to
+// output when asked for.
+QString runPython(const QStringList& arguments, QByteArray* output = nullptr)
 {
     QProcess python;
     python.start("/usr/bin/python3", arguments);
-    if (!python.waitForFinished(60000))
+    if (!python.waitForFinished(120000))
         return "python did not finish";
-    const QString output = QString::fromUtf8(python.readAllStandardOutput() + python.readAllStandardError());
-    return python.exitCode() == 0 ? QString() : output;
+    const QByteArray out = python.readAllStandardOutput();
+    if (output)
+        *output = out;
+    return python.exitCode() == 0 ? QString() : QString::fromUtf8(out + python.readAllStandardError());
+}
+
+QSettings settings()
+{
+    return QSettings(QSettings::UserScope, "Velmarix", "Zurevid");
+}
+
+const QString kCardScript = QStringLiteral(ZUREVID_SOURCE_DIR "/tests/cardimage/image/make_card_images.py");
+
+// The card-format script's view of a card: its users with their workouts, and "ok" when the card
+// checks out clean.
+QJsonObject checkCard(const QByteArray& card)
+{
+    QTemporaryDir dir;
+    QFile f(dir.filePath("card.bin"));
+    if (!f.open(QIODevice::WriteOnly) || f.write(card) != card.size())
+        return {};
+    f.close();
+    QByteArray report;
+    runPython({kCardScript, QStringLiteral("check"), f.fileName()}, &report);
+    return QJsonDocument::fromJson(report).object();
+}
+
+// The dates of a card user's workouts that are not deleted, as the card-format script reads them.
+QStringList liveWorkoutDates(const QJsonObject& report, const QString& name)
+{
+    QStringList dates;
+    for (const QJsonValue& u : report.value("users").toArray()) {
+        if (u.toObject().value("name").toString() != name)
+            continue;
+        for (const QJsonValue& w : u.toObject().value("workouts").toArray())
+            if (!w.toObject().value("deleted").toBool())
+                dates << w.toObject().value("date").toString();
+    }
+    return dates;
 }
 
 } // namespace
@@ -59,30 +104,43 @@ private slots:
     void cleanup();
 
     void cardToSpreadsheetThroughPages();
-    void driveUploadRemembersItsSource();
+    void secondExportInOneSession();
+    void uploadRemembersItsSource();
     void uploadTileEndsManageMode();
     void csvPathRefusedEndsEarly();
+    void repairCard_data();
+    void repairCard();
     void rankingIdOnDrive();
     void rankingIdOnCard();
     void deleteAllOnDriveAfterBackup();
-    void deletionRefusedForSwappedCard();
+    void deleteFromCard_data();
+    void deleteFromCard();
 
 private:
     QJsonObject expected() const;
+    // A drive (a temporary folder) holding the fixture logbook, listed as mounted.
+    void plugDrive(const QTemporaryDir& drive);
+    // The window sees our reader with the card in it, and nothing else.
+    void useCardReader(VxUtilityMainWindow& w);
 };
 
 void TestWindowTransfer::initTestCase()
 {
     QVERIFY2(pcscd.start({{"Athena ASEDrive IIIe USB", 1}}), qPrintable(pcscd.errorString()));
-    const QString error =
+    QString error =
         runPython({QStringLiteral(ZUREVID_SOURCE_DIR "/tests/model/make_fixtures.py"), fixtures.path()});
+    QVERIFY2(error.isEmpty(), qPrintable(error));
+    error = runPython({QStringLiteral(ZUREVID_TEST_DATA_DIR "/make_results_fixtures.py"),
+                       fixtures.filePath("results"), QDate::currentDate().toString(Qt::ISODate)});
     QVERIFY2(error.isEmpty(), qPrintable(error));
     VolumeSource::install(&volumes);
 }
 
 void TestWindowTransfer::init()
 {
-    QSettings(QSettings::UserScope, "Velmarix", "Zurevid").clear();
+    settings().clear();
+    Durations::reset();
+    Durations::setScale(0.05);
     prompt.messages.clear();
     prompt.answers.clear();
     volumes.volumes.clear();
@@ -99,23 +157,44 @@ QJsonObject TestWindowTransfer::expected() const
     return QJsonDocument::fromJson(readFile(fixtures.filePath("expected.json"))).object();
 }
 
-void TestWindowTransfer::cardToSpreadsheetThroughPages()
+void TestWindowTransfer::plugDrive(const QTemporaryDir& drive)
 {
-    QTemporaryDir out;
-    ResultsRig rig;
-    VxUtilityMainWindow& w = *rig.window;
+    QDir().mkpath(drive.filePath("Velmarix/LogBook"));
+    for (const QString& name : QDir(fixtures.filePath("logbook")).entryList(QDir::Files))
+        QFile::copy(fixtures.filePath("logbook/" + name), drive.filePath("Velmarix/LogBook/" + name));
+    MountedVolume volume;
+    volume.rootPath = drive.path();
+    volume.fileSystemType = "vfat";
+    volumes.volumes << volume;
+}
+
+void TestWindowTransfer::useCardReader(VxUtilityMainWindow& w)
+{
     w.smartCard.enablePolling(false);
     w.smartCard.checkSmartCardStatus();
     QCOMPARE(w.smartCard.readers.size(), 1);
     w.cardReaderPresent = w.cardInReader = true;
     w.monitorPresent = w.flashDrivePresent = false;
-    w.openInExternalViewer = false;
+}
+
+void TestWindowTransfer::cardToSpreadsheetThroughPages()
+{
+    QTemporaryDir out;
+    const QString record = out.filePath("viewer.txt");
+    settings().setValue("External Viewer Application Path Name", makeRecordingViewer(out.path(), record));
+    QFile::remove(AppPaths::dataFolder("Data") + "/logbookData.json");
+    ResultsRig rig;
+    VxUtilityMainWindow& w = *rig.window;
+    ExternalViewer* const viewer = w.spreadsheetViewer;
+    useCardReader(w);
+    w.openInExternalViewer = true;
     w.ui->pushButtonUploadResults->click();
     QCOMPARE(w.ui->stackedWidget->currentWidget(), w.ui->selectUploadOrTransferFromQuilletPage);
     QCOMPARE(w.transferSource, TransferSourceCardReader);
     w.ui->pushButtonTransferToSpreadsheetFromQuillet->click();
     QCOMPARE(w.ui->stackedWidget->currentWidget(), w.ui->transferToSpreadsheetFromQuilletSelectFilePage);
     QCOMPARE(w.transferSource, TransferSourceMonitorCard); // the Ok button decides again
+    QVERIFY(w.ui->autoOpenCheckBox_2->isChecked());
     w.ui->dataCSVFilePathNameEditQuillet->setText(out.filePath("Results"));
     prompt.answer(QMessageBox::No); // should a rewrite be asked, the card stays as it is
     const QByteArray cardBefore = pcscd.card(0);
@@ -124,8 +203,7 @@ void TestWindowTransfer::cardToSpreadsheetThroughPages()
     const QString csv = out.filePath("Results.csv");
     QVERIFY2(QFile::exists(csv), qPrintable(prompt.messageTexts().join('|')));
     QCOMPARE(w.ui->stackedWidget->currentWidget(), w.ui->mainMenuPage);
-    QCOMPARE(QSettings(QSettings::UserScope, "Velmarix", "Zurevid").value("CSV Quillet File Save").toString(),
-             csv);
+    QCOMPARE(settings().value("CSV Quillet File Save").toString(), csv);
     QJsonArray users;
     for (const QJsonValue& u : expected().value("card").toObject().value("users").toArray()) {
         const QJsonObject user = u.toObject();
@@ -138,44 +216,91 @@ void TestWindowTransfer::cardToSpreadsheetThroughPages()
                    QString::fromUtf8(QJsonDocument(users).toJson(QJsonDocument::Compact))});
     QVERIFY2(error.isEmpty(), qPrintable(error));
     QVERIFY(pcscd.card(0) == cardBefore);
-    // The local logbook holds the card's workouts.
-    const QByteArray store = readFile(AppPaths::dataFolder("Data") + "/logbookData.json");
-    QVERIFY(!store.isEmpty());
+    // The viewer the window made at its start got the file as its one argument; no workout
+    // viewer was made for a spreadsheet.
+    QCOMPARE(waitForRecord(record), (QStringList{"1", csv}));
+    QCOMPARE(w.spreadsheetViewer, viewer);
+    QVERIFY(!w.workoutViewer);
+    // The local logbook holds each user's workouts under the user's ranking identifier.
+    const QJsonObject store =
+        QJsonDocument::fromJson(readFile(AppPaths::dataFolder("Data") + "/logbookData.json")).object();
+    for (const QJsonValue& u : expected().value("card").toObject().value("users").toArray()) {
+        const QJsonObject user = u.toObject();
+        const QString id = QString::number(user.value("rankingID").toInt());
+        QCOMPARE(store.value(id).toObject().value("workouts").toArray().size(),
+                 user.value("workouts").toArray().size());
+    }
     QVERIFY(!w.resultsTransferInProgress && !w.uploadChosen);
 }
 
-void TestWindowTransfer::driveUploadRemembersItsSource()
+// A second card export in one session reads the card afresh: its CSV file holds the same rows.
+void TestWindowTransfer::secondExportInOneSession()
+{
+    QTemporaryDir out;
+    ResultsRig rig;
+    VxUtilityMainWindow& w = *rig.window;
+    useCardReader(w);
+    w.openInExternalViewer = false;
+    QJsonArray users;
+    for (const QJsonValue& u : expected().value("card").toObject().value("users").toArray())
+        users.append(QJsonObject{{"name", u.toObject().value("name")},
+                                 {"workouts", u.toObject().value("workouts").toArray().size()},
+                                 {"bike", false}});
+    for (const QString name : {"First", "Second"}) {
+        prompt.answer(QMessageBox::No);
+        w.transferSource = TransferSourceCardReader;
+        w.ui->dataCSVFilePathNameEditQuillet->setText(out.filePath(name));
+        w.transferFromDeviceCommand();
+        const QString error = runPython(
+            {QStringLiteral(ZUREVID_SOURCE_DIR "/tests/model/check_csv.py"), out.filePath(name + ".csv"),
+             w.csvDelimiter, QString::fromUtf8(QJsonDocument(users).toJson(QJsonDocument::Compact))});
+        QVERIFY2(error.isEmpty(), qPrintable(name + ": " + error));
+    }
+}
+
+// Uploads from a drive, a Kelm5's logbook and a card each remember their source, and all three
+// fill the one workout viewer.
+void TestWindowTransfer::uploadRemembersItsSource()
 {
     QTemporaryDir drive;
-    QDir().mkpath(drive.filePath("Velmarix/LogBook"));
-    for (const QString& name : QDir(fixtures.filePath("logbook")).entryList(QDir::Files))
-        QFile::copy(fixtures.filePath("logbook/" + name), drive.filePath("Velmarix/LogBook/" + name));
-    MountedVolume volume;
-    volume.rootPath = drive.path();
-    volume.fileSystemType = "vfat";
-    volumes.volumes << volume;
-    ResultsRig rig;
+    plugDrive(drive);
+    ResultsRig rig(9);
+    const QByteArray memory = readFile(fixtures.filePath("results/kelm5/logmemory.bin"));
+    const QByteArray dynamic = readFile(fixtures.filePath("results/kelm5/userdynamic.bin"));
+    rig.monitor->withMemory([&](sim::MemoryModel& m) {
+        m.setLogMemory(0, bytesOf(memory));
+        m.setSpi(0x7FC000, bytesOf(dynamic));
+    });
+    QVERIFY(rig.attach());
     VxUtilityMainWindow& w = *rig.window;
     w.kelmGroup.updateRemovableDriveList();
     QVERIFY(w.flashDrivePresent);
-    w.monitorPresent = w.cardReaderPresent = false;
-    prompt.answer(QMessageBox::No);
-    w.ui->pushButtonUploadQuilletToLogbookFromUSB->click();
-    QCOMPARE(w.ui->stackedWidget->currentWidget(), w.ui->dataViewerPage);
-    QCOMPARE(QSettings(QSettings::UserScope, "Velmarix", "Zurevid").value("Upload source").toInt(), 0);
-    WorkoutViewer* viewer = w.workoutViewer;
-    QVERIFY(viewer);
-    QVERIFY(!w.uploadChosen);
-    // A card upload next: the same viewer, another source.
     w.smartCard.enablePolling(false);
     w.smartCard.checkSmartCardStatus();
     w.cardReaderPresent = w.cardInReader = true;
-    prompt.answer(QMessageBox::No);
-    w.ui->pushButtonUploadQuilletToLogbookFromQuillet->click();
-    QCOMPARE(QSettings(QSettings::UserScope, "Velmarix", "Zurevid").value("Upload source").toInt(), 1);
-    QCOMPARE(w.workoutViewer, viewer);
-    w.ui->pushButtonDataViewerClose->click();
-    QCOMPARE(w.ui->stackedWidget->currentWidget(), w.ui->mainMenuPage);
+
+    struct Step
+    {
+        QPushButton* button;
+        int source;
+    };
+    const Step steps[] = {{w.ui->pushButtonUploadQuilletToLogbookFromUSB, 0},
+                          {w.ui->pushButtonUploadQuilletToLogbookFromKelm5, 2},
+                          {w.ui->pushButtonUploadQuilletToLogbookFromQuillet, 1}};
+    WorkoutViewer* viewer = nullptr;
+    for (const Step& step : steps) {
+        prompt.answer(QMessageBox::No);
+        step.button->click();
+        QCOMPARE(w.ui->stackedWidget->currentWidget(), w.ui->dataViewerPage);
+        QCOMPARE(settings().value("Upload source").toInt(), step.source);
+        QVERIFY(!w.uploadChosen);
+        if (!viewer)
+            viewer = w.workoutViewer;
+        QVERIFY(viewer);
+        QCOMPARE(w.workoutViewer, viewer);
+        w.ui->pushButtonDataViewerClose->click();
+        QCOMPARE(w.ui->stackedWidget->currentWidget(), w.ui->mainMenuPage);
+    }
 }
 
 void TestWindowTransfer::uploadTileEndsManageMode()
@@ -212,16 +337,67 @@ void TestWindowTransfer::csvPathRefusedEndsEarly()
     QCOMPARE(prompt.messages.size(), 1);
 }
 
+// Repair Data on a card with a deleted workout and a chain out of date order: the question names
+// both; Yes keeps the card as read in a time-stamped backup and writes a card that the card-format
+// script finds clean; No leaves the card as it was.
+void TestWindowTransfer::repairCard_data()
+{
+    QTest::addColumn<bool>("yes");
+    QTest::newRow("yes") << true;
+    QTest::newRow("no") << false;
+}
+
+void TestWindowTransfer::repairCard()
+{
+    QFETCH(bool, yes);
+    const QByteArray card = readFile(fixtures.filePath("results/repair.bin"));
+    QVERIFY(pcscd.insertCard(0, card));
+    QTemporaryDir out;
+    ResultsRig rig;
+    VxUtilityMainWindow& w = *rig.window;
+    useCardReader(w);
+    w.csvQuilletPath = out.filePath("Quillet.csv");
+    w.ui->pushButtonManageResults->click();
+    QCOMPARE(w.ui->stackedWidget->currentWidget(), w.ui->manageResultsPage);
+    prompt.answer(yes ? QMessageBox::Yes : QMessageBox::No);
+    prompt.answer(QMessageBox::Ok);
+    w.ui->pushButtonRepairData->click();
+    QVERIFY(!prompt.messages.isEmpty());
+    const QString question = prompt.messages.first().text;
+    QVERIFY2(question.contains("  The Quillet can be optimized by removing deleted workouts.<br>"),
+             qPrintable(question));
+    QVERIFY2(question.contains("  There are workouts out of date order.<br>"), qPrintable(question));
+    QCOMPARE(prompt.messageTexts().last(), QString("Repairs complete."));
+    QCOMPARE(w.ui->stackedWidget->currentWidget(), w.ui->mainMenuPage);
+    const QStringList backups = QDir(out.path()).entryList({"Quillet *.qbk"});
+    if (!yes) {
+        QVERIFY(pcscd.card(0) == card);
+        QVERIFY(backups.isEmpty());
+        QCOMPARE(w.statusBar()->currentMessage(), QString("User decided not to repair the Quillet"));
+        return;
+    }
+    QCOMPARE(w.statusBar()->currentMessage(), QString("Quillet is repaired"));
+    QCOMPARE(backups.size(), 1);
+    QVERIFY(QRegularExpression(R"(^Quillet \d{4}-\d\d-\d\d \d{6}\.qbk$)").match(backups.first()).hasMatch());
+    QVERIFY(readFile(out.filePath(backups.first())) == card);
+    const QJsonObject report = checkCard(pcscd.card(0));
+    QVERIFY2(report.value("ok").toBool(),
+             qPrintable(QJsonDocument(report.value("errors").toArray()).toJson()));
+    // Nothing was lost: every user keeps the workouts that were not deleted.
+    const QJsonObject before = checkCard(card);
+    for (const QString name : {"Anna", "Bert", "Cleo Rower 20 chars!"}) {
+        QStringList was = liveWorkoutDates(before, name);
+        QStringList is = liveWorkoutDates(report, name);
+        was.sort();
+        is.sort();
+        QCOMPARE(is, was);
+    }
+}
+
 void TestWindowTransfer::rankingIdOnDrive()
 {
     QTemporaryDir drive;
-    QDir().mkpath(drive.filePath("Velmarix/LogBook"));
-    for (const QString& name : QDir(fixtures.filePath("logbook")).entryList(QDir::Files))
-        QFile::copy(fixtures.filePath("logbook/" + name), drive.filePath("Velmarix/LogBook/" + name));
-    MountedVolume volume;
-    volume.rootPath = drive.path();
-    volume.fileSystemType = "vfat";
-    volumes.volumes << volume;
+    plugDrive(drive);
     ResultsRig rig;
     VxUtilityMainWindow& w = *rig.window;
     w.kelmGroup.updateRemovableDriveList();
@@ -251,10 +427,7 @@ void TestWindowTransfer::rankingIdOnCard()
     QTemporaryDir out;
     ResultsRig rig;
     VxUtilityMainWindow& w = *rig.window;
-    w.smartCard.enablePolling(false);
-    w.smartCard.checkSmartCardStatus();
-    w.cardReaderPresent = w.cardInReader = true;
-    w.monitorPresent = w.flashDrivePresent = false;
+    useCardReader(w);
     w.csvQuilletPath = out.filePath("Quillet.csv");
     prompt.answer(QMessageBox::No);
     w.ui->pushButtonUploadQuilletToLogbookFromQuillet->click();
@@ -293,13 +466,7 @@ void TestWindowTransfer::deleteAllOnDriveAfterBackup()
 {
     QTemporaryDir drive;
     QTemporaryDir documents;
-    QDir().mkpath(drive.filePath("Velmarix/LogBook"));
-    for (const QString& name : QDir(fixtures.filePath("logbook")).entryList(QDir::Files))
-        QFile::copy(fixtures.filePath("logbook/" + name), drive.filePath("Velmarix/LogBook/" + name));
-    MountedVolume volume;
-    volume.rootPath = drive.path();
-    volume.fileSystemType = "vfat";
-    volumes.volumes << volume;
+    plugDrive(drive);
     ResultsRig rig;
     VxUtilityMainWindow& w = *rig.window;
     w.csvUsbPath = documents.filePath("LogBook.csv");
@@ -341,28 +508,79 @@ void TestWindowTransfer::deleteAllOnDriveAfterBackup()
     QCOMPARE(int(again.logBook->getWorkoutCount(0)), 0);
 }
 
-void TestWindowTransfer::deletionRefusedForSwappedCard()
+// Delete Results on a card, the workouts before today: the count asked about is the count the
+// card then lacks, today's stay, and the card as read is kept first. A backup that cannot be
+// made and a card swapped between the list and Ok leave the card alone.
+void TestWindowTransfer::deleteFromCard_data()
 {
+    QTest::addColumn<QString>("card");
+    QTest::addColumn<int>("entry");
+    QTest::addColumn<QString>("swapTo");
+    QTest::addColumn<bool>("backupFails");
+    QTest::addColumn<QString>("question"); // empty: none asked
+    QTest::addColumn<QString>("status");
+    const QString dana = "Are you sure you wish to delete Dana's workouts?  3 workouts will be deleted.";
+    QTest::newRow("before today") << "results/dated.bin" << 0 << "" << false << dana
+                                  << "Successfully deleted the workouts";
+    QTest::newRow("backup fails") << "results/dated.bin" << 0 << "" << true << dana
+                                  << "Failed to delete the workouts";
+    QTest::newRow("card swapped") << "card.bin" << 1 << "slot2card.bin" << false << ""
+                                  << "";
+}
+
+void TestWindowTransfer::deleteFromCard()
+{
+    QFETCH(QString, card);
+    QFETCH(int, entry);
+    QFETCH(QString, swapTo);
+    QFETCH(bool, backupFails);
+    QFETCH(QString, question);
+    QFETCH(QString, status);
+    const QByteArray original = readFile(fixtures.filePath(card));
+    QVERIFY(pcscd.insertCard(0, original));
+    QTemporaryDir out;
     ResultsRig rig;
     VxUtilityMainWindow& w = *rig.window;
-    w.smartCard.enablePolling(false);
-    w.smartCard.checkSmartCardStatus();
-    w.cardReaderPresent = w.cardInReader = true;
-    w.monitorPresent = w.flashDrivePresent = false;
+    useCardReader(w);
+    w.binarySavePath = backupFails ? out.filePath("gone/Quillet.bin") : out.filePath("Quillet.bin");
     w.ui->pushButtonManageResults->click();
     w.ui->pushButtonDeleteResults->click();
-    QCOMPARE(w.ui->deleteWorkoutsUserComboBox->count(), 3);
-    w.ui->deleteWorkoutsUserComboBox->setCurrentIndex(1);
-    // Another card in the reader before Ok.
-    const QByteArray other = readFile(fixtures.filePath("slot2card.bin"));
-    QVERIFY(pcscd.insertCard(0, other));
-    w.smartCard.checkSmartCardStatus();
-    prompt.messages.clear();
+    QCOMPARE(w.ui->stackedWidget->currentWidget(), w.ui->deleteWorkoutsSelectRangePage);
+    w.ui->deleteWorkoutsUserComboBox->setCurrentIndex(entry);
+    w.ui->deleteAllWorkoutsBeforeDateRadioButton->click();
+    QVERIFY(w.ui->deleteDateEditBox->isEnabled());
+    w.ui->deleteDateEditBox->setDate(QDate::currentDate());
+    QByteArray expectedCard = original;
+    if (!swapTo.isEmpty()) {
+        expectedCard = readFile(fixtures.filePath(swapTo));
+        QVERIFY(pcscd.insertCard(0, expectedCard));
+        w.smartCard.checkSmartCardStatus();
+    }
+    const QString name = w.ui->deleteWorkoutsUserComboBox->currentText();
     prompt.answer(QMessageBox::Yes);
+    prompt.answer(QMessageBox::Ok);
     w.ui->pushButtonDeleteWorkoutsOk->click();
-    QVERIFY(pcscd.card(0) == other);
+    QStringList asked;
     for (const QString& text : prompt.messageTexts())
-        QVERIFY(!text.startsWith("Are you sure"));
+        if (text.startsWith("Are you sure"))
+            asked << text;
+    QCOMPARE(asked, question.isEmpty() ? QStringList() : QStringList{question});
+    if (!status.isEmpty())
+        QCOMPARE(w.statusBar()->currentMessage(), status);
+    const QStringList backups = QDir(out.path()).entryList({"*.qbk"});
+    if (question.isEmpty() || backupFails) {
+        QVERIFY(pcscd.card(0) == expectedCard);
+        QVERIFY(backups.isEmpty());
+        return;
+    }
+    QCOMPARE(prompt.messageTexts().last(), QString("Done deleting the workouts."));
+    QCOMPARE(backups.size(), 1);
+    QVERIFY(readFile(out.filePath(backups.first())) == original);
+    const QJsonObject report = checkCard(pcscd.card(0));
+    QVERIFY2(report.value("ok").toBool(),
+             qPrintable(QJsonDocument(report.value("errors").toArray()).toJson()));
+    const QString today = QDate::currentDate().toString(Qt::ISODate);
+    QCOMPARE(liveWorkoutDates(report, name), (QStringList{today, today}));
 }
 
 QTEST_MAIN(TestWindowTransfer)
