@@ -482,10 +482,6 @@ void TestWindowKelm5LogMemory::deleteFromKelm5()
         QVERIFY(QFileInfo(w.spiLogBackupFile).fileName().startsWith("KelmSPILogMem"));
         // The restore waits for the loader first, then writes the raw copy made before the erase.
         const QByteArray copy = readFile(w.spiLogBackupFile);
-        // Known fault: the failed rewrite sends the monitor to its application and the restore
-        // starts at once, before the monitor is seen to have left its loader; it reports the
-        // copy written while the log memory does not hold it.
-        QEXPECT_FAIL("", "the restore after a failed rewrite runs while the monitor restarts", Continue);
         QTRY_VERIFY_WITH_TIMEOUT(
             [&] {
                 rig.monitor->withMemory([&](sim::MemoryModel& m) { memory = m.logMemory(); });

@@ -192,7 +192,8 @@ void TestWindowDeviceStatus::init()
     // for the window's first firmware check to end (the card readers are not polled meanwhile): it
     // is waited for, so that it is not taken for a monitor's. The tests of readers wait for what
     // they need themselves.
-    QTest::qWaitFor([this] { return !w->smartCard.readers.isEmpty(); }, 30000);
+    // A reader that never comes fails the tests that need it, not this set-up.
+    (void)QTest::qWaitFor([this] { return !w->smartCard.readers.isEmpty(); }, 30000);
 }
 
 void TestWindowDeviceStatus::cleanup()
