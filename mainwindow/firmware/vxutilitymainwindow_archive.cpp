@@ -267,16 +267,7 @@ bool VxUtilityMainWindow::programFromLocalArchive(QString& path, bool showErrors
 
     // The common tail: the window holds the monitor from here on.
     tailRan = true;
-    if (autoUpdateMode)
-        autoUpdateArmed = true;
-    operationInProgress = true;
-    smartCard.enablePolling(false);
-    if (forceSkiFirmware)
-        currentDevice->setSkiDeviceType();
-    else if (forceRowFirmware)
-        currentDevice->setRowDeviceType();
-    else if (forceBikeFirmware)
-        currentDevice->setBikeDeviceType();
+    holdMonitorForLocalUpdate();
     if (!bound)
         return failure();
 
@@ -393,4 +384,18 @@ void VxUtilityMainWindow::archiveExtracted()
         reloadFirmwareRequested = true;
         on_pushButtonUpdateFirmware_clicked();
     }
+}
+
+void VxUtilityMainWindow::holdMonitorForLocalUpdate()
+{
+    if (autoUpdateMode)
+        autoUpdateArmed = true;
+    operationInProgress = true;
+    smartCard.enablePolling(false);
+    if (forceSkiFirmware)
+        currentDevice->setSkiDeviceType();
+    else if (forceRowFirmware)
+        currentDevice->setRowDeviceType();
+    else if (forceBikeFirmware)
+        currentDevice->setBikeDeviceType();
 }

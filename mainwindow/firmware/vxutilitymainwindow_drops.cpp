@@ -364,16 +364,7 @@ void VxUtilityMainWindow::installDroppedImage(QString& path)
     droppedImageRecord.reset(record, deleteRecord);
     kelmUpdate->localBinaryUpdate = true;
 
-    if (autoUpdateMode)
-        autoUpdateArmed = true;
-    operationInProgress = true;
-    smartCard.enablePolling(false);
-    if (forceSkiFirmware)
-        currentDevice->setSkiDeviceType();
-    else if (forceRowFirmware)
-        currentDevice->setRowDeviceType();
-    else if (forceBikeFirmware)
-        currentDevice->setBikeDeviceType();
+    holdMonitorForLocalUpdate();
     QLOG_DEBUG() << ",UI-INFO,"
                  << "Starting firmware update (from local binary file)";
 

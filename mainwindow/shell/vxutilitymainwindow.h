@@ -241,6 +241,9 @@ public:
     bool checkKelm5FirmwarePackages(QString folder);
     // An update run started by programFromLocalArchive whose end has not been handled yet.
     bool updateRunOpen = false;
+    // Takes the monitor for an update run from a local file: other device work stops, the card
+    // readers are no longer polled and a forced machine type is applied to the monitor.
+    void holdMonitorForLocalUpdate();
     // The force flags as they were before a conversion set them (the command line's), put back when
     // the conversion's run ends or the conversion cannot go on.
     bool conversionForceFlagsSaved = false;

@@ -2,7 +2,7 @@
 // our reader driver under a private pcscd and through a simulated monitor's slot, the raw restore's
 // size rule, a Kelm5's backup folder restored onto a blank monitor, and a flash drive's logbook
 // copied out and back (checked, backed up and confirmed first). Cards and logbooks come from the
-// model's Python fixture script (the Kelm5's placed in a log memory by make_kelm5_workouts.py).
+// model's Python fixture script (the Kelm5's placed in a log memory by make_results_fixtures.py).
 
 #include "apppaths.h"
 #include "durations.h"
@@ -15,6 +15,7 @@
 #include "tkscard.h"
 #include "vxutilitymainwindowform.h"
 
+#include <QDate>
 #include <QDir>
 #include <QSettings>
 #include <QStatusBar>
@@ -97,7 +98,8 @@ void TestWindowBackup::initTestCase()
     QString error =
         pythonError({QStringLiteral(ZUREVID_SOURCE_DIR "/tests/model/make_fixtures.py"), fixtures.path()});
     QVERIFY2(error.isEmpty(), qPrintable(error));
-    error = pythonError({QStringLiteral(ZUREVID_TEST_DATA_DIR "/make_kelm5_workouts.py"), logMemory.path()});
+    error = pythonError({QStringLiteral(ZUREVID_TEST_DATA_DIR "/make_results_fixtures.py"), logMemory.path(),
+                         QDate::currentDate().toString(Qt::ISODate)});
     QVERIFY2(error.isEmpty(), qPrintable(error));
     VolumeSource::install(&volumes);
 }
@@ -138,9 +140,9 @@ void TestWindowBackup::plugDrive(ResultsRig& rig, QTemporaryDir& drive)
 
 void TestWindowBackup::loadLogMemory(ResultsRig& rig)
 {
-    const QByteArray memory = readFile(logMemory.filePath("logmemory.bin"));
-    const QByteArray dynamic = readFile(logMemory.filePath("userdynamic.bin"));
-    const QByteArray favorites = readFile(logMemory.filePath("files/Favorites.bin"));
+    const QByteArray memory = readFile(logMemory.filePath("kelm5/logmemory.bin"));
+    const QByteArray dynamic = readFile(logMemory.filePath("kelm5/userdynamic.bin"));
+    const QByteArray favorites = readFile(logMemory.filePath("kelm5/files/Favorites.bin"));
     rig.monitor->withMemory([&](sim::MemoryModel& m) {
         m.setLogMemory(0, bytesOf(memory));
         m.setSpi(kUserDynamic, bytesOf(dynamic));
@@ -405,7 +407,7 @@ void TestWindowBackup::kelm5RewriteFailureRestoresRawCopy()
     QTRY_VERIFY_WITH_TIMEOUT(!w.operationInProgress && rig.monitor->mode() == sim::Monitor::Mode::Application,
                              20000);
     // The copy holds every workout that was in the memory before.
-    const QByteArray original = readFile(logMemory.filePath("logmemory.bin"));
+    const QByteArray original = readFile(logMemory.filePath("kelm5/logmemory.bin"));
     QCOMPARE(copy.left(0x2000 + 12 * 32), original.left(0x2000 + 12 * 32));
 }
 
@@ -422,7 +424,7 @@ void TestWindowBackup::kelm5RawRestore()
     QFETCH(int, cut);
     QFETCH(bool, written);
     QTemporaryDir out;
-    QByteArray copy = readFile(logMemory.filePath("logmemory.bin"));
+    QByteArray copy = readFile(logMemory.filePath("kelm5/logmemory.bin"));
     copy.chop(cut);
     const QString file = out.filePath("KelmSPILogMem0000.bin");
     {
