@@ -43,8 +43,12 @@ check_format() {
 check_shell() {
   (cd "$top" && git ls-files -- 'scripts/*.sh' 'tests/*.sh' '.ci/run' | xargs -r shellcheck)
 }
+# CI builds keep line tables only (-g1): enough for the sanitizers' and debuggers' file:line
+# traces, and on two cores it roughly halves the compile time of the larger test sources, which
+# full debug information spends most of its time on.
+ci_flags=(-DCMAKE_C_FLAGS_RELWITHDEBINFO="-O2 -g1 -DNDEBUG" -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O2 -g1 -DNDEBUG")
 build() {
-  bash "$top/scripts/build.sh" "$@"
+  bash "$top/scripts/build.sh" "$@" "${ci_flags[@]}"
 }
 run_tests() {
   local dir=$1
@@ -60,7 +64,7 @@ tsan_targets=(tst_devicelib_sim tst_tkscard tst_tkscardtables)
 tsan_build() {
   local dir=$top/build-test-tsan
   cmake -S "$top" -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZUREVID_TSAN=ON \
-    -DZUREVID_BENCH=OFF >/dev/null &&
+    -DZUREVID_BENCH=OFF "${ci_flags[@]}" >/dev/null &&
     cmake --build "$dir" -j "$jobs" --target "${tsan_targets[@]}"
 }
 tsan_regex() {
