@@ -43,9 +43,8 @@ check_format() {
 check_shell() {
   (cd "$top" && git ls-files -- 'scripts/*.sh' 'tests/*.sh' '.ci/run' | xargs -r shellcheck)
 }
-# CI builds keep line tables only (-g1): enough for the sanitizers' and debuggers' file:line
-# traces, and on two cores it roughly halves the compile time of the larger test sources, which
-# full debug information spends most of its time on.
+# CI builds keep line tables only (-g1): the sanitizers' traces need no more than file and line,
+# and full debug information is a large share of the compile time of the bigger test sources.
 ci_flags=(-DCMAKE_C_FLAGS_RELWITHDEBINFO="-O2 -g1 -DNDEBUG" -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O2 -g1 -DNDEBUG")
 build() {
   bash "$top/scripts/build.sh" "$@" "${ci_flags[@]}"
