@@ -304,6 +304,13 @@ void TestWindowDrops::diagnosticLog()
     QCOMPARE(w->droppedDiagLogFile, path);
     QCOMPARE(w->transferSource, TransferSourceKelm5);
     QCOMPARE(w->kelm5FolderOpenPath, folderBefore);
+    // The dropped log is decoded: its JSON lies beside it and equals what a decoder written apart
+    // from ours makes of the same file.
+    const QString json = kelmDiagLog::jsonPathFor(path);
+    QVERIFY(QFile::exists(json));
+    QVERIFY(simfw::run(QStringLiteral("/usr/bin/python3"),
+                       {QStringLiteral(ZUREVID_SOURCE_DIR "/tests/diagnostics/diaglog_oracle.py"), path,
+                        QStringLiteral("--compare"), json}));
     QVERIFY2(prompt->messages.isEmpty(), qPrintable(prompt->messageTexts().join('\n')));
     QCOMPARE(w->ui->stackedWidget->currentWidget(), w->ui->mainMenuPage);
     QVERIFY(!w->operationInProgress);
