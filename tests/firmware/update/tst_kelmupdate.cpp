@@ -389,7 +389,8 @@ void TestKelmUpdate::reentrantReportIsDropped()
             update->kelmStatusUpdate(device->unitId, true, 0);
         }
     });
-    poke.start(0);
+    // Every millisecond: a zero interval would spin between the transfers and slow the run tenfold.
+    poke.start(1);
     auto capture = LogCapture::start();
     QCOMPARE(runToEnd(update, device, version), QList<bool>{true});
     QVERIFY(capture->stop());
