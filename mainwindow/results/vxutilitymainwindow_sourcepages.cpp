@@ -301,15 +301,3 @@ void VxUtilityMainWindow::on_pushButtonDataViewerPrint_clicked()
     if (workoutViewer)
         workoutViewer->printWorkouts();
 }
-
-void VxUtilityMainWindow::on_pushButtonDataViewUploadResults_clicked()
-{
-    if (workoutViewer)
-        workoutViewer->onUploadWorkouts();
-}
-
-void VxUtilityMainWindow::on_pushButtonOnlineLog_clicked()
-{
-    if (workoutViewer)
-        workoutViewer->onOnlineLog();
-}
