@@ -54,6 +54,14 @@ function(zurevid_add_layering_test)
   set_tests_properties(${L_NAME} PROPERTIES TIMEOUT 60)
 endfunction()
 
+# Gives a test target its own source folder relative to the source tree (testpaths.h); the
+# tree itself comes at run time from tests/run-isolated.sh. No absolute path is compiled in, so
+# the compiler cache serves clones at other paths.
+function(zurevid_test_data_subdir target)
+  file(RELATIVE_PATH subdir ${PROJECT_SOURCE_DIR} ${CMAKE_CURRENT_SOURCE_DIR})
+  target_compile_definitions(${target} PRIVATE ZUREVID_TEST_DATA_SUBDIR="${subdir}")
+endfunction()
+
 # A Qt Test executable run by CTest in an isolated environment: its own temporary
 # HOME, XDG folders and the offscreen platform, so tests never touch the user's files.
 #   zurevid_add_test(NAME tst_x SOURCES a.cpp b.cpp LIBS lib1 lib2 [ENV K=V ...] [TIMEOUT s] [LABELS l])
@@ -61,9 +69,7 @@ function(zurevid_add_test)
   cmake_parse_arguments(T "" "NAME;TIMEOUT" "SOURCES;LIBS;ENV;LABELS" ${ARGN})
   add_executable(${T_NAME} ${T_SOURCES})
   target_link_libraries(${T_NAME} PRIVATE Qt6::Test ${T_LIBS})
-  target_compile_definitions(${T_NAME} PRIVATE
-    ZUREVID_SOURCE_DIR="${PROJECT_SOURCE_DIR}"
-    ZUREVID_TEST_DATA_DIR="${CMAKE_CURRENT_SOURCE_DIR}")
+  zurevid_test_data_subdir(${T_NAME})
   add_test(NAME ${T_NAME}
            COMMAND ${PROJECT_SOURCE_DIR}/tests/run-isolated.sh $<TARGET_FILE:${T_NAME}>)
   if(NOT T_TIMEOUT)

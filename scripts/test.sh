@@ -6,7 +6,12 @@
 #
 # Compilations are cached by ccache in the home folder (CCACHE_DIR, default ~/.cache/ccache), so a
 # later run on the same machine, from any clone, reuses them: paths are hashed relative to the
-# clone's root. ZUREVID_JOBS sets the parallel jobs (default: the processors this run may use).
+# clone's root, and no object compiles in an absolute path of the clone (tests/testpaths.h). The
+# cache may grow to CCACHE_MAXSIZE (default 20 GB here: the three builds of one revision take about
+# 5 GB, and ccache's own default would evict the first build while the third is made). Qt Test
+# defines the test's source and build folders for QFINDTESTDATA, which these tests do not use, so
+# those two defines are left out of the hash. ZUREVID_JOBS sets the parallel jobs (default: the
+# processors this run may use).
 # The stage functions are called through stage(), which shellcheck does not follow:
 # shellcheck disable=SC2317
 set -euo pipefail
@@ -15,6 +20,8 @@ jobs=${ZUREVID_JOBS:-$(nproc)}
 export CCACHE_DIR="${CCACHE_DIR:-$HOME/.cache/ccache}"
 export CCACHE_BASEDIR="$top"
 export CCACHE_NOHASHDIR=1
+export CCACHE_MAXSIZE="${CCACHE_MAXSIZE:-20G}"
+export CCACHE_IGNOREOPTIONS="-DQT_TESTCASE_SOURCEDIR=* -DQT_TESTCASE_BUILDDIR=*"
 mkdir -p "$CCACHE_DIR"
 
 status=0
@@ -38,7 +45,13 @@ sources() {
   git -C "$top" ls-files -- '*.cpp' '*.h' '*.c'
 }
 check_format() {
-  (cd "$top" && sources | xargs -r clang-format --dry-run --Werror)
+  (cd "$top" && sources | xargs -r clang-format --dry-run --Werror) || return 1
+  # The compiler cache leaves Qt Test's folder defines out of its hash (see above), which holds
+  # only while no test asks QFINDTESTDATA for its files.
+  if git -C "$top" grep -n QFINDTESTDATA -- '*.cpp' '*.h'; then
+    echo "tests find their files with tests/testpaths.h, not QFINDTESTDATA"
+    return 1
+  fi
 }
 check_shell() {
   (cd "$top" && git ls-files -- 'scripts/*.sh' 'tests/*.sh' '.ci/run' | xargs -r shellcheck)
@@ -49,13 +62,16 @@ ci_flags=(-DCMAKE_C_FLAGS_RELWITHDEBINFO="-O2 -g1 -DNDEBUG" -DCMAKE_CXX_FLAGS_RE
 build() {
   bash "$top/scripts/build.sh" "$@" "${ci_flags[@]}"
 }
+# Tests run two to a processor: most of their time goes into waiting for simulated monitors,
+# readers, servers and timers. ZUREVID_TEST_JOBS sets it otherwise.
+test_jobs=${ZUREVID_TEST_JOBS:-$((jobs * 2))}
 run_tests() {
   local dir=$1
   shift
   # A test that fails is run again, up to three times in all: the pcscd and thread-sanitizer
   # tests fail now and then on a loaded machine, and one such run must not hide the others' result.
   # A test that fails three times still fails the stage.
-  (cd "$dir" && ctest --output-on-failure -j "$jobs" --timeout 600 --repeat until-pass:3 "$@")
+  (cd "$dir" && ctest --output-on-failure -j "$test_jobs" --timeout 600 --repeat until-pass:3 "$@")
 }
 
 # The ThreadSanitizer build holds only the device library's and the PC/SC tests.

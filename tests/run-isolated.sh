@@ -14,6 +14,15 @@ export XDG_RUNTIME_DIR="$root/runtime"
 export XDG_DOCUMENTS_DIR="$root/home/Documents"
 export QT_QPA_PLATFORM="${QT_QPA_PLATFORM:-offscreen}"
 export ZUREVID_TEST_TMP="$root"
+# The trees a test reads its scripts and data from (tests/testpaths.h): the source tree holds this
+# script, and CTest starts each test in a folder of the build tree, whose root has CMakeCache.txt.
+ZUREVID_SOURCE_DIR="${ZUREVID_SOURCE_DIR:-$(cd "$(dirname "$0")/.." && pwd)}"
+if [ -z "${ZUREVID_BINARY_DIR:-}" ]; then
+  dir=$PWD
+  while [ "$dir" != / ] && [ ! -f "$dir/CMakeCache.txt" ]; do dir=$(dirname "$dir"); done
+  [ -f "$dir/CMakeCache.txt" ] && ZUREVID_BINARY_DIR=$dir
+fi
+export ZUREVID_SOURCE_DIR ZUREVID_BINARY_DIR
 export ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=1}"
 export LSAN_OPTIONS="${LSAN_OPTIONS:-suppressions=$(dirname "$0")/lsan.supp:print_suppressions=0}"
 export TSAN_OPTIONS="${TSAN_OPTIONS:-halt_on_error=1:second_deadlock_stack=1}"

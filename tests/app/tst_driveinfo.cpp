@@ -1,4 +1,5 @@
 #include "driveinfo.h"
+#include "testpaths.h"
 
 #include <QFile>
 #include <QProcess>
@@ -10,7 +11,7 @@ using namespace DriveProbe;
 namespace {
 QByteArray recorded(const QString& name)
 {
-    QFile f(QStringLiteral(ZUREVID_TEST_DATA_DIR "/data/") + name);
+    QFile f(ZurevidTest::dataPath("/data/") + name);
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 } // namespace

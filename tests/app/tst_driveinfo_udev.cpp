@@ -4,6 +4,7 @@
 #include <umockdev.h>
 
 #include "driveinfo.h"
+#include "testpaths.h"
 
 #include <QFile>
 #include <QtTest>
@@ -22,7 +23,7 @@ private slots:
         if (!qEnvironmentVariable("LD_PRELOAD").contains(QLatin1String("libumockdev-preload")))
             QSKIP("needs umockdev's preload library");
         testbed = umockdev_testbed_new();
-        QFile record(QStringLiteral(ZUREVID_TEST_DATA_DIR "/data/usb-stick.umockdev"));
+        QFile record(ZurevidTest::dataPath("/data/usb-stick.umockdev"));
         QVERIFY(record.open(QIODevice::ReadOnly));
         GError* error = nullptr;
         const bool added = umockdev_testbed_add_from_string(testbed, record.readAll().constData(), &error);

@@ -1,3 +1,4 @@
+#include "testpaths.h"
 #include "tkcmdsetcsafe.h"
 #include "tkframe.h"
 #include "tkmessages.h"
@@ -298,7 +299,7 @@ void TestCsafeFrame::textFields()
 void TestCsafeFrame::crossCheckWithIndependentFramer()
 {
     QProcess oracle;
-    oracle.start("/usr/bin/python3", {QStringLiteral(ZUREVID_TEST_DATA_DIR "/csafe_oracle.py")});
+    oracle.start("/usr/bin/python3", {ZurevidTest::dataPath("/csafe_oracle.py")});
     QVERIFY(oracle.waitForStarted());
     QRandomGenerator rng(20261214);
     struct Case

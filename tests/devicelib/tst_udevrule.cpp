@@ -1,5 +1,6 @@
 // The udev rule made by the build names the vendor id by which the library accepts monitors, so
 // that the monitors the program talks to are the ones the user at the seat may open.
+#include "testpaths.h"
 #include "tkusbplatform.h"
 
 #include <QFile>
@@ -13,7 +14,7 @@ class TestUdevRule : public QObject
 private slots:
     void ruleNamesTheProgramsVendorId()
     {
-        QFile rule(QStringLiteral(ZUREVID_UDEV_RULE));
+        QFile rule(ZurevidTest::binaryPath("/udev/70-zurevid-monitors.rules"));
         QVERIFY2(rule.open(QIODevice::ReadOnly), qPrintable(rule.fileName()));
         const QString text = QString::fromUtf8(rule.readAll());
         const QString program =

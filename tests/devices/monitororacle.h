@@ -3,6 +3,8 @@
 // The expected values that tests/devices/monitor_oracle.py builds from the published checksum
 // definitions: it runs once per test program into a temporary folder.
 
+#include "testpaths.h"
+
 #include <QByteArray>
 #include <QFile>
 #include <QJsonArray>
@@ -22,7 +24,7 @@ public:
             return false;
         QProcess python;
         python.start(QStringLiteral("/usr/bin/python3"),
-                     {QStringLiteral(ZUREVID_TEST_DATA_DIR "/monitor_oracle.py"), m_dir.path()});
+                     {ZurevidTest::dataPath("/monitor_oracle.py"), m_dir.path()});
         if (!python.waitForFinished(60000) || python.exitStatus() != QProcess::NormalExit ||
             python.exitCode() != 0)
             return false;

@@ -3,6 +3,7 @@
 #include "../sim/logcapture.h"
 #include "kelmdiaglog.h"
 #include "scriptedprompt.h"
+#include "testpaths.h"
 
 #include <QFile>
 #include <QJsonArray>
@@ -77,7 +78,7 @@ void TestKelmDiagLog::initTestCase()
 {
     QVERIFY(m_dir.isValid());
     QProcess make;
-    make.start(Python, {ZUREVID_TEST_DATA_DIR "/make_diaglog.py", m_dir.path()});
+    make.start(Python, {ZurevidTest::dataPath("/make_diaglog.py"), m_dir.path()});
     QVERIFY(make.waitForFinished(60000));
     QVERIFY2(make.exitCode() == 0, make.readAllStandardError().constData());
     m_offsets = QJsonDocument::fromJson(readFile(fixture("manifest.json"))).object()["offsets"].toObject();
@@ -102,7 +103,7 @@ void TestKelmDiagLog::jsonEqualsTheOracle()
     QVERIFY(QFile::exists(fixture("all_types.json")));
 
     QProcess oracle;
-    oracle.start(Python, {ZUREVID_TEST_DATA_DIR "/diaglog_oracle.py", fixture("all_types.bin"), "--compare",
+    oracle.start(Python, {ZurevidTest::dataPath("/diaglog_oracle.py"), fixture("all_types.bin"), "--compare",
                           fixture("all_types.json")});
     QVERIFY(oracle.waitForFinished(60000));
     QVERIFY2(oracle.exitCode() == 0, oracle.readAllStandardOutput() + oracle.readAllStandardError());

@@ -9,6 +9,7 @@
 #include "netstub.h"
 #include "pythonform.h"
 #include "simkelmregions.h"
+#include "testpaths.h"
 
 #include <QComboBox>
 #include <QDirIterator>
@@ -99,7 +100,7 @@ void TestWindowDiagnostics::initTestCase()
     DiagnosticsAccounts::setSecretStore(&m_secrets);
     QVERIFY(m_dir.isValid());
     QProcess make;
-    make.start(QStringLiteral("/usr/bin/python3"), {ZUREVID_TEST_DATA_DIR "/make_diaglog.py", m_dir.path()});
+    make.start(QStringLiteral("/usr/bin/python3"), {ZurevidTest::dataPath("/make_diaglog.py"), m_dir.path()});
     QVERIFY(make.waitForFinished(60000));
     QVERIFY2(make.exitCode() == 0, make.readAllStandardError().constData());
     m_image = DiagWindow::read(m_dir.filePath("all_types.bin"));
@@ -286,7 +287,7 @@ void TestWindowDiagnostics::diagnosticsRunOnABikeMonitor()
         // Both decodings equal the independent decoder's reading of the image.
         for (const QString& json : {imageJson, areaJson}) {
             QProcess oracle;
-            oracle.start("/usr/bin/python3", {ZUREVID_TEST_DATA_DIR "/diaglog_oracle.py",
+            oracle.start("/usr/bin/python3", {ZurevidTest::dataPath("/diaglog_oracle.py"),
                                               m_dir.filePath("all_types.bin"), "--compare", json});
             QVERIFY(oracle.waitForFinished(60000));
             QVERIFY2(oracle.exitCode() == 0, oracle.readAllStandardOutput().constData());

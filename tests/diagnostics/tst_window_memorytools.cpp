@@ -6,6 +6,7 @@
 #include "diagwindowfixture.h"
 #include "kelm5device.h"
 #include "simkelmregions.h"
+#include "testpaths.h"
 
 #include <QDirIterator>
 #include <QProcess>
@@ -61,7 +62,7 @@ void TestWindowMemoryTools::initTestCase()
 {
     QVERIFY(m_dir.isValid());
     QProcess make;
-    make.start(QStringLiteral("/usr/bin/python3"), {ZUREVID_TEST_DATA_DIR "/make_diaglog.py", m_dir.path()});
+    make.start(QStringLiteral("/usr/bin/python3"), {ZurevidTest::dataPath("/make_diaglog.py"), m_dir.path()});
     QVERIFY(make.waitForFinished(60000));
     QVERIFY2(make.exitCode() == 0, make.readAllStandardError().constData());
     m_image = m_dir.filePath("all_types.bin");
@@ -231,7 +232,7 @@ void TestWindowMemoryTools::logbookDumpOfAWrappedRing()
     QProcess make;
     const QString out = m_dir.filePath("ring");
     make.start(QStringLiteral("/usr/bin/python3"),
-               {ZUREVID_SOURCE_DIR "/tests/mainwindow/results/make_logmemory.py", out});
+               {ZurevidTest::sourcePath("/tests/mainwindow/results/make_logmemory.py"), out});
     QVERIFY(make.waitForFinished(60000));
     QVERIFY2(make.exitCode() == 0, make.readAllStandardError().constData());
     const QByteArray memory = DiagWindow::read(out + "/logmemory.bin");

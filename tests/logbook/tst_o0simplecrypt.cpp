@@ -2,6 +2,7 @@
 // in both directions, and the settings store that uses it.
 #include "o0settingsstore.h"
 #include "o0simplecrypt.h"
+#include "testpaths.h"
 
 #include <QProcess>
 #include <QSettings>
@@ -13,7 +14,7 @@ QString runOracle(const QStringList& args)
 {
     QProcess p;
     p.start(QStringLiteral("/usr/bin/python3"),
-            QStringList{QStringLiteral(ZUREVID_TEST_DATA_DIR "/simplecrypt_oracle.py")} + args);
+            QStringList{ZurevidTest::dataPath("/simplecrypt_oracle.py")} + args);
     if (!p.waitForFinished(10000) || p.exitCode() != 0) {
         qWarning() << "oracle failed:" << p.readAllStandardError();
         return QStringLiteral("ORACLE ERROR");

@@ -1,6 +1,7 @@
 #include "fixtures.h"
 
 #include "endianswap.h"
+#include "testpaths.h"
 
 #include <QFile>
 #include <QJsonDocument>
@@ -15,7 +16,7 @@ QString generate(const QString& dir)
 {
     QProcess python;
     python.start(QStringLiteral("/usr/bin/python3"),
-                 {QStringLiteral(ZUREVID_SOURCE_DIR "/tests/model/make_fixtures.py"), dir});
+                 {ZurevidTest::sourcePath("/tests/model/make_fixtures.py"), dir});
     if (!python.waitForFinished(60000) || python.exitCode() != 0)
         return QString::fromLocal8Bit(python.readAllStandardError()) + python.errorString();
     return QString();

@@ -6,6 +6,7 @@
 #include "quillet.h"
 #include "quilletfixedworkout.h"
 #include "scriptedprompt.h"
+#include "testpaths.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -23,7 +24,7 @@ private:
     {
         QProcess python;
         python.start("/usr/bin/python3",
-                     {ZUREVID_TEST_DATA_DIR "/check_csv.py", file, delimiter,
+                     {ZurevidTest::dataPath("/check_csv.py"), file, delimiter,
                       QString::fromUtf8(QJsonDocument(users).toJson(QJsonDocument::Compact))});
         if (!python.waitForFinished(30000))
             return "python did not finish";
@@ -65,7 +66,7 @@ private slots:
         quillet.userWorkouts[0].workouts.append(distanceWorkout());
         const QString file = m_dir.filePath("one.csv");
         QVERIFY(quillet.saveToCsvFile(file, ";"));
-        QCOMPARE(read(file), read(ZUREVID_TEST_DATA_DIR "/data/one_workout.csv"));
+        QCOMPARE(read(file), read(ZurevidTest::dataPath("/data/one_workout.csv")));
     }
 
     void pythonReadsLogBook_data()

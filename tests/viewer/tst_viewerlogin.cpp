@@ -5,6 +5,7 @@
 
 #include "../logbook/logbookfixture.h"
 #include "logindialog.h"
+#include "testpaths.h"
 #include "validateiddialog.h"
 #include "viewertestenv.h"
 
@@ -29,7 +30,7 @@ QJsonObject iniKeys()
     QSettings s;
     s.sync();
     const QString out = runTool(QStringLiteral("/usr/bin/python3"),
-                                {QStringLiteral(ZUREVID_TEST_DATA_DIR "/read_settings.py"), s.fileName()});
+                                {ZurevidTest::dataPath("/read_settings.py"), s.fileName()});
     return QJsonDocument::fromJson(out.toUtf8()).object();
 }
 

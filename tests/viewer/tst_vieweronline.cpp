@@ -8,6 +8,7 @@
 #include "logbookconfig.h"
 #include "logbookstorejson.h"
 #include "onlinelogbookoauth2json.h"
+#include "testpaths.h"
 #include "viewertestenv.h"
 
 #include <QDesktopServices>
@@ -76,7 +77,7 @@ QString schemaFaults(const QByteArray& json, const QString& schema)
     if (!file.open(QIODevice::WriteOnly) || file.write(json) != json.size())
         return QStringLiteral("cannot write the body");
     file.close();
-    const QString online = QStringLiteral(ZUREVID_SOURCE_DIR "/tests/logbook/online/");
+    const QString online = ZurevidTest::sourcePath("/tests/logbook/online/");
     QProcess p;
     p.start(QStringLiteral("/usr/bin/python3"),
             {online + "validate_json.py", online + schema, file.fileName(), QStringLiteral("--compact")});
@@ -238,8 +239,8 @@ private slots:
         QCOMPARE(QGuiApplication::overrideCursor(), nullptr);
 
         // The local logbook, read by Python, holds the two matched workouts with their identifiers.
-        const QJsonObject file = python(
-            QStringLiteral(ZUREVID_SOURCE_DIR "/tests/logbook/online/read_logbook.py"), {store.filePath()});
+        const QJsonObject file =
+            python(ZurevidTest::sourcePath("/tests/logbook/online/read_logbook.py"), {store.filePath()});
         QStringList ids;
         for (const QJsonValue& w : file.value(QString::number(kAnn)).toArray())
             ids << QString::number(w.toArray().at(3).toInteger());

@@ -3,6 +3,7 @@
 // machine, and what an accepted dialog does to the S, D and LWT boxes of the tree.
 
 #include "editprofiledialog.h"
+#include "testpaths.h"
 #include "viewertestenv.h"
 
 #include <QGroupBox>
@@ -23,7 +24,7 @@ QJsonObject iniKeys()
     QSettings s;
     s.sync();
     const QString out = runTool(QStringLiteral("/usr/bin/python3"),
-                                {QStringLiteral(ZUREVID_TEST_DATA_DIR "/read_settings.py"), s.fileName()});
+                                {ZurevidTest::dataPath("/read_settings.py"), s.fileName()});
     return QJsonDocument::fromJson(out.toUtf8()).object();
 }
 

@@ -4,6 +4,7 @@
 // layout alone, and that script's structural check of any image the program writes.
 
 #include "quilletbinary.h"
+#include "testpaths.h"
 
 #include <QByteArray>
 #include <QDateTime>
@@ -26,7 +27,7 @@ public:
         return fixtures;
     }
 
-    QString script() const { return QStringLiteral(ZUREVID_TEST_DATA_DIR "/make_card_images.py"); }
+    QString script() const { return ZurevidTest::dataPath("/make_card_images.py"); }
 
     QJsonObject entry(const QString& name) const { return manifest.value(name).toObject(); }
 

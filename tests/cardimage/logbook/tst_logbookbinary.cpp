@@ -6,6 +6,7 @@
 #include "layoutsums.h"
 #include "logbook.h"
 #include "logbookbinary.h"
+#include "testpaths.h"
 
 #include <QtTest>
 
@@ -91,7 +92,7 @@ private slots:
     {
         QVERIFY(dir.isValid());
         QProcess p;
-        p.start(python(), {QStringLiteral(ZUREVID_TEST_DATA_DIR "/make_logbooks.py"), dir.path()});
+        p.start(python(), {ZurevidTest::dataPath("/make_logbooks.py"), dir.path()});
         QVERIFY(p.waitForFinished(60000));
         QVERIFY2(p.exitCode() == 0, p.readAllStandardError().constData());
         const QJsonDocument doc = QJsonDocument::fromJson(readFile(dir.path() + "/manifest.json"));

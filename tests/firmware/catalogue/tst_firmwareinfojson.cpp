@@ -408,7 +408,7 @@ void TestFirmwareInfoJSON::onlyTheLatestListIsRead()
     QSignalSpy firstFinished(first, &QNetworkReply::finished);
     QNetworkReply* second = client.getFirmwareInfo();
     QVERIFY(waitFor(done));
-    QVERIFY(firstFinished.wait(5000) || !firstFinished.isEmpty());
+    QVERIFY(!firstFinished.isEmpty() || firstFinished.wait(5000));
     QTest::qWait(50);
     QCOMPARE(done.size(), 1);
     QVERIFY(done[0][0].value<QNetworkReply*>() == second);

@@ -2,6 +2,7 @@
 // make_bundles.py builds from the byte layouts alone, and the erase units of its memory map.
 #include "kelm5engine.h"
 #include "kelm5memorymap.h"
+#include "testpaths.h"
 
 #include <QFile>
 #include <QJsonArray>
@@ -80,7 +81,7 @@ private slots:
     {
         QVERIFY(dir.isValid());
         QProcess p;
-        p.start(python(), {QStringLiteral(ZUREVID_TEST_DATA_DIR "/make_bundles.py"), dir.path()});
+        p.start(python(), {ZurevidTest::dataPath("/make_bundles.py"), dir.path()});
         QVERIFY(p.waitForFinished(60000));
         QVERIFY2(p.exitCode() == 0, p.readAllStandardError().constData());
         manifest = QJsonDocument::fromJson(file("manifest.json")).object();

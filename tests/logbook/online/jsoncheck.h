@@ -2,6 +2,8 @@
 
 // Runs the independent Python checker (validate_json.py) over a file the program wrote.
 
+#include "testpaths.h"
+
 #include <QProcess>
 #include <QString>
 #include <QStringList>
@@ -13,8 +15,8 @@ namespace JsonCheck {
 inline QString faults(const QString& schemaName, const QString& file, const QString& mode = QString())
 {
     QProcess p;
-    QStringList args{QStringLiteral(ZUREVID_TEST_DATA_DIR "/validate_json.py"),
-                     QStringLiteral(ZUREVID_TEST_DATA_DIR "/") + schemaName, file};
+    QStringList args{ZurevidTest::dataPath("/validate_json.py"), ZurevidTest::dataPath("/") + schemaName,
+                     file};
     if (!mode.isEmpty())
         args << mode;
     p.start(QStringLiteral("/usr/bin/python3"), args);

@@ -6,6 +6,7 @@
 #include "durations.h"
 #include "jsoncheck.h"
 #include "logbookstorejson.h"
+#include "testpaths.h"
 #include "widgetuibridge.h"
 #include "workoutfixtures.h"
 
@@ -29,8 +30,7 @@ namespace {
 QJsonObject readBack(const QString& path)
 {
     QProcess p;
-    p.start(QStringLiteral("/usr/bin/python3"),
-            {QStringLiteral(ZUREVID_TEST_DATA_DIR "/read_logbook.py"), path});
+    p.start(QStringLiteral("/usr/bin/python3"), {ZurevidTest::dataPath("/read_logbook.py"), path});
     if (!p.waitForFinished(30000) || p.exitCode() != 0)
         return QJsonObject{{"error", QString::fromUtf8(p.readAllStandardError())}};
     return QJsonDocument::fromJson(p.readAllStandardOutput()).object();

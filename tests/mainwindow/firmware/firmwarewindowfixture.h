@@ -7,6 +7,7 @@
 #include "firmwareaccounts.h"
 #include "kelmupdate.h"
 #include "netstub.h"
+#include "testpaths.h"
 #include "volumesource.h"
 #include "vxutilitymainwindow.h"
 
@@ -54,7 +55,7 @@ public:
         // A drive as a monitor leaves it: an empty logbook of the nine default files, so that the
         // window's check of the drive's logbook on arrival finds nothing to report.
         QDir().mkpath(root + "Velmarix/LogBook");
-        const QDir defaults(QStringLiteral(ZUREVID_DEFAULT_LOGBOOK_DIR));
+        const QDir defaults(ZurevidTest::binaryPath("/Resources/Kelm5 Default LogBook Files"));
         for (const QString& name : defaults.entryList(QDir::Files))
             QFile::copy(defaults.filePath(name), root + "Velmarix/LogBook/" + name);
         MountedVolume v;
@@ -81,8 +82,7 @@ inline QString python()
 inline QJsonArray makeArchives(const QString& folder, const QStringList& specs)
 {
     QProcess p;
-    p.start(python(),
-            QStringList{QStringLiteral(ZUREVID_TEST_DATA_DIR "/make_drive_firmware.py"), folder} + specs);
+    p.start(python(), QStringList{ZurevidTest::dataPath("/make_drive_firmware.py"), folder} + specs);
     if (!p.waitForFinished(120000) || p.exitCode() != 0) {
         qWarning() << p.readAllStandardError();
         return {};

@@ -22,6 +22,7 @@
 #include "simkelm5selfprogram.h"
 #include "startup.h"
 #include "testkey.h"
+#include "testpaths.h"
 #include "tkcipher.h"
 #include "updatewidget.h"
 #include "volumesource.h"
@@ -262,7 +263,7 @@ QList<QPair<QString, QByteArray>> TestWindowCableUpdate::kelm5Files(const QStrin
                      "e, (fields, data, h, i, w) = m.one_image(sys.argv[3] + '_app.bin', build=b)\n"
                      "open(sys.argv[2] + '/bundle.bin', 'wb').write(m.bundle([e], build=b))\n"
                      "open(sys.argv[2] + '/app.bin', 'wb').write(data)\n",
-                     QStringLiteral(ZUREVID_SOURCE_DIR "/tests/firmware/engine"), made, device,
+                     ZurevidTest::sourcePath("/tests/firmware/engine"), made, device,
                      QString::number(build)}))
         return {};
     const auto read = [](const QString& path) {
@@ -1002,7 +1003,7 @@ void TestWindowCableUpdate::conversionRunThenPlainUpdate()
                 "the update is complete.  The update will take several minutes."));
     QCOMPARE(w->kelmUpdate->selectedVersion->monitor, QString("kelm4aski"));
     QCOMPARE(flashOf(*monitor, fw.app), bytesOf(fw.app.bytes));
-    QVERIFY(completed.wait(20000) || !completed.isEmpty());
+    QVERIFY(!completed.isEmpty() || completed.wait(20000));
     QCOMPARE(w->ui->stackedWidget->currentWidget(), w->ui->monitorConversionCompletePage);
     QCOMPARE(w->ui->labelMonitorConversionCompleteDescription->text(),
              QString("You can now disconnect your Kelm4 and resume using it on your Nordane."));
@@ -1053,7 +1054,7 @@ void TestWindowCableUpdate::kelm5SkiToBikeThenPlainUpdate()
     QSignalSpy done(w->kelmUpdate, &KelmUpdate::kelmUpdateDone);
     QSignalSpy completed(&w->kelmGroup, &KelmGroup::modelTypeUpdateCompleted);
     QVERIFY(w->programFromLocalArchive(bikeArchive, true, false));
-    QVERIFY(done.wait(60000) || !done.isEmpty());
+    QVERIFY(!done.isEmpty() || done.wait(60000));
     QTest::qWait(300);
     QCOMPARE(done.size(), 1);
     QVERIFY2(done.first().at(0).toBool(), qPrintable(prompt->messageTexts().join('\n')));
@@ -1064,7 +1065,7 @@ void TestWindowCableUpdate::kelm5SkiToBikeThenPlainUpdate()
     QCOMPARE(selfProgram.finished(), 1);
     QCOMPARE(internalApp(), bytesOf(bike.files.value("internal_app.bin").left(0x5000)));
     QVERIFY(w->currentDevice->firmwareVersion.startsWith("5300-000368-032"));
-    QVERIFY(completed.wait(30000) || !completed.isEmpty());
+    QVERIFY(!completed.isEmpty() || completed.wait(30000));
     QCOMPARE(w->ui->stackedWidget->currentWidget(), w->ui->monitorConversionCompletePage);
     QCOMPARE(w->ui->labelMonitorConversionCompleteDescription->text(),
              QString("You can now disconnect your Kelm5 and resume using it on your Pedara."));
@@ -1136,7 +1137,7 @@ void TestWindowCableUpdate::modelOnlyConversion()
     QSignalSpy completed(&w->kelmGroup, &KelmGroup::modelTypeUpdateCompleted);
     w->ui->pushButtonConvertMonitorPageOk->click();
     QVERIFY(w->operationInProgress);
-    QVERIFY(completed.wait(20000) || !completed.isEmpty());
+    QVERIFY(!completed.isEmpty() || completed.wait(20000));
     QCOMPARE(w->ui->stackedWidget->currentWidget(), w->ui->monitorConversionCompletePage);
     QCOMPARE(w->ui->labelMonitorConversionCompleteDescription->text(),
              QString("You can now disconnect your Kelm5 and resume using it on your Series 1 Indoor Rower."));

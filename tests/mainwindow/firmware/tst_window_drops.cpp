@@ -19,6 +19,7 @@
 #include "simbus.h"
 #include "simfirmwarefiles.h"
 #include "testkey.h"
+#include "testpaths.h"
 #include "tkcipher.h"
 #include "vxutilitymainwindow.h"
 #include "vxutilitymainwindowform.h"
@@ -132,6 +133,8 @@ void TestWindowDrops::initTestCase()
     QSslConfiguration::setDefaultConfiguration(stub.sslConfiguration());
     Durations::setOverride(QStringLiteral("MainWindow/enableCallbacks"), 10);
     Durations::setOverride(QStringLiteral("MainWindow/drivePollingStart"), 600000);
+    // A refused archive is expanded again after a fresh check, three times in all.
+    Durations::setOverride(KelmUpdate::ExpansionRetryWait, 30);
     FirmwareAccounts::secret(QStringLiteral("Firmware Password"));
 
     // Bundles and images from the published layouts alone: per family one application image and
@@ -145,11 +148,11 @@ void TestWindowDrops::initTestCase()
                         "    open(out + '/' + fam + '_app.bin', 'wb').write(data)\n"
                         "    open(out + '/' + fam + '_bundle.bin', 'wb').write(m.bundle([e], build=15))\n"
                         "open(out + '/v1_bundle.bin', 'wb').write(m.bundle([e], version=1, build=15))\n",
-                        QStringLiteral(ZUREVID_SOURCE_DIR "/tests/firmware/engine"), work.path()}));
+                        ZurevidTest::sourcePath("/tests/firmware/engine"), work.path()}));
     // Diagnostic-log images from the record layouts.
     QVERIFY(simfw::run(
         QStringLiteral("/usr/bin/python3"),
-        {QStringLiteral(ZUREVID_SOURCE_DIR "/tests/diagnostics/make_diaglog.py"), work.filePath("diaglog")}));
+        {ZurevidTest::sourcePath("/tests/diagnostics/make_diaglog.py"), work.filePath("diaglog")}));
 }
 
 void TestWindowDrops::init()
@@ -309,7 +312,7 @@ void TestWindowDrops::diagnosticLog()
     const QString json = kelmDiagLog::jsonPathFor(path);
     QVERIFY(QFile::exists(json));
     QVERIFY(simfw::run(QStringLiteral("/usr/bin/python3"),
-                       {QStringLiteral(ZUREVID_SOURCE_DIR "/tests/diagnostics/diaglog_oracle.py"), path,
+                       {ZurevidTest::sourcePath("/tests/diagnostics/diaglog_oracle.py"), path,
                         QStringLiteral("--compare"), json}));
     QVERIFY2(prompt->messages.isEmpty(), qPrintable(prompt->messageTexts().join('\n')));
     QCOMPARE(w->ui->stackedWidget->currentWidget(), w->ui->mainMenuPage);

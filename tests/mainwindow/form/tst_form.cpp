@@ -26,6 +26,7 @@
 
 #include "formpatterns.h"
 #include "formtestwindow.h"
+#include "testpaths.h"
 
 namespace {
 
@@ -942,7 +943,7 @@ void TestForm::slotsByName()
 
 void TestForm::texts()
 {
-    QFile file(ZUREVID_SOURCE_DIR "/mainwindow/form/formtexts.tsv");
+    QFile file(ZurevidTest::sourcePath("/mainwindow/form/formtexts.tsv"));
     QVERIFY(file.open(QIODevice::ReadOnly | QIODevice::Text));
     QTextStream in(&file);
     in.setEncoding(QStringConverter::Utf8);
@@ -1052,8 +1053,8 @@ void TestForm::translationCatalogue()
 {
     // The catalogues are built beside bin/, where the program looks for "VelmarixUtility_<locale>".
     QTranslator translator;
-    QVERIFY(translator.load("VelmarixUtility_en", ZUREVID_BINARY_DIR "/Resources/Translations"));
-    QFile source(ZUREVID_SOURCE_DIR "/resources/translations/VelmarixUtility_en.ts");
+    QVERIFY(translator.load("VelmarixUtility_en", ZurevidTest::binaryPath("/Resources/Translations")));
+    QFile source(ZurevidTest::sourcePath("/resources/translations/VelmarixUtility_en.ts"));
     QVERIFY(source.open(QIODevice::ReadOnly));
     const QByteArray ts = source.readAll();
     QCOMPARE(ts.count("<name>"), 1);

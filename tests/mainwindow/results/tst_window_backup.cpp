@@ -12,6 +12,7 @@
 #include "resultsrig.h"
 #include "scriptedprompt.h"
 #include "smartcard.h"
+#include "testpaths.h"
 #include "tkscard.h"
 #include "vxutilitymainwindowform.h"
 
@@ -95,10 +96,9 @@ private:
 void TestWindowBackup::initTestCase()
 {
     QVERIFY2(pcscd.start({{"Athena ASEDrive IIIe USB", 1}}), qPrintable(pcscd.errorString()));
-    QString error =
-        pythonError({QStringLiteral(ZUREVID_SOURCE_DIR "/tests/model/make_fixtures.py"), fixtures.path()});
+    QString error = pythonError({ZurevidTest::sourcePath("/tests/model/make_fixtures.py"), fixtures.path()});
     QVERIFY2(error.isEmpty(), qPrintable(error));
-    error = pythonError({QStringLiteral(ZUREVID_TEST_DATA_DIR "/make_results_fixtures.py"), logMemory.path(),
+    error = pythonError({ZurevidTest::dataPath("/make_results_fixtures.py"), logMemory.path(),
                          QDate::currentDate().toString(Qt::ISODate)});
     QVERIFY2(error.isEmpty(), qPrintable(error));
     VolumeSource::install(&volumes);

@@ -9,6 +9,7 @@
 #include "quillet.h"
 #include "resultsrig.h"
 #include "scriptedprompt.h"
+#include "testpaths.h"
 #include "volumesource.h"
 #include "vxutilitymainwindowform.h"
 
@@ -97,9 +98,8 @@ void TestWindowFlashDrive::initTestCase()
     Durations::setScale(0.05);
     VolumeSource::install(&m_volumes);
     QProcess python;
-    python.start(
-        "/usr/bin/python3",
-        {QStringLiteral(ZUREVID_SOURCE_DIR "/tests/cardimage/logbook/make_logbooks.py"), m_cases.path()});
+    python.start("/usr/bin/python3",
+                 {ZurevidTest::sourcePath("/tests/cardimage/logbook/make_logbooks.py"), m_cases.path()});
     QVERIFY(python.waitForFinished(120000));
     QCOMPARE(python.exitCode(), 0);
     QVERIFY2(QFile::exists(defaults() + "UserStatic.bin"), qPrintable(defaults()));
@@ -353,7 +353,7 @@ void TestWindowFlashDrive::candidateDrive()
     const QString drive = makeDrive("KELM STICK", QString());
     m_volumes.volumes.last().fileSystemType = fileSystem;
     const QString mount = QDir::cleanPath(drive);
-    QByteArray report = readFile(QStringLiteral(ZUREVID_SOURCE_DIR "/tests/app/data/lsblk-laptop.json"));
+    QByteArray report = readFile(ZurevidTest::sourcePath("/tests/app/data/lsblk-laptop.json"));
     report.replace(mountInReport.toUtf8(), mount.toUtf8());
     DriveProbe::setRecordedDevices(DriveProbe::parseLsblkJson(report));
 
@@ -513,7 +513,7 @@ void TestWindowFlashDrive::corruptedFirmwareFolderRewritten()
     QTemporaryDir archives;
     QProcess python;
     python.start("/usr/bin/python3",
-                 {QStringLiteral(ZUREVID_SOURCE_DIR "/tests/mainwindow/firmware/make_drive_firmware.py"),
+                 {ZurevidTest::sourcePath("/tests/mainwindow/firmware/make_drive_firmware.py"),
                   archives.path(), "kelm5:210:0"});
     QVERIFY(python.waitForFinished(120000));
     QCOMPARE(python.exitCode(), 0);

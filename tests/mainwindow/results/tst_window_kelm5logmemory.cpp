@@ -9,6 +9,7 @@
 #include "logbook.h"
 #include "resultsrig.h"
 #include "scriptedprompt.h"
+#include "testpaths.h"
 #include "vxutilitymainwindowform.h"
 
 #include <QDir>
@@ -72,11 +73,10 @@ void TestWindowKelm5LogMemory::initTestCase()
     m_prompt = new ScriptedPrompt;
     QVERIFY(m_dir.isValid());
     QProcess python;
-    python.start("/usr/bin/python3",
-                 {QStringLiteral(ZUREVID_TEST_DATA_DIR "/make_logmemory.py"), m_dir.path()});
+    python.start("/usr/bin/python3", {ZurevidTest::dataPath("/make_logmemory.py"), m_dir.path()});
     QVERIFY(python.waitForFinished(120000));
     QCOMPARE(python.exitCode(), 0);
-    python.start("/usr/bin/python3", {QStringLiteral(ZUREVID_TEST_DATA_DIR "/make_results_fixtures.py"),
+    python.start("/usr/bin/python3", {ZurevidTest::dataPath("/make_results_fixtures.py"),
                                       m_dir.filePath("results"), QDate::currentDate().toString(Qt::ISODate)});
     QVERIFY(python.waitForFinished(120000));
     QCOMPARE(python.exitCode(), 0);
@@ -492,12 +492,14 @@ void TestWindowKelm5LogMemory::deleteFromKelm5()
         // The access table names six records, none of them from before June 2021 (the record
         // header's date: day, month and years since 2000 packed in a big-endian word at 8).
         const QByteArray memoryAfter = arrayOf(memory);
+        QCOMPARE(memoryAfter.size(), qsizetype(sim::MemoryModel::kLogSize));
         int live = 0;
         for (int e = 0x2000; e < 0xA000; e += 32) {
             const quint32 offset = qFromLittleEndian<quint32>(memoryAfter.constData() + e + 16);
             if (offset == 0xFFFFFFFFu)
                 continue;
             ++live;
+            QVERIFY2(offset <= sim::MemoryModel::kLogSize - 10, qPrintable(QString::number(offset, 16)));
             const quint16 date = qFromBigEndian<quint16>(memoryAfter.constData() + offset + 8);
             QVERIFY2(date >> 9 > 21 || (date >> 9 == 21 && (date & 15) >= 6),
                      qPrintable(QString::number(date, 16)));

@@ -14,6 +14,7 @@
 #include "resultsrig.h"
 #include "scriptedprompt.h"
 #include "smartcard.h"
+#include "testpaths.h"
 #include "tkscard.h"
 #include "volumesource.h"
 #include "vxutilitymainwindowform.h"
@@ -58,7 +59,7 @@ QSettings settings()
     return QSettings(QSettings::UserScope, "Velmarix", "Zurevid");
 }
 
-const QString kCardScript = QStringLiteral(ZUREVID_SOURCE_DIR "/tests/cardimage/image/make_card_images.py");
+const QString kCardScript = ZurevidTest::sourcePath("/tests/cardimage/image/make_card_images.py");
 
 // The card-format script's view of a card: its users with their workouts, and "ok" when the card
 // checks out clean.
@@ -127,11 +128,10 @@ private:
 void TestWindowTransfer::initTestCase()
 {
     QVERIFY2(pcscd.start({{"Athena ASEDrive IIIe USB", 1}}), qPrintable(pcscd.errorString()));
-    QString error =
-        runPython({QStringLiteral(ZUREVID_SOURCE_DIR "/tests/model/make_fixtures.py"), fixtures.path()});
+    QString error = runPython({ZurevidTest::sourcePath("/tests/model/make_fixtures.py"), fixtures.path()});
     QVERIFY2(error.isEmpty(), qPrintable(error));
-    error = runPython({QStringLiteral(ZUREVID_TEST_DATA_DIR "/make_results_fixtures.py"),
-                       fixtures.filePath("results"), QDate::currentDate().toString(Qt::ISODate)});
+    error = runPython({ZurevidTest::dataPath("/make_results_fixtures.py"), fixtures.filePath("results"),
+                       QDate::currentDate().toString(Qt::ISODate)});
     QVERIFY2(error.isEmpty(), qPrintable(error));
     VolumeSource::install(&volumes);
 }
@@ -212,7 +212,7 @@ void TestWindowTransfer::cardToSpreadsheetThroughPages()
                                  {"bike", false}});
     }
     const QString error =
-        runPython({QStringLiteral(ZUREVID_SOURCE_DIR "/tests/model/check_csv.py"), csv, w.csvDelimiter,
+        runPython({ZurevidTest::sourcePath("/tests/model/check_csv.py"), csv, w.csvDelimiter,
                    QString::fromUtf8(QJsonDocument(users).toJson(QJsonDocument::Compact))});
     QVERIFY2(error.isEmpty(), qPrintable(error));
     QVERIFY(pcscd.card(0) == cardBefore);
@@ -252,7 +252,7 @@ void TestWindowTransfer::secondExportInOneSession()
         w.ui->dataCSVFilePathNameEditQuillet->setText(out.filePath(name));
         w.transferFromDeviceCommand();
         const QString error = runPython(
-            {QStringLiteral(ZUREVID_SOURCE_DIR "/tests/model/check_csv.py"), out.filePath(name + ".csv"),
+            {ZurevidTest::sourcePath("/tests/model/check_csv.py"), out.filePath(name + ".csv"),
              w.csvDelimiter, QString::fromUtf8(QJsonDocument(users).toJson(QJsonDocument::Compact))});
         QVERIFY2(error.isEmpty(), qPrintable(name + ": " + error));
     }

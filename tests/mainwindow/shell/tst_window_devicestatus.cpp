@@ -14,6 +14,7 @@
 #include "simbus.h"
 #include "smartcarddevice.h"
 #include "testkey.h"
+#include "testpaths.h"
 #include "tkcipher.h"
 #include "vxutilitymainwindowform.h"
 #include "windowfixture.h"
@@ -160,7 +161,7 @@ void TestWindowDeviceStatus::initTestCase()
     QVERIFY(pcscd.removeCard(0));
     QProcess python;
     python.start(QStringLiteral("/usr/bin/python3"),
-                 {QStringLiteral(ZUREVID_TEST_DATA_DIR "/make_window_fixtures.py"), fixtures.path()});
+                 {ZurevidTest::dataPath("/make_window_fixtures.py"), fixtures.path()});
     QVERIFY(python.waitForFinished(60000));
     QVERIFY2(python.exitCode() == 0, python.readAllStandardError().constData());
     Durations::setScale(0.05);

@@ -235,8 +235,10 @@ int Bus::readTimeout(void* ctx, void* handle, uint8_t* data, size_t length, int 
     auto* bus = static_cast<Bus*>(ctx);
     auto d = static_cast<Handle*>(handle)->device;
     std::unique_lock<std::mutex> lock(bus->m_mutex);
-    bus->m_changed.wait_for(lock, std::chrono::milliseconds(ms < 0 ? 0 : ms),
-                            [&] { return !d->plugged || !d->input.empty(); });
+    // A read that must not wait (as before each command, to drain stale reports) only looks.
+    if (ms > 0)
+        bus->m_changed.wait_for(lock, std::chrono::milliseconds(ms),
+                                [&] { return !d->plugged || !d->input.empty(); });
     if (!d->plugged)
         return -1;
     if (d->input.empty()) {

@@ -10,6 +10,7 @@
 #include "kelmdevice.h"
 #include "simkelm5selfprogram.h"
 #include "simmonitor.h"
+#include "testpaths.h"
 #include "updatewidget.h"
 
 #include <QByteArray>
@@ -55,8 +56,8 @@ inline Kelm5Firmware kelm5Firmware(const QString& folder, int code, int build, c
     fw.build = build;
     QProcess p;
     p.start(QStringLiteral("/usr/bin/python3"),
-            QStringList{QStringLiteral(ZUREVID_SOURCE_DIR "/tests/firmware/engine/make_bundles.py"),
-                        "--firmware", folder, QString::number(code), QString::number(build)} +
+            QStringList{ZurevidTest::sourcePath("/tests/firmware/engine/make_bundles.py"), "--firmware",
+                        folder, QString::number(code), QString::number(build)} +
                 extra);
     if (!p.waitForFinished(60000) || p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0) {
         qWarning() << "make_bundles.py" << p.readAllStandardError();

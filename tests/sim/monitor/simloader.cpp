@@ -22,11 +22,10 @@ void MemoryModel::copyImageBuffer(uint32_t address)
 {
     // The loader's 64 KiB are erased, then programmed from what the host wrote into the buffer.
     const uint32_t sector = address & ~0xFFFFu;
-    for (uint32_t a = sector; a < sector + 0x10000u; ++a)
-        m_flash.erase(a);
-    for (auto it = m_ram.lower_bound(kImageBufferAddress);
-         it != m_ram.end() && it->first < kImageBufferAddress + kImageBufferSize; ++it)
-        m_flash[address + (it->first - kImageBufferAddress)] = it->second;
+    m_flash.eraseRange(sector, uint64_t(sector) + 0x10000u);
+    m_ram.forEachIn(
+        kImageBufferAddress, uint64_t(kImageBufferAddress) + kImageBufferSize,
+        [&](uint32_t at, uint8_t byte) { m_flash.set(address + (at - kImageBufferAddress), byte); });
 }
 
 void Monitor::setNextReturn(Return how)

@@ -35,8 +35,7 @@ bool MemoryModel::inLogWindow(uint32_t address, uint32_t count)
 std::vector<uint8_t> MemoryModel::logMemory() const
 {
     std::vector<uint8_t> out(kLogSize, 0xFF);
-    for (const auto& [offset, byte] : m_log)
-        out[offset] = byte;
+    m_log.forEach([&out](uint32_t offset, uint8_t byte) { out[offset] = byte; });
     return out;
 }
 
@@ -46,7 +45,7 @@ void MemoryModel::setLogMemory(uint32_t offset, const std::vector<uint8_t>& byte
         if (bytes[i] == 0xFF)
             m_log.erase(offset + uint32_t(i));
         else
-            m_log[offset + uint32_t(i)] = bytes[i];
+            m_log.set(offset + uint32_t(i), bytes[i]);
     }
 }
 
@@ -71,13 +70,12 @@ bool MemoryModel::logCsafeByte(uint8_t kind, uint32_t address, uint8_t* out) con
     if (m_layout != Layout::Newest || kind != 2)
         return false;
     if (inLogWindow(address)) {
-        const auto it = m_log.find(address - kLogBase);
-        *out = it == m_log.end() ? 0xFF : it->second;
+        *out = m_log.get(address - kLogBase, 0xFF);
         return true;
     }
     // The favourites, user-static and user-dynamic areas: the last 0x8000 bytes of the SPI flash.
     if (address < m_spiSize && address >= m_spiSize - 0x8000u) {
-        *out = get(m_spi, address, 0xFF);
+        *out = m_spi.get(address, 0xFF);
         return true;
     }
     return false;
@@ -98,7 +96,7 @@ bool MemoryModel::logBinary(const uint8_t* q, size_t n, std::vector<uint8_t>& r)
         }
         if (!inLogWindow(unit))
             return false; // the SPI flash and the other flashes erase as before
-        m_log.erase(m_log.lower_bound(unit - kLogBase), m_log.lower_bound(unit - kLogBase + 0x1000));
+        m_log.eraseRange(unit - kLogBase, uint64_t(unit - kLogBase) + 0x1000);
         m_erased.push_back(unit);
         r = {1, 0, 0, 0, 0};
         return true;
@@ -123,8 +121,7 @@ bool MemoryModel::logBinary(const uint8_t* q, size_t n, std::vector<uint8_t>& r)
     r = {1};
     const uint32_t offset = address - kLogBase;
     for (uint32_t i = 0; i < count; ++i) {
-        const auto it = m_log.find(offset + i);
-        const uint8_t old = it == m_log.end() ? 0xFF : it->second;
+        const uint8_t old = m_log.get(offset + i, 0xFF);
         if (op == 0x2A) {
             r.push_back(old);
         } else {
@@ -132,7 +129,7 @@ bool MemoryModel::logBinary(const uint8_t* q, size_t n, std::vector<uint8_t>& r)
             if (now == 0xFF)
                 m_log.erase(offset + i);
             else
-                m_log[offset + i] = now;
+                m_log.set(offset + i, now);
         }
     }
     return true;

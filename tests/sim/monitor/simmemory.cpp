@@ -66,12 +66,6 @@ MemoryModel::MemoryModel(Layout layout, uint32_t spiSize, bool memoryWordsMsbFir
     : m_layout(layout), m_spiSize(spiSize), m_msbFirst(memoryWordsMsbFirst), m_eeprom(4096, 0xFF)
 {}
 
-uint8_t MemoryModel::get(const std::map<uint32_t, uint8_t>& store, uint32_t address, uint8_t blank)
-{
-    const auto it = store.find(address);
-    return it == store.end() ? blank : it->second;
-}
-
 bool MemoryModel::inSpiWindow(uint32_t address) const
 {
     if (m_layout != Layout::Newest)
@@ -97,7 +91,7 @@ bool MemoryModel::erase(uint32_t address)
 {
     uint32_t start = 0;
     uint32_t size = 0;
-    std::map<uint32_t, uint8_t>* store = &m_flash;
+    ByteStore* store = &m_flash;
     uint32_t base = 0;
     if (m_layout == Layout::Older) {
         size = 0x10000u;
@@ -114,7 +108,7 @@ bool MemoryModel::erase(uint32_t address)
         return false;
     }
     const uint32_t first = start - base;
-    store->erase(store->lower_bound(first), store->lower_bound(first + size));
+    store->eraseRange(first, uint64_t(first) + size);
     m_erased.push_back(start);
     return true;
 }
@@ -196,13 +190,13 @@ bool MemoryModel::binary(const uint8_t* q, size_t n, std::vector<uint8_t>& r)
                 return true;
             }
             for (uint32_t i = 0; i < count; ++i) // programming only clears bits
-                m_spi[offset + i] = uint8_t(get(m_spi, offset + i, 0xFF) & q[7 + i]);
+                m_spi.set(offset + i, uint8_t(m_spi.get(offset + i, 0xFF) & q[7 + i]));
         } else if (op == 0x22) {
             for (uint32_t i = 0; i < count; ++i)
-                m_flash[address + i] = uint8_t(get(m_flash, address + i, 0xFF) & q[7 + i]);
+                m_flash.set(address + i, uint8_t(m_flash.get(address + i, 0xFF) & q[7 + i]));
         } else {
             for (uint32_t i = 0; i < count; ++i)
-                m_ram[address + i] = q[7 + i];
+                m_ram.set(address + i, q[7 + i]);
         }
         return true;
     }
@@ -290,7 +284,7 @@ std::vector<uint8_t> MemoryModel::csafeRead(uint8_t kind, uint32_t address, uint
         else if (kind == 2 && mappedFlashByte(at, &out[i]))
             continue;
         else
-            out[i] = get(m_ram, at, 0);
+            out[i] = m_ram.get(at, 0);
     }
     return out;
 }
@@ -299,28 +293,30 @@ std::vector<uint8_t> MemoryModel::flash(uint32_t address, uint32_t length) const
 {
     std::vector<uint8_t> out(length);
     for (uint32_t i = 0; i < length; ++i)
-        out[i] = get(m_flash, address + i, 0xFF);
+        out[i] = m_flash.get(address + i, 0xFF);
     return out;
 }
 
 void MemoryModel::setFlash(uint32_t address, const std::vector<uint8_t>& bytes)
 {
     for (size_t i = 0; i < bytes.size(); ++i)
-        m_flash[address + uint32_t(i)] = bytes[i];
+        m_flash.set(address + uint32_t(i), bytes[i]);
 }
 
 std::vector<uint8_t> MemoryModel::spi(uint32_t address, uint32_t length) const
 {
     if (m_layout == Layout::Newest && inLogWindow(address, length)) {
-        const auto all = logMemory();
-        return {all.begin() + (address - kLogBase), all.begin() + (address - kLogBase + length)};
+        std::vector<uint8_t> out(length);
+        for (uint32_t i = 0; i < length; ++i)
+            out[i] = m_log.get(address - kLogBase + i, 0xFF);
+        return out;
     }
     uint32_t offset = 0;
     if (!spiOffset(address, length, &offset))
         return {};
     std::vector<uint8_t> out(length);
     for (uint32_t i = 0; i < length; ++i)
-        out[i] = get(m_spi, offset + i, 0xFF);
+        out[i] = m_spi.get(offset + i, 0xFF);
     return out;
 }
 
@@ -332,21 +328,21 @@ void MemoryModel::setSpi(uint32_t address, const std::vector<uint8_t>& bytes)
     if (!spiOffset(address, uint32_t(bytes.size()), &offset))
         return;
     for (size_t i = 0; i < bytes.size(); ++i)
-        m_spi[offset + uint32_t(i)] = bytes[i];
+        m_spi.set(offset + uint32_t(i), bytes[i]);
 }
 
 std::vector<uint8_t> MemoryModel::ram(uint32_t address, uint32_t length) const
 {
     std::vector<uint8_t> out(length);
     for (uint32_t i = 0; i < length; ++i)
-        out[i] = get(m_ram, address + i, 0);
+        out[i] = m_ram.get(address + i, 0);
     return out;
 }
 
 void MemoryModel::setRam(uint32_t address, const std::vector<uint8_t>& bytes)
 {
     for (size_t i = 0; i < bytes.size(); ++i)
-        m_ram[address + uint32_t(i)] = bytes[i];
+        m_ram.set(address + uint32_t(i), bytes[i]);
 }
 
 void MemoryModel::setImageBufferScript(const std::vector<uint32_t>& statuses, bool refuseStart)
@@ -361,17 +357,17 @@ bool MemoryModel::mappedFlashByte(uint32_t address, uint8_t* out) const
     // The newest monitors' application shows its flash in memory kind 2: SPI flash through its
     // window, internal and parallel flash at their own addresses. What a test put into RAM there
     // stays what is read.
-    if (m_layout != Layout::Newest || m_ram.count(address))
+    if (m_layout != Layout::Newest || m_ram.contains(address))
         return false;
     uint32_t offset = 0;
     if (inSpiWindow(address) && spiOffset(address, 1, &offset)) {
-        *out = get(m_spi, offset, 0xFF);
+        *out = m_spi.get(offset, 0xFF);
         return true;
     }
-    const auto it = m_flash.find(address);
-    if (it == m_flash.end())
+    const uint8_t* byte = m_flash.find(address);
+    if (!byte)
         return false;
-    *out = it->second;
+    *out = *byte;
     return true;
 }
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "simbytestore.h"
+
 // The simulated monitor's memories: 16-bit flash and SPI flash that behave as NOR flash
 // (programming only clears bits, erasing sets whole units back to 0xFF in the units the
 // monitor erases), RAM, the EEPROM with its mirror in memory kind 2, the screen, the loader
@@ -80,14 +82,13 @@ private:
     bool erase(uint32_t address);
     bool spiOffset(uint32_t address, uint32_t count, uint32_t* offset) const;
     bool inSpiWindow(uint32_t address) const;
-    static uint8_t get(const std::map<uint32_t, uint8_t>& store, uint32_t address, uint8_t blank);
 
     Layout m_layout;
     uint32_t m_spiSize;
     bool m_msbFirst;
-    std::map<uint32_t, uint8_t> m_flash; // absent bytes are erased (0xFF)
-    std::map<uint32_t, uint8_t> m_spi;
-    std::map<uint32_t, uint8_t> m_ram; // absent bytes are 0
+    ByteStore m_flash; // absent bytes are erased (0xFF)
+    ByteStore m_spi;
+    ByteStore m_ram; // absent bytes are 0
     std::vector<uint8_t> m_eeprom;
     std::vector<uint32_t> m_erased;
     std::vector<std::string> m_echo;
@@ -98,7 +99,7 @@ private:
     bool logBinary(const uint8_t* request, size_t length, std::vector<uint8_t>& reply);
     bool logCsafeByte(uint8_t kind, uint32_t address, uint8_t* out) const;
     bool takeFailure(char kind, uint32_t address, uint32_t length);
-    std::map<uint32_t, uint8_t> m_log; // absent bytes are erased (0xFF)
+    ByteStore m_log; // absent bytes are erased (0xFF)
     std::vector<Command> m_commands;
     std::vector<std::pair<char, uint32_t>> m_failures;
     // A memory-kind-2 read of flash that the newest monitors' application maps into memory.

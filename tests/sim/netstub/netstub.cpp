@@ -1,4 +1,5 @@
 #include "netstub.h"
+#include "testpaths.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
@@ -115,8 +116,8 @@ bool NetStub::start(QString* error, const QString& subjectAltNames, int lifetime
     m_process = std::make_unique<QProcess>();
     m_process->setProcessChannelMode(QProcess::SeparateChannels);
     m_process->start(QStringLiteral(NETSTUB_PYTHON),
-                     {QStringLiteral(NETSTUB_SCRIPT), "--dir", m_dir->path(), "--san", subjectAltNames,
-                      "--timeout", QString::number(lifetimeSeconds)});
+                     {ZurevidTest::sourcePath("/tests/sim/netstub/netstub.py"), "--dir", m_dir->path(),
+                      "--san", subjectAltNames, "--timeout", QString::number(lifetimeSeconds)});
     if (!m_process->waitForStarted(10000))
         return fail("cannot start " NETSTUB_PYTHON ": " + m_process->errorString());
 

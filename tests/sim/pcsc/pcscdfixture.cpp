@@ -285,6 +285,9 @@ bool PcscdFixture::insertCard(int reader, const QByteArray& bytes)
 bool PcscdFixture::removeCard(int reader)
 {
     QFile::remove(readerFolder(reader) + "/card");
+    // An unplugged reader stays unavailable: there is no empty state to wait for.
+    if (QFile::exists(readerFolder(reader) + "/unplugged"))
+        return true;
     return waitForState(reader, CardState::Empty);
 }
 
