@@ -6,11 +6,9 @@
 #
 # Compilations are cached by ccache in the home folder (CCACHE_DIR, default ~/.cache/ccache), so a
 # later run on the same machine, from any clone, reuses them: paths are hashed relative to the
-# clone's root, and no object compiles in an absolute path of the clone (tests/testpaths.h). The
-# cache may grow to CCACHE_MAXSIZE (default 20 GB here: the three builds of one revision take about
-# 5 GB, and ccache's own default would evict the first build while the third is made). Qt Test
-# defines the test's source and build folders for QFINDTESTDATA, which these tests do not use, so
-# those two defines are left out of the hash. ZUREVID_JOBS sets the parallel jobs (default: the
+# clone's root, and no object compiles in an absolute path of the clone (tests/testpaths.h). Qt
+# Test defines the test's source and build folders for QFINDTESTDATA, which these tests do not use,
+# so those two defines are left out of the hash. ZUREVID_JOBS sets the parallel jobs (default: the
 # processors this run may use).
 # The stage functions are called through stage(), which shellcheck does not follow:
 # shellcheck disable=SC2317
@@ -20,7 +18,6 @@ jobs=${ZUREVID_JOBS:-$(nproc)}
 export CCACHE_DIR="${CCACHE_DIR:-$HOME/.cache/ccache}"
 export CCACHE_BASEDIR="$top"
 export CCACHE_NOHASHDIR=1
-export CCACHE_MAXSIZE="${CCACHE_MAXSIZE:-20G}"
 export CCACHE_IGNOREOPTIONS="-DQT_TESTCASE_SOURCEDIR=* -DQT_TESTCASE_BUILDDIR=*"
 mkdir -p "$CCACHE_DIR"
 
