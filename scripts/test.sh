@@ -59,9 +59,10 @@ ci_flags=(-DCMAKE_C_FLAGS_RELWITHDEBINFO="-O2 -g1 -DNDEBUG" -DCMAKE_CXX_FLAGS_RE
 build() {
   bash "$top/scripts/build.sh" "$@" "${ci_flags[@]}"
 }
-# Tests run two to a processor: most of their time goes into waiting for simulated monitors,
-# readers, servers and timers. ZUREVID_TEST_JOBS sets it otherwise.
-test_jobs=${ZUREVID_TEST_JOBS:-$((jobs * 2))}
+# Tests run one to a processor by default: most of their time goes into waiting for simulated
+# monitors, readers, servers and timers, but two to a processor left the PC/SC test's pcscd too
+# slow to see a card come back. ZUREVID_TEST_JOBS sets it otherwise.
+test_jobs=${ZUREVID_TEST_JOBS:-$jobs}
 run_tests() {
   local dir=$1
   shift
