@@ -392,10 +392,15 @@ void VxUtilityMainWindow::holdMonitorForLocalUpdate()
         autoUpdateArmed = true;
     operationInProgress = true;
     smartCard.enablePolling(false);
+    applyForcedDeviceType(currentDevice);
+}
+
+void VxUtilityMainWindow::applyForcedDeviceType(KelmDevice* device)
+{
     if (forceSkiFirmware)
-        currentDevice->setSkiDeviceType();
+        device->setSkiDeviceType();
     else if (forceRowFirmware)
-        currentDevice->setRowDeviceType();
+        device->setRowDeviceType();
     else if (forceBikeFirmware)
-        currentDevice->setBikeDeviceType();
+        device->setBikeDeviceType();
 }

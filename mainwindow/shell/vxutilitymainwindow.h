@@ -244,6 +244,8 @@ public:
     // Takes the monitor for an update run from a local file: other device work stops, the card
     // readers are no longer polled and a forced machine type is applied to the monitor.
     void holdMonitorForLocalUpdate();
+    // Gives the monitor the device type a conversion asked for (ski, rower or bike), if any.
+    void applyForcedDeviceType(KelmDevice* device);
     // The force flags as they were before a conversion set them (the command line's), put back when
     // the conversion's run ends or the conversion cannot go on.
     bool conversionForceFlagsSaved = false;

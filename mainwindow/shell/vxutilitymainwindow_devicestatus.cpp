@@ -187,12 +187,7 @@ void VxUtilityMainWindow::kelmDiscoverStatusUpdate(UINT16_T count, KelmDevice* d
                         kelmGroup.monitors.contains(device)) {
                         operationInProgress = true;
                         smartCard.enablePolling(false);
-                        if (forceSkiFirmware)
-                            device->setSkiDeviceType();
-                        else if (forceRowFirmware)
-                            device->setRowDeviceType();
-                        else if (forceBikeFirmware)
-                            device->setBikeDeviceType();
+                        applyForcedDeviceType(device);
                         on_pushButtonUpdateFirmware_clicked();
                     }
                 }
