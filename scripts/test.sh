@@ -59,16 +59,13 @@ ci_flags=(-DCMAKE_C_FLAGS_RELWITHDEBINFO="-O2 -g1 -DNDEBUG" -DCMAKE_CXX_FLAGS_RE
 build() {
   bash "$top/scripts/build.sh" "$@" "${ci_flags[@]}"
 }
-# Tests run one to a processor by default: most of their time goes into waiting for simulated
-# monitors, readers, servers and timers, but two to a processor left the PC/SC test's pcscd too
-# slow to see a card come back. ZUREVID_TEST_JOBS sets it otherwise.
+# Tests run one to a processor by default; ZUREVID_TEST_JOBS sets it otherwise.
 test_jobs=${ZUREVID_TEST_JOBS:-$jobs}
 run_tests() {
   local dir=$1
   shift
-  # A test that fails is run again, up to three times in all: the pcscd and thread-sanitizer
-  # tests fail now and then on a loaded machine, and one such run must not hide the others' result.
-  # A test that fails three times still fails the stage.
+  # A test that fails is run again, up to three times in all, so that one slow moment of a loaded
+  # machine does not hide the others' result. A test that fails three times still fails the stage.
   (cd "$dir" && ctest --output-on-failure -j "$test_jobs" --timeout 600 --repeat until-pass:3 "$@")
 }
 

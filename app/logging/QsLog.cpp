@@ -25,26 +25,40 @@ struct QueuedLine
 {
     QString line;
     Level level;
+    quint64 sequence;
+};
+
+struct Installed
+{
+    DestinationPtr destination;
+    // The sequence number of the first line it receives.
+    quint64 firstSequence;
 };
 } // namespace
 
 // The logger's state. The queue has its own small lock so that a statement never waits for a
-// write in progress; the logger mutex guards the destination list and every write to it.
+// write in progress; the logger mutex guards the destination list and every write to it. Where
+// both are taken, the logger mutex comes first.
 class LoggerImpl
 {
 public:
     LoggerImpl() { destList.reserve(2); }
 
-    // Queue of formatted lines and the one writer thread that empties it, in order.
+    // Queue of formatted lines and the one writer thread that empties it, in order. Lines are
+    // numbered as they are queued; `written` counts those written and flushed.
     std::mutex queueMutex;
     std::condition_variable queueReady;
+    std::condition_variable lineWritten;
     std::deque<QueuedLine> queue;
     std::thread writer;
     bool stopping = false;
+    quint64 nextSequence = 0;
+    quint64 written = 0;
+    int flushWaiters = 0;
 
     std::mutex logMutex;
     std::atomic<int> level{InfoLevel};
-    QList<DestinationPtr> destList;
+    QList<Installed> destList;
 };
 
 QString levelText(Level level)
@@ -108,7 +122,7 @@ void Logger::shutDown()
     d->queueReady.notify_all();
     if (d->writer.joinable())
         d->writer.join();
-    QList<DestinationPtr> released;
+    QList<Installed> released;
     {
         std::lock_guard<std::mutex> lock(d->logMutex);
         released.swap(d->destList);
@@ -128,32 +142,64 @@ Level Logger::loggingLevel() const
 
 void Logger::addDestination(DestinationPtr destination)
 {
+    addDestination(std::move(destination), OffLevel, QString());
+}
+
+void Logger::addDestination(DestinationPtr destination, Level level, const QString& firstMessage)
+{
     Q_ASSERT(destination.data());
     if (!destination)
         return;
+    const bool withFirstLine = level != OffLevel && loggingLevel() <= level;
+    const QString firstLine = withFirstLine ? formatLine(level, firstMessage) : QString();
+    // The writer cannot write while the logger mutex is held, and no line can be queued while the
+    // queue's lock is: the destination starts with the next number, which the first line takes.
     std::lock_guard<std::mutex> lock(d->logMutex);
-    d->destList.append(destination);
+    std::unique_lock<std::mutex> queueLock(d->queueMutex);
+    d->destList.append(Installed{destination, d->nextSequence});
+    if (!withFirstLine || d->stopping)
+        return;
+    startWriter();
+    const bool wasEmpty = d->queue.empty();
+    d->queue.push_back(QueuedLine{firstLine, level, d->nextSequence++});
+    queueLock.unlock();
+    if (wasEmpty)
+        d->queueReady.notify_one();
 }
 
 void Logger::removeDestination(const DestinationPtr& destination)
 {
     std::lock_guard<std::mutex> lock(d->logMutex);
     for (qsizetype i = 0; i < d->destList.size(); ++i) {
-        if (d->destList.at(i).data() != destination.data())
+        const DestinationPtr& installed = d->destList.at(i).destination;
+        if (installed.data() != destination.data())
             continue;
-        if (d->destList.at(i)->isValid())
-            d->destList.at(i)->close();
+        if (installed->isValid())
+            installed->close();
         d->destList.removeAt(i);
         return;
     }
+}
+
+void Logger::flush()
+{
+    std::unique_lock<std::mutex> lock(d->queueMutex);
+    // While the process exits the writer empties the queue on its own. Without a writer nothing
+    // was ever queued.
+    if (d->stopping || !d->writer.joinable() || d->writer.get_id() == std::this_thread::get_id())
+        return;
+    const quint64 made = d->nextSequence;
+    ++d->flushWaiters;
+    d->lineWritten.wait(lock, [this, made] { return d->written >= made; });
+    --d->flushWaiters;
 }
 
 bool Logger::hasDestinationOfType(const char* type) const
 {
     const QString wanted = QString::fromLatin1(type);
     std::lock_guard<std::mutex> lock(d->logMutex);
-    for (const DestinationPtr& dest : std::as_const(d->destList)) {
-        if (dest->type() == wanted)
+    for (const Installed& installed : std::as_const(d->destList)) {
+        if (installed.destination->type() == wanted)
             return true;
     }
     return false;
@@ -172,18 +218,56 @@ Level Logger::levelFromLogMessage(const QString& logMessage, bool* conversionSuc
     return OffLevel;
 }
 
-void Logger::write(const QString& message, Level level)
+void Logger::write(const QString& message, Level level, quint64 sequence)
 {
     std::lock_guard<std::mutex> lock(d->logMutex);
-    for (const DestinationPtr& dest : std::as_const(d->destList))
-        dest->write(message, level);
+    for (const Installed& installed : std::as_const(d->destList)) {
+        if (sequence >= installed.firstSequence)
+            installed.destination->write(message, level);
+    }
 }
 
 void Logger::flushDestinations()
 {
     std::lock_guard<std::mutex> lock(d->logMutex);
-    for (const DestinationPtr& dest : std::as_const(d->destList))
-        dest->flush();
+    for (const Installed& installed : std::as_const(d->destList))
+        installed.destination->flush();
+}
+
+// Called with the queue's lock held.
+void Logger::startWriter()
+{
+    if (d->writer.joinable())
+        return;
+    // The writer starts with the first line and stays until the logger is destroyed.
+    d->writer = std::thread([this] {
+        std::unique_lock<std::mutex> guard(d->queueMutex);
+        std::deque<QueuedLine> batch;
+        for (;;) {
+            d->queueReady.wait(guard, [this] { return d->stopping || !d->queue.empty(); });
+            if (d->queue.empty())
+                break; // stopping, and everything written
+            batch.swap(d->queue);
+            guard.unlock();
+            for (const QueuedLine& item : batch)
+                write(item.line, item.level, item.sequence);
+            const quint64 last = batch.back().sequence;
+            batch.clear();
+            guard.lock();
+            // Buffered output is pushed out when the queue runs empty, or at once for a caller
+            // of flush() while lines keep coming.
+            if (d->queue.empty() || d->flushWaiters > 0) {
+                guard.unlock();
+                flushDestinations();
+                guard.lock();
+            }
+            d->written = last + 1;
+            if (d->flushWaiters > 0)
+                d->lineWritten.notify_all();
+        }
+        d->written = d->nextSequence;
+        d->lineWritten.notify_all();
+    });
 }
 
 void Logger::enqueueWrite(const QString& message, Level level)
@@ -191,34 +275,18 @@ void Logger::enqueueWrite(const QString& message, Level level)
     std::unique_lock<std::mutex> lock(d->queueMutex);
     if (d->stopping)
         return; // the process is exiting and the destinations are gone
-    if (!d->writer.joinable()) {
-        // The writer starts with the first line and stays until the logger is destroyed.
-        d->writer = std::thread([this] {
-            std::unique_lock<std::mutex> guard(d->queueMutex);
-            std::deque<QueuedLine> batch;
-            for (;;) {
-                d->queueReady.wait(guard, [this] { return d->stopping || !d->queue.empty(); });
-                if (d->queue.empty())
-                    return; // stopping, and everything written
-                batch.swap(d->queue);
-                guard.unlock();
-                for (const QueuedLine& item : batch)
-                    write(item.line, item.level);
-                batch.clear();
-                guard.lock();
-                if (d->queue.empty()) {
-                    guard.unlock();
-                    flushDestinations();
-                    guard.lock();
-                }
-            }
-        });
-    }
+    startWriter();
     const bool wasEmpty = d->queue.empty();
-    d->queue.push_back(QueuedLine{message, level});
+    d->queue.push_back(QueuedLine{message, level, d->nextSequence++});
     lock.unlock();
     if (wasEmpty)
         d->queueReady.notify_one();
+}
+
+QString Logger::formatLine(Level level, const QString& message)
+{
+    // Concatenated rather than filled with arg(), so that a "%1" in the message stays as it is.
+    return levelText(level) + QLatin1Char(' ') + timeStamp() + QLatin1Char(' ') + message;
 }
 
 Logger::Helper::~Helper()
@@ -228,9 +296,7 @@ Logger::Helper::~Helper()
 
 void Logger::Helper::writeToLog()
 {
-    // Concatenated rather than filled with arg(), so that a "%1" in the message stays as it is.
-    const QString line = levelText(level) + QLatin1Char(' ') + timeStamp() + QLatin1Char(' ') + buffer;
-    Logger::instance().enqueueWrite(line, level);
+    Logger::instance().enqueueWrite(formatLine(level, buffer), level);
 }
 
 } // namespace QsLogging

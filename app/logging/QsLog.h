@@ -33,18 +33,23 @@ public:
     Level loggingLevel() const;
 
     // Appends a destination (not null); lines go to destinations in the order they were added.
+    // A destination receives the lines made after it was added, none still queued from before.
     void addDestination(DestinationPtr destination);
+    // The same, and at once a statement of that level whose text is firstMessage: it reaches every
+    // destination, and is the first line of this one even while other threads log. Below the
+    // threshold the statement is dropped.
+    void addDestination(DestinationPtr destination, Level level, const QString& firstMessage);
     // Takes out the destination holding the same object, closing it first when it is valid.
     // When this returns no write to it is running and none will start. Unknown ones are ignored.
     void removeDestination(const DestinationPtr& destination);
     // Whether a destination of that type() is installed.
     bool hasDestinationOfType(const char* type) const;
+    // Returns once every line made before the call has been written and flushed, so that a
+    // destination removed next holds them all.
+    void flush();
 
     // The level whose text starts the line; OffLevel (and *conversionSucceeded false) if none.
     static Level levelFromLogMessage(const QString& logMessage, bool* conversionSucceeded = nullptr);
-
-    // Hands one formatted line to every destination, in order. Runs on the writer thread.
-    void write(const QString& message, Level level);
 
     // One statement in progress: collects the items and queues the line when destroyed.
     class Helper
@@ -69,7 +74,11 @@ public:
 private:
     Logger();
     void enqueueWrite(const QString& message, Level level);
+    void startWriter();
+    // Hands one formatted line to every destination added before it was made. Writer thread only.
+    void write(const QString& message, Level level, quint64 sequence);
     void flushDestinations();
+    static QString formatLine(Level level, const QString& message);
     void shutDown();
 
     LoggerImpl* d;

@@ -102,6 +102,8 @@ void VxUtilityMainWindow::closeLog()
 {
     if (logFileDestination.isNull())
         return;
+    // Lines made just before (the failure that a diagnostics file is saved for) still reach it.
+    QsLogging::Logger::instance().flush();
     QsLogging::Logger::instance().removeDestination(logFileDestination);
     logFileDestination.clear();
 }
@@ -129,11 +131,12 @@ void VxUtilityMainWindow::openLog()
     logFileDestination = QsLogging::DestinationFactory::MakeFileDestination(
         logPath, QsLogging::EnableLogRotation, QsLogging::MaxSizeBytes(Startup::logRotationBytes),
         QsLogging::MaxOldLogCount(Startup::logOldFilesKept));
-    QsLogging::Logger::instance().addDestination(logFileDestination);
-
+    // The version line opens the file, ahead of any line another thread makes meanwhile.
     const QString version = QStringLiteral("V%1.%2").arg(7.14, 0, 'f', 2).arg(0);
-    QLOG_INFO() << ",SYSTEM,"
-                << "***Program Version:" << version << "***";
+    QString header;
+    QDebug(&header) << ",SYSTEM,"
+                    << "***Program Version:" << version << "***";
+    QsLogging::Logger::instance().addDestination(logFileDestination, QsLogging::InfoLevel, header);
 }
 
 void VxUtilityMainWindow::saveWindowSize(int result)

@@ -1,3 +1,4 @@
+#include "../sim/slowdestination.h"
 #include "QsLog.h"
 #include "QsLogDestFile.h"
 #include "capturedestination.h"
@@ -300,6 +301,51 @@ private slots:
         QVERIFY(waitFor(threads * perThread));
         QVERIFY(!QFile::exists(path));
         checkPerThreadOrder(capture->lines(), threads, perThread);
+    }
+
+    // A destination added while lines are still queued receives none of them, and its opening
+    // line comes first even when other threads log meanwhile; flush() returns only when every
+    // line made before it has been written, so a destination removed next holds them all.
+    void addedDestinationStartsWithItsOpeningLine()
+    {
+        QSharedPointer<SlowDestination> slow(new SlowDestination);
+        Logger::instance().addDestination(slow);
+        const int queued = 5000;
+        for (int i = 0; i < queued; ++i)
+            QLOG_DEBUG() << "queued before" << i;
+        QThread* other = QThread::create([] { logNumbered(7, 200); });
+        other->start();
+
+        QSharedPointer<CaptureDestination> opened(new CaptureDestination);
+        Logger::instance().addDestination(opened, InfoLevel, QStringLiteral("opening "));
+        QLOG_INFO() << "made after";
+        other->wait();
+        delete other;
+        Logger::instance().flush();
+        // Everything made before flush() is there without waiting.
+        QCOMPARE(capture->count(), qsizetype(queued + 200 + 2));
+        Logger::instance().removeDestination(opened);
+        Logger::instance().removeDestination(slow);
+
+        const QStringList lines = opened->lines();
+        QVERIFY(!lines.isEmpty());
+        QVERIFY2(lines.first().startsWith(QLatin1String("INFO  ")) &&
+                     lines.first().endsWith(QLatin1String(" opening ")),
+                 qPrintable(lines.first()));
+        QVERIFY(lines.filter(QStringLiteral("queued before")).isEmpty());
+        QCOMPARE(lines.filter(QStringLiteral("made after")).size(), 1);
+        // The opening line is a statement like any other for the destinations already there.
+        QCOMPARE(capture->lines().filter(QStringLiteral(" opening ")).size(), 1);
+
+        // Below the threshold the destination is added without the opening line.
+        Logger::instance().setLoggingLevel(WarnLevel);
+        QSharedPointer<CaptureDestination> quiet(new CaptureDestination);
+        Logger::instance().addDestination(quiet, InfoLevel, QStringLiteral("not shown"));
+        QLOG_WARN() << "warned";
+        Logger::instance().flush();
+        QCOMPARE(quiet->lines().size(), 1);
+        QVERIFY(quiet->lines().first().endsWith(QLatin1String(" warned ")));
+        Logger::instance().removeDestination(quiet);
     }
 
     // Every queued line is written before the process ends, even when main returns at once.

@@ -1,6 +1,7 @@
 // The real main window, offscreen, with HOME and XDG folders of its own (run-isolated.sh), the
 // scripted prompt, the simulated monitor bus and the HTTPS stand-in as the firmware services.
 
+#include "../../sim/slowdestination.h"
 #include "QsLog.h"
 #include "QsLogDest.h"
 #include "durations.h"
@@ -30,6 +31,7 @@
 #include <QMessageBox>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QScreen>
 #include <QSettings>
 #include <QShortcut>
@@ -543,9 +545,14 @@ void TestVxUtilityMainWindow::appDiagFileCopiesTheLog()
     QFile::remove(logPath());
     auto w = makeWindow();
     w->openLog();
+    // Not waited for: lines made just before the copy (the failure it is saved for) are in it,
+    // however many are still on their way to the file.
+    QSharedPointer<SlowDestination> slow(new SlowDestination);
+    QsLogging::Logger::instance().addDestination(slow);
+    auto removeSlow = qScopeGuard([&] { QsLogging::Logger::instance().removeDestination(slow); });
+    for (int i = 0; i < 2000; ++i)
+        QLOG_INFO() << "filler" << i;
     QLOG_INFO() << "line before the first copy";
-    flushLog();
-    const QByteArray firstContent = readAll(logPath());
 
     const QString first = w->saveAppDiagFile();
     const QString second = w->saveAppDiagFile(); // within the same second as a rule
@@ -554,7 +561,11 @@ void TestVxUtilityMainWindow::appDiagFileCopiesTheLog()
     QVERIFY2(name.match(first).hasMatch(), qPrintable(first));
     QVERIFY2(name.match(second).hasMatch(), qPrintable(second));
     const QString upload = QFileInfo(logPath()).absolutePath() + "/Upload/";
-    QCOMPARE(readAll(upload + first), firstContent);
+    removeSlow.dismiss();
+    QsLogging::Logger::instance().removeDestination(slow);
+    const QByteArray firstContent = readAll(upload + first);
+    QVERIFY2(firstContent.split('\n').first().contains("***Program Version:"), firstContent.constData());
+    QVERIFY2(firstContent.contains("line before the first copy"), firstContent.constData());
     QCOMPARE(readAll(upload + second), firstContent);
     // Nothing half-written under a hidden name stays behind.
     QVERIFY(QDir(upload).entryList(QDir::Hidden | QDir::Files).filter(QRegularExpression("^\\.")).isEmpty());

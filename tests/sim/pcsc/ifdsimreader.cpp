@@ -64,6 +64,11 @@ struct Reader
     int family = 0;
     bool powered = false;
     bool setUp = false; // family 1: control command seen; family 2: card type selected
+    // A command found the card gone. pcscd then takes the reader as empty at once, but its event
+    // thread only learns of it from a presence check; a card put back before that check would go
+    // unnoticed and the reader would stay empty for good. Like a reader's card switch, the next
+    // presence check reports the removal even when the card is back by then.
+    bool removalUnseen = false;
     int wakeFd = -1;
     int watchFd = -1;
 };
@@ -144,6 +149,23 @@ bool cardInserted(const Reader& r)
 bool unplugged(const Reader& r)
 {
     return exists(pathOf(r, "unplugged"));
+}
+
+// Makes the event thread's wait for a change (pollReader) return at once.
+void wakePoller(const Reader& r)
+{
+    uint64_t one = 1;
+    ssize_t ignored = ::write(r.wakeFd, &one, sizeof one);
+    (void)ignored;
+}
+
+// A command found no card: pcscd hears of it as IFD_ICC_NOT_PRESENT.
+RESPONSECODE cardGone(Reader& r)
+{
+    r.powered = false;
+    r.setUp = false;
+    r.removalUnseen = true;
+    return IFD_ICC_NOT_PRESENT;
 }
 
 Bytes status(unsigned char sw1, unsigned char sw2)
@@ -269,9 +291,7 @@ RESPONSECODE applyFault(Reader& r, const std::string& fault, Bytes& reply)
         return IFD_COMMUNICATION_ERROR;
     if (fault == "vanish") {
         ::unlink(pathOf(r, "card").c_str());
-        r.powered = false;
-        r.setUp = false;
-        return IFD_ICC_NOT_PRESENT;
+        return cardGone(r);
     }
     if (fault == "short" && !reply.empty())
         reply.pop_back();
@@ -303,6 +323,13 @@ RESPONSECODE pollReader(DWORD lun, int timeout)
         ssize_t ignored = ::read(watchFd, events, sizeof events);
         (void)ignored;
     }
+    // A wake-up is taken once: left set, every later wait would return at once and the event
+    // thread would spin.
+    if (n > 0 && (fds[1].revents & POLLIN)) {
+        uint64_t count = 0;
+        ssize_t ignored = ::read(wakeFd, &count, sizeof count);
+        (void)ignored;
+    }
     return IFD_SUCCESS;
 }
 
@@ -310,11 +337,8 @@ RESPONSECODE stopPolling(DWORD lun)
 {
     std::lock_guard<std::mutex> lock(readersMutex);
     Reader* r = readerOf(lun);
-    if (r && r->open) {
-        uint64_t one = 1;
-        ssize_t ignored = ::write(r->wakeFd, &one, sizeof one);
-        (void)ignored;
-    }
+    if (r && r->open)
+        wakePoller(*r);
     return IFD_SUCCESS;
 }
 
@@ -472,10 +496,8 @@ RESPONSECODE IFDHTransmitToICC(DWORD Lun, SCARD_IO_HEADER SendPci, PUCHAR TxBuff
     logCommand(*r, "transmit " + std::to_string(SendPci.Protocol) + " " + hex(TxBuffer, TxLength));
     if (unplugged(*r))
         return IFD_NO_SUCH_DEVICE;
-    if (!cardInserted(*r)) {
-        r->powered = false;
-        return IFD_ICC_NOT_PRESENT;
-    }
+    if (!cardInserted(*r))
+        return cardGone(*r);
     Bytes reply =
         r->family == 1 ? family1Command(*r, TxBuffer, TxLength) : family2Command(*r, TxBuffer, TxLength);
     RESPONSECODE rc = applyFault(*r, takeFault(*r), reply);
@@ -529,6 +551,14 @@ RESPONSECODE IFDHICCPresence(DWORD Lun)
         return IFD_COMMUNICATION_ERROR;
     if (unplugged(*r))
         return IFD_NO_SUCH_DEVICE;
+    if (r->removalUnseen) {
+        r->removalUnseen = false;
+        r->powered = false;
+        r->setUp = false;
+        // Looked at again at once, so that a card already back is seen coming in.
+        wakePoller(*r);
+        return IFD_ICC_NOT_PRESENT;
+    }
     if (cardInserted(*r))
         return IFD_ICC_PRESENT;
     r->powered = false;
