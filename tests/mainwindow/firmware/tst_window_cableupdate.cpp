@@ -44,6 +44,9 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <chrono>
+#include <future>
+#include <thread>
 
 #include <memory>
 
@@ -1186,7 +1189,18 @@ void TestWindowCableUpdate::factoryReset()
                             box->text() == "Factory Reset In Process. Please wait...");
     });
     watch.start(0);
+    // The monitor is held busy for a moment from before the click, so that the window's loop turns
+    // while the reset command waits for it, however soon the worker would otherwise be done.
+    std::promise<void> held;
+    std::thread busy([&] {
+        monitor->withMemory([&](sim::MemoryModel&) {
+            held.set_value();
+            std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        });
+    });
+    held.get_future().wait();
     w->ui->pushButtonFactoryReset->click();
+    busy.join();
     watch.stop();
 
     QCOMPARE(prompt->messages.first().text,
