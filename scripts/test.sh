@@ -65,8 +65,18 @@ run_tests() {
   local dir=$1
   shift
   # A test that fails is run again, up to three times in all, so that one slow moment of a loaded
-  # machine does not hide the others' result. A test that fails three times still fails the stage.
-  (cd "$dir" && ctest --output-on-failure -j "$test_jobs" --timeout 600 --repeat until-pass:3 "$@")
+  # machine does not hide the others' result. A test that fails three times still fails the stage;
+  # one that passed only on a later try is named, so that it is not forgotten.
+  local log rc=0
+  log=$(mktemp)
+  (cd "$dir" && ctest --output-on-failure -j "$test_jobs" --timeout 600 --repeat until-pass:3 "$@") |
+    tee "$log" || rc=$?
+  if [ "$rc" -eq 0 ]; then
+    grep -E '^ *[0-9]+/[0-9]+ Test +#[0-9]+: .*\*\*\*' "$log" | awk '{print $4}' | sort -u |
+      sed 's/^/passed only on a later try: /' || true
+  fi
+  rm -f "$log"
+  return "$rc"
 }
 
 # The ThreadSanitizer build holds only the device library's and the PC/SC tests.
