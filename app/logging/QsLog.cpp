@@ -155,16 +155,10 @@ void Logger::addDestination(DestinationPtr destination, Level level, const QStri
     // The writer cannot write while the logger mutex is held, and no line can be queued while the
     // queue's lock is: the destination starts with the next number, which the first line takes.
     std::lock_guard<std::mutex> lock(d->logMutex);
-    std::unique_lock<std::mutex> queueLock(d->queueMutex);
+    std::lock_guard<std::mutex> queueLock(d->queueMutex);
     d->destList.append(Installed{destination, d->nextSequence});
-    if (!withFirstLine || d->stopping)
-        return;
-    startWriter();
-    const bool wasEmpty = d->queue.empty();
-    d->queue.push_back(QueuedLine{firstLine, level, d->nextSequence++});
-    queueLock.unlock();
-    if (wasEmpty)
-        d->queueReady.notify_one();
+    if (withFirstLine)
+        queueLine(firstLine, level);
 }
 
 void Logger::removeDestination(const DestinationPtr& destination)
@@ -270,17 +264,22 @@ void Logger::startWriter()
     });
 }
 
-void Logger::enqueueWrite(const QString& message, Level level)
+// Called with the queue's lock held.
+void Logger::queueLine(const QString& line, Level level)
 {
-    std::unique_lock<std::mutex> lock(d->queueMutex);
     if (d->stopping)
         return; // the process is exiting and the destinations are gone
     startWriter();
-    const bool wasEmpty = d->queue.empty();
-    d->queue.push_back(QueuedLine{message, level, d->nextSequence++});
-    lock.unlock();
-    if (wasEmpty)
+    // The writer waits only on an empty queue; woken now, it takes the line once the lock is let go.
+    if (d->queue.empty())
         d->queueReady.notify_one();
+    d->queue.push_back(QueuedLine{line, level, d->nextSequence++});
+}
+
+void Logger::enqueueWrite(const QString& message, Level level)
+{
+    std::lock_guard<std::mutex> lock(d->queueMutex);
+    queueLine(message, level);
 }
 
 QString Logger::formatLine(Level level, const QString& message)

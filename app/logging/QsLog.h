@@ -74,6 +74,7 @@ public:
 private:
     Logger();
     void enqueueWrite(const QString& message, Level level);
+    void queueLine(const QString& line, Level level);
     void startWriter();
     // Hands one formatted line to every destination added before it was made. Writer thread only.
     void write(const QString& message, Level level, quint64 sequence);
