@@ -4,6 +4,7 @@
 #include "tkmessages.h"
 #include "tkusb.h"
 
+#include <algorithm>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -34,6 +35,8 @@ std::mutex callback_region;
 TKDDI_EVENT_CALLBACK3 ddi_event_callback3 = nullptr;
 TKDDI_PACKET_LOG packet_log = nullptr;
 TKDDI_MESSAGE_LOG message_log = nullptr;
+TKDDI_ASYNCIO_CALLBACK ddi_asyncio_callback = nullptr;
+TKDDI_IP_COMMAND_CALLBACK ddi_ip_command_callback = nullptr;
 
 // The list region, released on every path.
 struct ListLock
@@ -258,7 +261,12 @@ ERRCODE_T tkcmdsetDDI_unregister_events3(void)
     return result;
 }
 
-void tkcmdsetDDI_usb_event3(UINT16_T port, UINT8_T event, char* product, char* serial, UINT16_T product_id)
+namespace {
+
+// A hot-plug event of a port of media (its port map given) becomes an event of its unit: a
+// port seen for the first time gets a new unit, a known port keeps its unit.
+void unit_event(std::map<UINT16_T, UINT16_T>& ports, UINT16_T media, UINT16_T port, UINT8_T event,
+                char* product, char* serial, UINT16_T product_id)
 {
     TKDDI_EVENT_CALLBACK3 callback;
     {
@@ -273,8 +281,8 @@ void tkcmdsetDDI_usb_event3(UINT16_T port, UINT8_T event, char* product, char* s
     UINT16_T unit = 0;
     {
         ListLock lock;
-        auto known = usbPortToUnitIdMap.find(port);
-        if (known != usbPortToUnitIdMap.end()) {
+        auto known = ports.find(port);
+        if (known != ports.end()) {
             unit = known->second;
             auto info = unitIdToKelmInfoMap.find(unit);
             if (info != unitIdToKelmInfoMap.end() && info->second)
@@ -283,15 +291,144 @@ void tkcmdsetDDI_usb_event3(UINT16_T port, UINT8_T event, char* product, char* s
             unit = getNextAvailableUnitId();
             auto info = std::make_unique<KelmInfo>();
             info->port = port;
-            info->media = TKDDI_MEDIA_USB;
+            info->media = media;
             info->connected = event == TKDDI_EVENT_ATTACH ? 1 : 0;
             info->binary = 0;
             unitIdToKelmInfoMap[unit] = std::move(info);
-            usbPortToUnitIdMap[port] = unit;
+            ports[port] = unit;
         }
     }
     if (callback)
         callback(unit, event, product, serial, product_id);
+}
+
+// An asynchronous completion on a port of media: to its unit, logged, checked when check is
+// set, then to the registered completion. Runs on the event thread outside every region.
+void async_completion(const std::map<UINT16_T, UINT16_T>& ports, UINT16_T media, bool check, UINT16_T port,
+                      UINT8_T* data, UINT16_T length, ERRCODE_T result, void* context)
+{
+    UINT16_T unit = 0;
+    bool binary = false;
+    {
+        ListLock lock;
+        auto known = ports.find(port);
+        if (known == ports.end())
+            return;
+        unit = known->second;
+        auto info = unitIdToKelmInfoMap.find(unit);
+        if (info == unitIdToKelmInfoMap.end() || !info->second)
+            return;
+        binary = info->second->binary != 0;
+    }
+    TKDDI_ASYNCIO_CALLBACK callback;
+    TKDDI_PACKET_LOG packet;
+    TKDDI_MESSAGE_LOG message;
+    {
+        std::lock_guard<std::mutex> lock(callback_region);
+        callback = ddi_asyncio_callback;
+        packet = packet_log;
+        message = message_log;
+    }
+    UINT8_T contents[TKDDI_FRAME_BUFFER_SIZE];
+    UINT8_T* out = data;
+    UINT16_T count = result == TKERR_SUCCESS ? length : 0;
+    if (result == TKERR_SUCCESS) {
+        if (packet)
+            packet(1, media, port, data, length);
+        if (check) {
+            // The checker keeps the framing state of every exchange: one exchange at a time.
+            std::lock_guard<std::recursive_mutex> lock(exchange_region);
+            TKDDI_FRAME_CHECKER checker =
+                binary && protocol.binary_checker ? protocol.binary_checker : protocol.checker;
+            out = contents;
+            count = std::min<UINT16_T>(length, TKDDI_FRAME_BUFFER_SIZE);
+            result = protocol.installed && checker ? checker(data, contents, &count)
+                                                   : TKDDI_PROTOCOL_NOT_DEFINED_ERR;
+            if (result != TKERR_SUCCESS)
+                count = 0;
+        }
+    }
+    if (result != TKERR_SUCCESS && message)
+        message(result, "Error unpacking frame");
+    if (callback)
+        callback(unit, out, count, result, context);
+}
+
+} // namespace
+
+void tkcmdsetDDI_usb_event3(UINT16_T port, UINT8_T event, char* product, char* serial, UINT16_T product_id)
+{
+    unit_event(usbPortToUnitIdMap, TKDDI_MEDIA_USB, port, event, product, serial, product_id);
+}
+
+void tkcmdsetDDI_network_event(UINT16_T port, UINT8_T event, char* product, char* serial, UINT16_T product_id)
+{
+    unit_event(networkPortToUnitIdMap, TKDDI_MEDIA_NETWORK, port, event, product, serial, product_id);
+}
+
+void tkcmdsetDDI_usb_asyncio(UINT16_T port, UINT8_T* data, UINT16_T length, ERRCODE_T result, void* context)
+{
+    async_completion(usbPortToUnitIdMap, TKDDI_MEDIA_USB, true, port, data, length, result, context);
+}
+
+void tkcmdsetDDI_usb_asyncio_no_unstuff(UINT16_T port, UINT8_T* data, UINT16_T length, ERRCODE_T result,
+                                        void* context)
+{
+    async_completion(usbPortToUnitIdMap, TKDDI_MEDIA_USB, false, port, data, length, result, context);
+}
+
+void tkcmdsetDDI_network_asyncio(UINT16_T port, UINT8_T* data, UINT16_T length, ERRCODE_T result,
+                                 void* context)
+{
+    async_completion(networkPortToUnitIdMap, TKDDI_MEDIA_NETWORK, true, port, data, length, result, context);
+}
+
+namespace {
+
+ERRCODE_T set_asyncio_callback(TKDDI_ASYNCIO_CALLBACK callback)
+{
+    std::lock_guard<std::mutex> lock(callback_region);
+    ddi_asyncio_callback = callback;
+    return TKERR_SUCCESS;
+}
+
+ERRCODE_T set_ip_command_callback(TKDDI_IP_COMMAND_CALLBACK callback)
+{
+    std::lock_guard<std::mutex> lock(callback_region);
+    ddi_ip_command_callback = callback;
+    return TKERR_SUCCESS;
+}
+
+} // namespace
+
+ERRCODE_T tkcmdsetDDI_register_asyncio(TKDDI_ASYNCIO_CALLBACK callback)
+{
+    return set_asyncio_callback(callback);
+}
+
+ERRCODE_T tkcmdsetDDI_register_asyncio_no_unstuff(TKDDI_ASYNCIO_CALLBACK callback)
+{
+    return set_asyncio_callback(callback);
+}
+
+ERRCODE_T tkcmdsetDDI_register_network_asyncio(TKDDI_ASYNCIO_CALLBACK callback)
+{
+    return set_asyncio_callback(callback);
+}
+
+ERRCODE_T tkcmdsetDDI_unregister_asyncio(void)
+{
+    return set_asyncio_callback(nullptr);
+}
+
+ERRCODE_T tkcmdsetDDI_register_ip_commands(TKDDI_IP_COMMAND_CALLBACK callback)
+{
+    return set_ip_command_callback(callback);
+}
+
+ERRCODE_T tkcmdsetDDI_unregister_ip_commands(void)
+{
+    return set_ip_command_callback(nullptr);
 }
 
 ERRCODE_T tkcmdsetDDI_do_command(UINT16_T unit, const UINT8_T* frame, UINT16_T length, UINT8_T* reply,
@@ -351,6 +488,45 @@ ERRCODE_T tkcmdsetDDI_do_protocol(UINT16_T unit, UINT16_T length, const UINT8_T*
         binary && protocol.binary_checker ? protocol.binary_checker : protocol.checker;
     *reply_length = got;
     return checker(reply_frame, reply_contents, reply_length);
+}
+
+ERRCODE_T tkcmdsetDDI_do_command_async(UINT16_T unit, const UINT8_T* frame, UINT16_T length,
+                                       UINT16_T reply_length, void* context)
+{
+    UINT16_T port = 0;
+    const ERRCODE_T resolved = resolve(unit, &port);
+    if (resolved != TKERR_SUCCESS)
+        return resolved;
+    TKDDI_PACKET_LOG packet;
+    TKDDI_MESSAGE_LOG message;
+    {
+        std::lock_guard<std::mutex> lock(callback_region);
+        packet = packet_log;
+        message = message_log;
+    }
+    if (packet)
+        packet(0, TKDDI_MEDIA_USB, port, frame, length);
+    const ERRCODE_T result = tkcmdsetUSB_send_command(port, frame, length, reply_length, context);
+    if (result != TKERR_SUCCESS && message)
+        message(result, "Error unpacking frame");
+    return result;
+}
+
+ERRCODE_T tkcmdsetDDI_do_protocol_async(UINT16_T unit, UINT16_T length, const UINT8_T* contents,
+                                        UINT16_T reply_length, void* context)
+{
+    if (!contents && length)
+        return TKDDI_PROTOCOL_INIT_ERR;
+    std::lock_guard<std::recursive_mutex> lock(exchange_region);
+    if (!protocol.installed)
+        return TKDDI_PROTOCOL_NOT_DEFINED_ERR;
+    if (length > TKDDI_FRAME_BUFFER_SIZE / 2)
+        return TKCSAFE_CSAFE_FRAME_TOO_LONG_ERR;
+    UINT16_T frame_length = length;
+    const ERRCODE_T result = protocol.builder(contents, command_frame, &frame_length);
+    if (result != TKERR_SUCCESS)
+        return result;
+    return tkcmdsetDDI_do_command_async(unit, command_frame, frame_length, reply_length, context);
 }
 
 #define TKDDI_FORWARD(call)                                                                                  \

@@ -82,6 +82,14 @@ ERRCODE_T tkcmdsetDDI_find_devices(char* product_prefix, UINT8_T* count, void* b
 // Always -10151.
 ERRCODE_T tkcmdsetDDI_discover_kelm3s(char* product, UINT16_T first_unit, UINT16_T* count);
 
+// The end of an asynchronous exchange, on the library's event thread: (unit, the reply's
+// contents (checked, or the raw reply for the unchecked handler), their length, result, the
+// request's context). The contents live only during the call.
+typedef void (*TKDDI_ASYNCIO_CALLBACK)(UINT16_T unit, UINT8_T* contents, UINT16_T length, ERRCODE_T result,
+                                       void* context);
+// Commands that arrive from a network monitor: (unit, bytes, length).
+typedef void (*TKDDI_IP_COMMAND_CALLBACK)(UINT16_T unit, const UINT8_T* bytes, UINT16_T length);
+
 // Empties the unit maps and reports every monitor (already attached or arriving later)
 // to callback on the event thread; -10125 for a null callback, -10124 when the events
 // cannot be started.
@@ -146,3 +154,34 @@ ERRCODE_T tkcmdsetDDI_set_feature(UINT16_T unit, UINT16_T value);
 ERRCODE_T tkcmdsetDDI_max_report_size(UINT16_T unit, UINT16_T* size);
 ERRCODE_T tkcmdsetDDI_get_buffer_mode(UINT16_T unit, UINT8_T* mode);
 ERRCODE_T tkcmdsetDDI_reset_port(UINT16_T unit);
+
+// The asynchronous path. The registrations only fill and empty the callback slots (the
+// completion slot is shared by the three); the USB layer's completion is registered apart
+// (tkcmdsetUSB_register_asyncio with tkcmdsetDDI_usb_asyncio or its unchecked form).
+ERRCODE_T tkcmdsetDDI_register_asyncio(TKDDI_ASYNCIO_CALLBACK callback);
+ERRCODE_T tkcmdsetDDI_register_asyncio_no_unstuff(TKDDI_ASYNCIO_CALLBACK callback);
+ERRCODE_T tkcmdsetDDI_register_network_asyncio(TKDDI_ASYNCIO_CALLBACK callback);
+ERRCODE_T tkcmdsetDDI_unregister_asyncio(void);
+ERRCODE_T tkcmdsetDDI_register_ip_commands(TKDDI_IP_COMMAND_CALLBACK callback);
+ERRCODE_T tkcmdsetDDI_unregister_ip_commands(void);
+// Frames length contents bytes and sends them to unit without waiting: -10154 without a
+// protocol, the builder's error, else tkcmdsetDDI_do_command_async's result.
+ERRCODE_T tkcmdsetDDI_do_protocol_async(UINT16_T unit, UINT16_T length, const UINT8_T* contents,
+                                        UINT16_T reply_length, void* context);
+// Sends one built frame to unit without waiting (padded to at least 100 bytes; reply_length
+// chooses the reports): -10150 unknown unit, -10151 network unit, else the USB layer's result
+// (-10129 with no completion registered there).
+ERRCODE_T tkcmdsetDDI_do_command_async(UINT16_T unit, const UINT8_T* frame, UINT16_T length,
+                                       UINT16_T reply_length, void* context);
+// The USB layer's completions: the port becomes its unit (a port without one is dropped), a
+// received frame is logged and checked with the unit's checker (or, unchecked, passed on as
+// it came), then the registered completion runs.
+void tkcmdsetDDI_usb_asyncio(UINT16_T port, UINT8_T* data, UINT16_T length, ERRCODE_T result, void* context);
+void tkcmdsetDDI_usb_asyncio_no_unstuff(UINT16_T port, UINT8_T* data, UINT16_T length, ERRCODE_T result,
+                                        void* context);
+// The same for a network port.
+void tkcmdsetDDI_network_asyncio(UINT16_T port, UINT8_T* data, UINT16_T length, ERRCODE_T result,
+                                 void* context);
+// Hot-plug translation for a network port: as tkcmdsetDDI_usb_event3, with network units.
+void tkcmdsetDDI_network_event(UINT16_T port, UINT8_T event, char* product, char* serial,
+                               UINT16_T product_id);

@@ -189,6 +189,31 @@ ERRCODE_T tkcmdsetUSB_unregister_events3(void)
     return tkusb_unregister_device_events3();
 }
 
+ERRCODE_T tkcmdsetUSB_register_asyncio(TKUSB_ASYNCIO_PROC proc, UINT16_T timeout, UINT16_T broadcast_timeout,
+                                       UINT16_T multicast_timeout)
+{
+    return tkusb_register_asyncio(proc, timeout, broadcast_timeout, multicast_timeout);
+}
+
+ERRCODE_T tkcmdsetUSB_unregister_asyncio(void)
+{
+    return tkusb_unregister_asyncio();
+}
+
+ERRCODE_T tkcmdsetUSB_send_command(UINT16_T port, const UINT8_T* frame, UINT16_T length,
+                                   UINT16_T reply_length, void* context)
+{
+    if (length > kReplyRoom)
+        return TKUSB_TOOLONG_REPORT_ERR;
+    if (!frame && length)
+        return TKUSB_INVALID_PARAMETER;
+    UINT8_T request[kReplyRoom] = {0};
+    if (length)
+        std::memcpy(request, frame, length);
+    const UINT16_T n = std::max<UINT16_T>(length, TKCMDSET_ASYNC_MIN_LENGTH);
+    return tkusb_send_async(port, request, n, reply_length, context);
+}
+
 UINT16_T tkcmdsetUSB_get_dll_version(void)
 {
     return 771;

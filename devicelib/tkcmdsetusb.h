@@ -16,6 +16,7 @@
 #define TKCMDSET_GANG_FLASH_WRITE_TIMEOUT 60000
 #define TKCMDSET_MAX_BLOCK 500
 #define TKCMDSET_ECHO_MIN_LENGTH 110
+#define TKCMDSET_ASYNC_MIN_LENGTH 100
 
 ERRCODE_T tkcmdsetUSB_init(void);
 ERRCODE_T tkcmdsetUSB_shutdown_all(void);
@@ -25,6 +26,14 @@ ERRCODE_T tkcmdsetUSB_unlock(void);
 ERRCODE_T tkcmdsetUSB_find_devices(void);
 ERRCODE_T tkcmdsetUSB_register_events3(TKUSB_EVENT_PROC3 proc);
 ERRCODE_T tkcmdsetUSB_unregister_events3(void);
+// The asynchronous path (tkusb.h): completion and time-outs, and its removal.
+ERRCODE_T tkcmdsetUSB_register_asyncio(TKUSB_ASYNCIO_PROC proc, UINT16_T timeout, UINT16_T broadcast_timeout,
+                                       UINT16_T multicast_timeout);
+ERRCODE_T tkcmdsetUSB_unregister_asyncio(void);
+// Sends a frame without waiting, padded with zeros to at least 100 bytes (-10120 for a frame
+// above 512 bytes); the reply goes to the registered completion with context (tkusb_send_async).
+ERRCODE_T tkcmdsetUSB_send_command(UINT16_T port, const UINT8_T* frame, UINT16_T length,
+                                   UINT16_T reply_length, void* context);
 // 771.
 UINT16_T tkcmdsetUSB_get_dll_version(void);
 

@@ -7,6 +7,10 @@
 namespace {
 
 std::atomic<bool> initialized{false};
+// Time-outs of asynchronous requests by destination, set with the completion.
+std::atomic<UINT16_T> async_timeout{200};
+std::atomic<UINT16_T> async_broadcast_timeout{200};
+std::atomic<UINT16_T> async_multicast_timeout{200};
 
 bool os_supported(UINT16_T code)
 {
@@ -27,6 +31,22 @@ ERRCODE_T resolve(UINT16_T port, std::shared_ptr<usb_device>& device)
         return TKUSB_NO_PORT_INIT_ERR;
     device = tkusb_platform_get_device(port);
     return device ? TKERR_SUCCESS : TKUSB_INVALID_PORT_ERR;
+}
+
+// The time-out of an asynchronous request for the frame's destination. In binary mode the
+// destination is byte 5, which a 5-byte frame does not have: such a frame gets the time-out
+// of a request to one monitor.
+UINT16_T async_timeout_for(const UINT8_T* frame, UINT16_T length, bool binary)
+{
+    const UINT16_T at = binary ? 5 : 1;
+    if (length < 5 || at >= length)
+        return async_timeout.load();
+    const UINT8_T destination = frame[at];
+    if (destination == 0xFF)
+        return async_broadcast_timeout.load();
+    if (destination >= 0xE0 && destination <= (binary ? 0xED : 0xE7))
+        return async_multicast_timeout.load();
+    return async_timeout.load();
 }
 
 // Runs a call on the port's record once the port resolves; otherwise hands back why it did not.
@@ -143,4 +163,37 @@ ERRCODE_T tkusb_lock(void)
 ERRCODE_T tkusb_unlock(void)
 {
     return tkusb_platform_unlock();
+}
+
+ERRCODE_T tkusb_register_asyncio(TKUSB_ASYNCIO_PROC proc, UINT16_T timeout, UINT16_T broadcast_timeout,
+                                 UINT16_T multicast_timeout)
+{
+    if (!proc)
+        return TKUSB_INVALID_PARAMETER;
+    const ERRCODE_T result = tkusb_platform_asyncio_register(proc, timeout);
+    if (result == TKERR_SUCCESS) {
+        async_timeout = timeout;
+        async_broadcast_timeout = broadcast_timeout;
+        async_multicast_timeout = multicast_timeout;
+    }
+    return result;
+}
+
+ERRCODE_T tkusb_unregister_asyncio(void)
+{
+    return tkusb_platform_asyncio_unregister();
+}
+
+ERRCODE_T tkusb_send_async(UINT16_T port, const UINT8_T* frame, UINT16_T length, UINT16_T reply_length,
+                           void* context)
+{
+    return withDevice(port, [&](usb_device* d) {
+        const ERRCODE_T registered = tkusb_platform_check_async();
+        if (registered != TKERR_SUCCESS)
+            return registered;
+        if (!frame && length)
+            return ERRCODE_T(TKUSB_INVALID_PARAMETER);
+        const UINT16_T timeout = async_timeout_for(frame, length, d->binary_mode != 0);
+        return tkusb_platform_async_request(d, frame, length, reply_length, timeout, context);
+    });
 }

@@ -32,3 +32,18 @@ ERRCODE_T tkusb_load_devices(void);
 // The list region, also guarding the dispatch layer's maps.
 ERRCODE_T tkusb_lock(void);
 ERRCODE_T tkusb_unlock(void);
+
+// The asynchronous path. Registers the completion (-10125 for none, -10124 when one is
+// registered) and the time-outs (ms) of requests to one monitor, to every monitor (destination
+// 0xFF) and to a group of monitors.
+ERRCODE_T tkusb_register_asyncio(TKUSB_ASYNCIO_PROC proc, UINT16_T timeout, UINT16_T broadcast_timeout,
+                                 UINT16_T multicast_timeout);
+// -10124 when none is registered.
+ERRCODE_T tkusb_unregister_asyncio(void);
+// Sends a frame without waiting for its reply (reply_length chooses the input report, and in
+// buffer mode 2 the output report); the reply or -10107 goes to the completion with context.
+// -10129 with no completion registered; else tkusb_platform_async_request's result. The
+// time-out follows the frame's destination: byte 1 (byte 5 in binary mode) of a frame of at
+// least 5 bytes; 0xFF broadcast, 0xE0-0xE7 (0xE0-0xED in binary mode) multicast.
+ERRCODE_T tkusb_send_async(UINT16_T port, const UINT8_T* frame, UINT16_T length, UINT16_T reply_length,
+                           void* context);

@@ -28,12 +28,19 @@ int wake_pipe[2] = {-1, -1};
 int watch_fd = -1;
 
 std::mutex callback_region;
+// One slot per generation; at most one holds a callback.
+TKUSB_EVENT_PROC device_event_proc = nullptr;
+TKUSB_EVENT_PROC2 device_event_proc2 = nullptr;
 TKUSB_EVENT_PROC3 device_event_proc3 = nullptr;
 TKUSB_ACCESS_PROC access_proc = nullptr;
-// A registration takes effect on the event thread, together with the announcement of the
-// devices present, so that no device is announced twice.
-TKUSB_EVENT_PROC3 pending_proc3 = nullptr;
-std::atomic<bool> announce_pending{false};
+// The generation whose handlers run for arrivals and removals (0: none). Handlers are
+// installed on the event thread, together with the announcement of the devices present, so
+// that no device is announced twice.
+int handler_generation = 0;
+int pending_generation = 0;
+std::atomic<bool> install_pending{false};
+TKUSB_ASYNCIO_PROC asyncio_complete_proc = nullptr;
+UINT16_T asyncio_timeout = 200;
 
 // Copies src cut to size - 1 bytes, always terminated.
 void copy_text(char* dest, size_t size, const char* src)
@@ -144,49 +151,71 @@ void close_device_locked(usb_device& d)
     d.open = 0;
 }
 
-TKUSB_EVENT_PROC3 current_proc()
+// The installed handlers and the callback slots, as one event sees them.
+struct Listener
+{
+    int generation = 0;
+    TKUSB_EVENT_PROC proc = nullptr;
+    TKUSB_EVENT_PROC2 proc2 = nullptr;
+    TKUSB_EVENT_PROC3 proc3 = nullptr;
+};
+
+Listener current_listener()
 {
     std::lock_guard<std::mutex> lock(callback_region);
-    return device_event_proc3;
+    return {handler_generation, device_event_proc, device_event_proc2, device_event_proc3};
+}
+
+// Reports one event to the callback of the installed handlers' generation; the first
+// generation hears only of the maker's monitors, by port and event.
+void report(const Listener& l, UINT16_T port, UINT8_T event, char* product, char* serial, UINT16_T product_id)
+{
+    if (l.generation == 1 && l.proc && (event == TKUSB_EVENT_ATTACH || event == TKUSB_EVENT_REMOVE))
+        l.proc(port, event);
+    else if (l.generation == 2 && l.proc2)
+        l.proc2(port, event, product, serial);
+    else if (l.generation == 3 && l.proc3)
+        l.proc3(port, event, product, serial, product_id);
 }
 
 void connection(const TKUSB_DEVICE_IDENTITY& id)
 {
     if (id.product[0] == 0)
         return;
-    const TKUSB_EVENT_PROC3 proc = current_proc();
+    const Listener l = current_listener();
     if (tkusb_platform_is_maker_device(&id)) {
         auto d = load_device(id);
         d->product_id = id.product_id;
         copy_text(d->product_name, sizeof d->product_name, id.product);
         int system_error = 0;
-        if (!d->open) {
+        const bool was_open = d->open;
+        if (!was_open) {
             const ERRCODE_T rc = open_device(*d, id.path, &system_error);
             if (rc != TKERR_SUCCESS) {
                 report_access_failure(id.path, rc, system_error);
                 return;
             }
         }
-        if (proc)
-            proc(d->port, TKUSB_EVENT_ATTACH, d->product_name, d->serial_number, d->product_id);
+        // The first generation hears of a monitor only when this arrival opened it.
+        if (l.generation == 1 && was_open)
+            return;
+        report(l, d->port, TKUSB_EVENT_ATTACH, d->product_name, d->serial_number, d->product_id);
         return;
     }
     if (id.built_in != 0)
         return;
-    if (proc) {
-        TKUSB_DEVICE_IDENTITY copy = id;
-        proc(0, TKUSB_EVENT_FOREIGN_ATTACH, copy.product, copy.serial, 0);
-    }
+    TKUSB_DEVICE_IDENTITY copy = id;
+    report(l, 0, TKUSB_EVENT_FOREIGN_ATTACH, copy.product, copy.serial, 0);
 }
 
 void removal(const TKUSB_DEVICE_IDENTITY& id)
 {
     if (id.product[0] == 0)
         return;
-    const TKUSB_EVENT_PROC3 proc = current_proc();
+    const Listener l = current_listener();
     if (tkusb_platform_is_maker_device(&id)) {
         std::shared_ptr<usb_device> d;
-        if (proc) {
+        if (l.generation != 0) {
             d = load_device(id);
         } else {
             std::lock_guard<std::mutex> lock(list_region);
@@ -200,18 +229,16 @@ void removal(const TKUSB_DEVICE_IDENTITY& id)
         }
         d->product_id = id.product_id;
         copy_text(d->product_name, sizeof d->product_name, id.product);
-        if (proc)
-            proc(d->port, TKUSB_EVENT_REMOVE, d->product_name, d->serial_number, d->product_id);
+        report(l, d->port, TKUSB_EVENT_REMOVE, d->product_name, d->serial_number, d->product_id);
+        // Every generation closes under the device's region: a command may be running on it.
         std::lock_guard<std::mutex> lock(d->region);
         close_device_locked(*d);
         return;
     }
     if (id.built_in != 0)
         return;
-    if (proc) {
-        TKUSB_DEVICE_IDENTITY copy = id;
-        proc(0, TKUSB_EVENT_FOREIGN_REMOVE, copy.product, copy.serial, 0);
-    }
+    TKUSB_DEVICE_IDENTITY copy = id;
+    report(l, 0, TKUSB_EVENT_FOREIGN_REMOVE, copy.product, copy.serial, 0);
 }
 
 void announce_present()
@@ -220,10 +247,70 @@ void announce_present()
         backend->context, [](void*, const TKUSB_DEVICE_IDENTITY* id) { connection(*id); }, nullptr);
 }
 
-void status_tick()
+// Stores a registration's callback in its generation's slot and has the event thread install
+// that generation's handlers.
+template <typename Proc> ERRCODE_T register_generation(int generation, Proc proc, Proc& slot)
 {
-    // No asynchronous request is ever pending: the tick only proves the region is free.
+    if (!proc)
+        return TKUSB_INVALID_PARAMETER;
+    if (!running.load())
+        return TKUSB_EVENT_REGISTER_ERR;
+    {
+        std::lock_guard<std::mutex> lock(callback_region);
+        if (device_event_proc || device_event_proc2 || device_event_proc3)
+            return TKUSB_EVENT_REGISTER_ERR;
+        slot = proc;
+        pending_generation = generation;
+    }
+    install_pending = true;
+    wake_thread();
+    return TKERR_SUCCESS;
+}
+
+template <typename Proc> ERRCODE_T unregister_generation(Proc& slot)
+{
+    std::lock_guard<std::mutex> lock(callback_region);
+    const bool had = slot != nullptr;
+    slot = nullptr;
+    if (!had)
+        return TKUSB_EVENT_REGISTER_ERR;
+    // The handlers go, whichever generation's they are.
+    handler_generation = 0;
+    pending_generation = 0;
+    return TKERR_SUCCESS;
+}
+
+ERRCODE_T setup_generation(int generation)
+{
+    if (!running.load())
+        return TKUSB_EVENT_REGISTER_ERR;
+    {
+        std::lock_guard<std::mutex> lock(callback_region);
+        pending_generation = generation;
+    }
+    install_pending = true;
+    wake_thread();
+    return TKERR_SUCCESS;
+}
+
+TKUSB_ASYNCIO_PROC current_asyncio_proc()
+{
+    std::lock_guard<std::mutex> lock(callback_region);
+    return asyncio_complete_proc;
+}
+
+// The devices with an asynchronous request pending (with hooked, only those whose input the
+// event thread reads), taken under the list region, which is left before any device region
+// is entered.
+std::vector<std::shared_ptr<usb_device>> pending_devices(bool hooked)
+{
+    std::vector<std::shared_ptr<usb_device>> pending;
     std::lock_guard<std::mutex> lock(list_region);
+    for (const auto& d : devices) {
+        if (d->async_pending.load() && (!hooked || d->async_hook.load()))
+            pending.push_back(d);
+    }
+    return pending;
 }
 
 void event_loop()
@@ -237,13 +324,17 @@ void event_loop()
             char buffer[64];
             [[maybe_unused]] ssize_t n = read(wake_pipe[0], buffer, sizeof buffer);
         }
-        if (announce_pending.exchange(false)) {
+        if (install_pending.exchange(false)) {
+            int generation = 0;
             {
                 std::lock_guard<std::mutex> lock(callback_region);
-                device_event_proc3 = pending_proc3;
-                pending_proc3 = nullptr;
+                generation = pending_generation;
+                pending_generation = 0;
+                if (generation)
+                    handler_generation = generation;
             }
-            announce_present();
+            if (generation)
+                announce_present();
         }
         // Events are taken whether or not they were signalled: a backend may queue
         // several behind one wake-up.
@@ -252,12 +343,14 @@ void event_loop()
         while (running.load() && backend->next_event(backend->context, &event, &id) == 1) {
             // Arrivals wait for a registration, which announces every device present;
             // a removal always closes a monitor the library has open.
-            if (event == TKUSB_BACKEND_EVENT_ADD && current_proc())
+            if (event == TKUSB_BACKEND_EVENT_ADD && current_listener().generation != 0)
                 connection(id);
             else if (event == TKUSB_BACKEND_EVENT_REMOVE)
                 removal(id);
         }
-        status_tick();
+        for (const auto& d : pending_devices(true))
+            tkusb_asyncio_receive(d.get());
+        statusTimerCallback();
     }
 }
 
@@ -338,10 +431,15 @@ ERRCODE_T tkusb_platform_close(void)
     }
     {
         std::lock_guard<std::mutex> lock(callback_region);
+        device_event_proc = nullptr;
+        device_event_proc2 = nullptr;
         device_event_proc3 = nullptr;
-        pending_proc3 = nullptr;
+        handler_generation = 0;
+        pending_generation = 0;
+        asyncio_complete_proc = nullptr;
+        asyncio_timeout = 200;
     }
-    announce_pending = false;
+    install_pending = false;
     if (backend)
         backend->stop(backend->context);
     backend = nullptr;
@@ -366,27 +464,214 @@ ERRCODE_T tkusb_platform_unlock(void)
 
 ERRCODE_T tkusb_platform_register_events3(TKUSB_EVENT_PROC3 proc)
 {
-    if (!running.load())
-        return TKUSB_EVENT_REGISTER_ERR;
-    {
-        std::lock_guard<std::mutex> lock(callback_region);
-        if (device_event_proc3 || pending_proc3)
-            return TKUSB_EVENT_REGISTER_ERR;
-        pending_proc3 = proc;
-    }
-    announce_pending = true;
-    wake_thread();
-    return TKERR_SUCCESS;
+    return tkusb_monitor_register3(proc);
 }
 
 ERRCODE_T tkusb_platform_unregister_events3(void)
 {
+    return tkusb_monitor_unregister3();
+}
+
+ERRCODE_T tkusb_monitor_register(TKUSB_EVENT_PROC proc)
+{
+    return register_generation(1, proc, device_event_proc);
+}
+
+ERRCODE_T tkusb_monitor_register2(TKUSB_EVENT_PROC2 proc)
+{
+    return register_generation(2, proc, device_event_proc2);
+}
+
+ERRCODE_T tkusb_monitor_register3(TKUSB_EVENT_PROC3 proc)
+{
+    return register_generation(3, proc, device_event_proc3);
+}
+
+ERRCODE_T tkusb_monitor_unregister(void)
+{
+    return unregister_generation(device_event_proc);
+}
+
+ERRCODE_T tkusb_monitor_unregister2(void)
+{
+    return unregister_generation(device_event_proc2);
+}
+
+ERRCODE_T tkusb_monitor_unregister3(void)
+{
+    return unregister_generation(device_event_proc3);
+}
+
+ERRCODE_T tkusb_monitor_setup_events(void)
+{
+    return setup_generation(1);
+}
+
+ERRCODE_T tkusb_monitor_setup_events2(void)
+{
+    return setup_generation(2);
+}
+
+ERRCODE_T tkusb_monitor_setup_events3(void)
+{
+    return setup_generation(3);
+}
+
+ERRCODE_T tkusb_platform_asyncio_register(TKUSB_ASYNCIO_PROC proc, UINT16_T timeout)
+{
     std::lock_guard<std::mutex> lock(callback_region);
-    const bool had = device_event_proc3 != nullptr || pending_proc3 != nullptr;
-    device_event_proc3 = nullptr;
-    pending_proc3 = nullptr;
+    if (asyncio_complete_proc)
+        return TKUSB_EVENT_REGISTER_ERR;
+    asyncio_complete_proc = proc;
+    asyncio_timeout = timeout;
+    return TKERR_SUCCESS;
+}
+
+ERRCODE_T tkusb_platform_asyncio_unregister(void)
+{
+    std::lock_guard<std::mutex> lock(callback_region);
+    const bool had = asyncio_complete_proc != nullptr;
+    asyncio_complete_proc = nullptr;
     return had ? TKERR_SUCCESS : TKUSB_EVENT_REGISTER_ERR;
 }
+
+ERRCODE_T tkusb_platform_check_async(void)
+{
+    return current_asyncio_proc() ? TKERR_SUCCESS : TKUSB_ASYNC_UNREGISTERED;
+}
+
+ERRCODE_T tkusb_asyncio_setup_async_event(usb_device* d)
+{
+    if (!d)
+        return TKUSB_INVALID_PORT_ERR;
+    d->async_hook = true;
+    return TKERR_SUCCESS;
+}
+
+ERRCODE_T tkusb_platform_async_request(usb_device* d, const UINT8_T* request, UINT16_T length,
+                                       UINT16_T reply_length, UINT16_T timeout, void* context)
+{
+    if (!d)
+        return TKUSB_INVALID_PORT_ERR;
+    if (!request && length)
+        return TKUSB_INVALID_PARAMETER;
+    if (!d->open)
+        return TKUSB_DEVICE_CLOSED_ERR;
+    tkusb_asyncio_setup_async_event(d);
+    if (!timeout) {
+        std::lock_guard<std::mutex> lock(callback_region);
+        timeout = asyncio_timeout;
+    }
+    std::lock_guard<std::mutex> lock(d->region);
+    if (!d->open || !d->handle || !backend)
+        return TKUSB_DEVICE_CLOSED_ERR;
+    if (d->async_pending.load())
+        return TKUSB_ASYNC_INPROGRESS_ERR;
+    hid_report input, output;
+    if (hid_report_find_best(&d->reports, TKUSB_REPORT_INPUT, reply_length, &input) != TKERR_SUCCESS ||
+        hid_report_find_best(&d->reports, TKUSB_REPORT_OUTPUT, d->buffer_mode == 1 ? length : reply_length,
+                             &output) != TKERR_SUCCESS ||
+        output.size < length)
+        return TKUSB_TOOLONG_REPORT_ERR;
+
+    UINT8_T* buffer = d->transfer.data();
+    const size_t room = d->transfer.size();
+    // A reply that came after an earlier request timed out must not complete this one.
+    for (int i = 0; i < 64 && backend->read_timeout(backend->context, d->handle, buffer, room, 0) > 0; ++i) {
+    }
+    std::memset(buffer, 0, room);
+    buffer[0] = output.report_id;
+    if (length)
+        std::memcpy(buffer + 1, request, length);
+    d->async_input = input;
+    d->async_timeout = timeout;
+    d->async_context = context;
+    d->async_start = std::chrono::steady_clock::now();
+    d->set_async_pending(true);
+    if (backend->write(backend->context, d->handle, buffer, size_t(output.size) + 1) < 0) {
+        d->set_async_pending(false);
+        return TKUSB_WRITE_FAILED_ERR;
+    }
+    return TKERR_SUCCESS;
+}
+
+void tkusb_asyncio_receive(usb_device* d)
+{
+    if (!d || !d->async_pending.load())
+        return;
+    std::vector<UINT8_T> reply;
+    UINT16_T port = 0;
+    void* context = nullptr;
+    {
+        std::lock_guard<std::mutex> lock(d->region);
+        if (!d->async_pending.load() || !d->open || !d->handle || !backend)
+            return;
+        // The whole input report the request chose, as the synchronous exchange reads it.
+        UINT8_T* buffer = d->transfer.data();
+        const size_t want = std::min(d->transfer.size(), size_t(d->async_input.size) + 1);
+        const int got = backend->read_timeout(backend->context, d->handle, buffer, want, 0);
+        // Nothing yet, or a read error: the status tick ends the request when its time is up.
+        if (got <= 0)
+            return;
+        // Numbered reports arrive with their identifier first; unnumbered ones without.
+        const size_t skip = d->async_input.report_id != 0 ? 1 : 0;
+        if (size_t(got) > skip)
+            reply.assign(buffer + skip, buffer + got);
+        d->set_async_pending(false);
+        port = d->port;
+        context = d->async_context;
+    }
+    // Called outside every region: the receiver may look the port up under the list region.
+    if (const TKUSB_ASYNCIO_PROC proc = current_asyncio_proc())
+        proc(port, reply.data(), UINT16_T(reply.size()), TKERR_SUCCESS, context);
+}
+
+void statusTimerCallback(void)
+{
+    const auto pending = pending_devices(false);
+    if (pending.empty())
+        return;
+    const auto now = std::chrono::steady_clock::now();
+    std::vector<std::pair<UINT16_T, void*>> expired;
+    for (const auto& d : pending) {
+        std::lock_guard<std::mutex> lock(d->region);
+        if (!d->async_pending.load())
+            continue;
+        // Each request waits its own time-out, which follows its destination: a broadcast or
+        // multicast request may be given longer than the others.
+        if (now - d->async_start > std::chrono::milliseconds(d->async_timeout)) {
+            d->set_async_pending(false);
+            expired.push_back({d->port, d->async_context});
+        }
+    }
+    const TKUSB_ASYNCIO_PROC proc = current_asyncio_proc();
+    for (const auto& [port, context] : expired) {
+        if (proc)
+            proc(port, nullptr, 0, TKUSB_READ_TIMEOUT_ERR, context);
+    }
+}
+
+ERRCODE_T tkusb_platform_async_cancel(usb_device*)
+{
+    return TKUSB_ASYNC_UNREGISTERED;
+}
+
+ERRCODE_T tkusb_platform_async_recv_complete(usb_device*)
+{
+    return TKUSB_ASYNC_UNREGISTERED;
+}
+
+ERRCODE_T tkusb_platform_async_send_issue(usb_device*)
+{
+    return TKUSB_UNSUPPORTED;
+}
+
+ERRCODE_T tkusb_platform_async_recv_issue(usb_device*)
+{
+    return TKUSB_UNSUPPORTED;
+}
+
+void tkusb_platform_asyncio_rescan(void) {}
 
 UINT16_T tkusb_platform_version_code(const char* release)
 {
@@ -426,9 +711,14 @@ ERRCODE_T tkusb_platform_transceive(usb_device* d, const UINT8_T* request, UINT1
         return TKUSB_INVALID_PARAMETER;
     if (!d->open)
         return TKUSB_DEVICE_CLOSED_ERR;
+    // The reply of a pending asynchronous request must not be taken for this one's.
+    if (d->async_pending.load())
+        return TKUSB_ASYNC_INPROGRESS_ERR;
     std::lock_guard<std::mutex> lock(d->region);
     if (!d->open || !d->handle || !backend)
         return TKUSB_DEVICE_CLOSED_ERR;
+    if (d->async_pending.load())
+        return TKUSB_ASYNC_INPROGRESS_ERR;
     hid_report input, output;
     if (hid_report_find_best(&d->reports, TKUSB_REPORT_INPUT, *reply_length, &input) != TKERR_SUCCESS ||
         hid_report_find_best(&d->reports, TKUSB_REPORT_OUTPUT, d->buffer_mode == 1 ? length : *reply_length,

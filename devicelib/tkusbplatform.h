@@ -9,6 +9,8 @@
 #include "hidreport.h"
 #include "tktypes.h"
 
+#include <atomic>
+#include <chrono>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -30,9 +32,20 @@
 #define TKUSB_EVENT_FOREIGN_ATTACH 3
 #define TKUSB_EVENT_FOREIGN_REMOVE 4
 
-// (port, event 1-4, product, serial, USB product id), on the event thread.
+// The three generations of event callbacks, on the event thread (texts live only during the
+// call). Generation 1: (port, event 1 or 2), the maker's monitors only.
+typedef void (*TKUSB_EVENT_PROC)(UINT16_T port, UINT8_T event);
+// Generation 2: (port, event 1-4, product, serial).
+typedef void (*TKUSB_EVENT_PROC2)(UINT16_T port, UINT8_T event, char* product, char* serial);
+// Generation 3: (port, event 1-4, product, serial, USB product id).
 typedef void (*TKUSB_EVENT_PROC3)(UINT16_T port, UINT8_T event, char* product, char* serial,
                                   UINT16_T product_id);
+
+// The end of an asynchronous request, on the event thread: (port, the reply bytes after the
+// report id, their count, 0, the request's context), or (port, null, 0, -10107, context) when
+// no reply came in time. The bytes live only during the call.
+typedef void (*TKUSB_ASYNCIO_PROC)(UINT16_T port, UINT8_T* data, UINT16_T length, ERRCODE_T result,
+                                   void* context);
 
 // One monitor known to the library. Kept (closed) when it is unplugged, so that it gets
 // its port back when a device with the same serial number returns.
@@ -54,6 +67,24 @@ struct usb_device
     // Why the last open failed, as hidapi keeps it per device ("open /dev/hidraw3: Permission
     // denied"); empty once the device opened. Under region.
     std::string cause;
+
+    // The asynchronous request: at most one at a time, its fields under region. The pending
+    // flag is also read without region, so that the event thread waits on no device that has
+    // none (a synchronous exchange may hold region for seconds).
+    std::atomic<bool> async_pending{false};
+    UINT16_T async_timeout = 0; // ms
+    void* async_context = nullptr;
+    std::chrono::steady_clock::time_point async_start;
+    hid_report async_input{};
+    // The event thread reads this device's input reports while a request is pending.
+    std::atomic<bool> async_hook{false};
+
+    // Stores the pending flag; true.
+    bool set_async_pending(bool value)
+    {
+        async_pending = value;
+        return true;
+    }
 };
 
 // A maker's monitor that is seen on USB but cannot be opened: its node, the library's code, the
@@ -90,6 +121,55 @@ ERRCODE_T tkusb_platform_register_events3(TKUSB_EVENT_PROC3 proc);
 // -10124 when none is registered; the slot is cleared in any case.
 ERRCODE_T tkusb_platform_unregister_events3(void);
 
+// Event registrations by generation. At most one generation holds a callback at a time: a
+// registration gives -10124 while a callback of any generation is registered (or the layer
+// is not running), -10125 for a null callback; otherwise it stores the callback and installs
+// its generation's handlers, which announce every device present and then each arrival and
+// removal. An unregistration gives -10124 when its generation holds no callback, otherwise
+// removes the handlers; its slot is cleared in both cases.
+ERRCODE_T tkusb_monitor_register(TKUSB_EVENT_PROC proc);
+ERRCODE_T tkusb_monitor_register2(TKUSB_EVENT_PROC2 proc);
+ERRCODE_T tkusb_monitor_register3(TKUSB_EVENT_PROC3 proc);
+ERRCODE_T tkusb_monitor_unregister(void);
+ERRCODE_T tkusb_monitor_unregister2(void);
+ERRCODE_T tkusb_monitor_unregister3(void);
+// Installs the generation's handlers again (announcing the devices present) without touching
+// any callback slot; -10124 when the layer is not running.
+ERRCODE_T tkusb_monitor_setup_events(void);
+ERRCODE_T tkusb_monitor_setup_events2(void);
+ERRCODE_T tkusb_monitor_setup_events3(void);
+
+// The asynchronous path. Registers the completion and the time-out of requests that name
+// none (200 ms until then); -10124 when one is registered.
+ERRCODE_T tkusb_platform_asyncio_register(TKUSB_ASYNCIO_PROC proc, UINT16_T timeout);
+// -10124 when none is registered.
+ERRCODE_T tkusb_platform_asyncio_unregister(void);
+// 0 with a completion registered, else -10129.
+ERRCODE_T tkusb_platform_check_async(void);
+// Sends one request without waiting: -10100 no device, -10123 closed, -10128 a request is
+// pending, -10120 no report fits, -10102 write failed. The reports are chosen as the
+// synchronous exchange chooses them; the reply (or, after timeout ms (0: the registered
+// time-out), -10107) goes to the completion with context.
+ERRCODE_T tkusb_platform_async_request(usb_device* device, const UINT8_T* request, UINT16_T length,
+                                       UINT16_T reply_length, UINT16_T timeout, void* context);
+// Lets the event thread read the device's input reports while a request is pending (once per
+// device; later calls change nothing).
+ERRCODE_T tkusb_asyncio_setup_async_event(usb_device* device);
+// The input hook (event thread): takes a waiting report of a pending request without waiting
+// and completes the request with it.
+void tkusb_asyncio_receive(usb_device* device);
+// The status tick (event thread, every 50 ms): completes with -10107 each pending request
+// older than its time-out.
+void statusTimerCallback(void);
+// Not offered: -10129.
+ERRCODE_T tkusb_platform_async_cancel(usb_device* device);
+ERRCODE_T tkusb_platform_async_recv_complete(usb_device* device);
+// Not offered: -10130.
+ERRCODE_T tkusb_platform_async_send_issue(usb_device* device);
+ERRCODE_T tkusb_platform_async_recv_issue(usb_device* device);
+// Does nothing.
+void tkusb_platform_asyncio_rescan(void);
+
 // Version code of the system for the gate of tkusb_init: on Linux a supported code.
 UINT16_T tkusb_platform_version(void);
 // Version code of a kernel release text of the maker's original platform ("19.6.0" ->
@@ -99,10 +179,11 @@ UINT16_T tkusb_platform_version_code(const char* release);
 // The record with port, or null.
 std::shared_ptr<usb_device> tkusb_platform_get_device(UINT16_T port);
 
-// One request and reply: -10100 no device, -10123 closed, -10120 no report fits, -10102
-// write failed, -10107 no reply in time, -10105 read failed, -10205 a second report came for
-// the one request (the reply cannot be trusted). Reports waiting from an earlier request are
-// drained first. *reply_length in: expected (and room in reply); out: got.
+// One request and reply: -10100 no device, -10123 closed, -10128 an asynchronous request is
+// pending, -10120 no report fits, -10102 write failed, -10107 no reply in time, -10105 read
+// failed, -10205 a second report came for the one request (the reply cannot be trusted).
+// Reports waiting from an earlier request are drained first. *reply_length in: expected (and
+// room in reply); out: got.
 ERRCODE_T tkusb_platform_transceive(usb_device* device, const UINT8_T* request, UINT16_T length,
                                     UINT8_T* reply, UINT16_T* reply_length, UINT16_T timeout);
 // Sends length bytes as the smallest fitting feature report; -10123, -10120, -10111.

@@ -40,6 +40,12 @@ public:
         log.m_events.push_back({unit, event, product ? product : "", serial ? serial : "", productId});
         log.m_changed.notify_all();
     }
+    // The USB layer's callbacks of the first two generations: the port stands as the unit.
+    static void callback1(UINT16_T port, UINT8_T event) { callback(port, event, nullptr, nullptr, 0); }
+    static void callback2(UINT16_T port, UINT8_T event, char* product, char* serial)
+    {
+        callback(port, event, product, serial, 0);
+    }
     void clear()
     {
         std::lock_guard<std::mutex> lock(m_mutex);

@@ -29,6 +29,77 @@ std::vector<uint8_t> randomCard(quint32 seed)
     return card;
 }
 
+// The ends of asynchronous exchanges as the dispatch layer hands them over (on the event thread).
+struct Completion
+{
+    UINT16_T unit;
+    QByteArray bytes;
+    ERRCODE_T result;
+    void* context;
+};
+
+class CompletionLog
+{
+public:
+    static CompletionLog& instance()
+    {
+        static CompletionLog log;
+        return log;
+    }
+    static void callback(UINT16_T unit, UINT8_T* contents, UINT16_T length, ERRCODE_T result, void* context)
+    {
+        CompletionLog& log = instance();
+        std::lock_guard<std::mutex> lock(log.m_mutex);
+        log.m_done.push_back(
+            {unit, QByteArray(reinterpret_cast<const char*>(contents), length), result, context});
+        log.m_changed.notify_all();
+    }
+    void clear()
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_done.clear();
+    }
+    // Waits until count completions arrived (at most ms); returns them all.
+    std::vector<Completion> waitFor(size_t count, int ms = 3000)
+    {
+        std::unique_lock<std::mutex> lock(m_mutex);
+        m_changed.wait_for(lock, std::chrono::milliseconds(ms), [&] { return m_done.size() >= count; });
+        return m_done;
+    }
+
+private:
+    std::mutex m_mutex;
+    std::condition_variable m_changed;
+    std::vector<Completion> m_done;
+};
+
+// Completions registered with both layers for one test (handler: the USB layer's completion),
+// and removed again, since the dispatch layer's slot outlives a test's library.
+struct AsyncCompletions
+{
+    AsyncCompletions(TKUSB_ASYNCIO_PROC handler, UINT16_T timeout, UINT16_T broadcast, UINT16_T multicast)
+    {
+        CompletionLog::instance().clear();
+        tkcmdsetDDI_register_asyncio(&CompletionLog::callback);
+        result = tkcmdsetUSB_register_asyncio(handler, timeout, broadcast, multicast);
+    }
+    ~AsyncCompletions()
+    {
+        tkcmdsetUSB_unregister_asyncio();
+        tkcmdsetDDI_unregister_asyncio();
+    }
+    ERRCODE_T result;
+};
+
+// The maker's card-state request, as contents and as the frame the host builds for it.
+const UINT8_T kCardStateContents[] = {0x7F, 0x01, 0x90};
+const UINT8_T kCardStateFrame[] = {0xF0, 0xFD, 0x00, 0x7F, 0x01, 0x90, 0xEE, 0xF2};
+
+QByteArray bytes(const UINT8_T* data, size_t length)
+{
+    return QByteArray(reinterpret_cast<const char*>(data), qsizetype(length));
+}
+
 } // namespace
 
 class TestDeviceLibSim : public QObject
@@ -65,6 +136,15 @@ private slots:
     void dispatchErrors();
     void packetAndMessageLogs();
     void versionCodes();
+    void asyncExchangeCompletesOnItsUnit();
+    void asyncRequestIsOneAtATime();
+    void asyncNoAnswerCompletesWithTimeout_data();
+    void asyncNoAnswerCompletesWithTimeout();
+    void eventSlotHoldsOneGeneration_data();
+    void eventSlotHoldsOneGeneration();
+    void firstAndSecondGenerationEvents_data();
+    void firstAndSecondGenerationEvents();
+    void networkUnits();
 };
 
 void TestDeviceLibSim::attachAndDetachAreUnitEvents()
@@ -839,6 +919,337 @@ void TestDeviceLibSim::versionCodes()
     QCOMPARE(tkcmdsetDDI_get_dll_version(), UINT16_T(1027));
     QCOMPARE(tkcmdsetUSB_get_dll_version(), UINT16_T(771));
     QCOMPARE(tkcmdsetCSAFE_get_dll_version(), UINT16_T(793));
+}
+
+void TestDeviceLibSim::asyncExchangeCompletesOnItsUnit()
+{
+    LibraryOnBus lib;
+    auto first = monitor("430000001");
+    auto second = monitor("430000002");
+    lib.bus.plug(first);
+    lib.bus.plug(second);
+    QCOMPARE(lib.registerEvents(), ERRCODE_T(0));
+    const auto events = EventLog::instance().waitFor(2);
+    QCOMPARE(events.size(), size_t(2));
+    const UINT16_T unit = events[0].serial == "430000002" ? events[0].unit : events[1].unit;
+    // What the synchronous exchange makes of the same request.
+    UINT8_T expected[TKDDI_FRAME_BUFFER_SIZE];
+    UINT16_T expectedLength = 100;
+    QCOMPARE(tkcmdsetDDI_do_protocol(unit, 3, kCardStateContents, &expectedLength, expected), ERRCODE_T(0));
+
+    // Nobody takes completions yet.
+    QCOMPARE(tkcmdsetDDI_do_protocol_async(unit, 3, kCardStateContents, 100, nullptr),
+             TKUSB_ASYNC_UNREGISTERED);
+    AsyncCompletions async(tkcmdsetDDI_usb_asyncio, 1000, 1000, 1000);
+    QCOMPARE(async.result, ERRCODE_T(0));
+    QCOMPARE(tkcmdsetUSB_register_asyncio(tkcmdsetDDI_usb_asyncio, 1000, 1000, 1000),
+             TKUSB_EVENT_REGISTER_ERR);
+    int tag = 0;
+    QCOMPARE(tkcmdsetDDI_do_protocol_async(unit, 3, kCardStateContents, 100, &tag), ERRCODE_T(0));
+    auto done = CompletionLog::instance().waitFor(1);
+    QCOMPARE(done.size(), size_t(1));
+    QCOMPARE(done[0].unit, unit);
+    QCOMPARE(done[0].result, ERRCODE_T(0));
+    QCOMPARE(done[0].context, static_cast<void*>(&tag));
+    QCOMPARE(done[0].bytes, bytes(expected, expectedLength));
+    QCOMPARE(second->exchanges(), 2);
+    QCOMPARE(first->exchanges(), 0);
+
+    // A built frame, to the other unit.
+    int otherTag = 0;
+    QCOMPARE(tkcmdsetDDI_do_command_async(UINT16_T(1 - unit), kCardStateFrame, sizeof kCardStateFrame, 100,
+                                          &otherTag),
+             ERRCODE_T(0));
+    done = CompletionLog::instance().waitFor(2);
+    QCOMPARE(done.size(), size_t(2));
+    QCOMPARE(done[1].unit, UINT16_T(1 - unit));
+    QCOMPARE(done[1].context, static_cast<void*>(&otherTag));
+    QCOMPARE(done[1].bytes, bytes(expected, expectedLength));
+    QCOMPARE(first->exchanges(), 1);
+    QCOMPARE(tkcmdsetDDI_do_command_async(7, kCardStateFrame, sizeof kCardStateFrame, 100, nullptr),
+             TKDDI_INVALID_PORT_ERR);
+
+    // Unchecked, the input report comes as it was read: the reply frame and the rest of the report.
+    QCOMPARE(tkcmdsetUSB_unregister_asyncio(), ERRCODE_T(0));
+    QCOMPARE(tkcmdsetUSB_unregister_asyncio(), TKUSB_EVENT_REGISTER_ERR);
+    QCOMPARE(tkcmdsetUSB_register_asyncio(tkcmdsetDDI_usb_asyncio_no_unstuff, 1000, 1000, 1000),
+             ERRCODE_T(0));
+    QCOMPARE(tkcmdsetDDI_register_asyncio_no_unstuff(&CompletionLog::callback), ERRCODE_T(0));
+    QCOMPARE(tkcmdsetDDI_do_command_async(unit, kCardStateFrame, sizeof kCardStateFrame, 100, &tag),
+             ERRCODE_T(0));
+    done = CompletionLog::instance().waitFor(3);
+    QCOMPARE(done.size(), size_t(3));
+    QCOMPARE(done[2].result, ERRCODE_T(0));
+    QCOMPARE(done[2].bytes.at(0), char(0xF0));
+    UINT8_T contents[TKDDI_FRAME_BUFFER_SIZE];
+    UINT16_T length = UINT16_T(done[2].bytes.size());
+    tkcmdsetDDI_exchange_lock();
+    const ERRCODE_T checked =
+        tkframe_check_csafe(reinterpret_cast<const UINT8_T*>(done[2].bytes.constData()), contents, &length);
+    tkcmdsetDDI_exchange_unlock();
+    QCOMPARE(checked, ERRCODE_T(0));
+    QCOMPARE(bytes(contents, length), bytes(expected, expectedLength));
+}
+
+// While a request waits for its reply, the monitor takes no other request: neither a second
+// asynchronous one nor a synchronous exchange, whose reply could be taken for the other's.
+void TestDeviceLibSim::asyncRequestIsOneAtATime()
+{
+    LibraryOnBus lib;
+    auto m = monitor();
+    lib.bus.plug(m);
+    QCOMPARE(lib.registerEvents(), ERRCODE_T(0));
+    QCOMPARE(EventLog::instance().waitFor(1).size(), size_t(1));
+    AsyncCompletions async(tkcmdsetDDI_usb_asyncio, 60000, 60000, 60000);
+    int tag = 0;
+    // A reply that fits no report is refused before anything is sent.
+    QCOMPARE(tkusb_send_async(0, kCardStateFrame, sizeof kCardStateFrame, 121, &tag),
+             TKUSB_TOOLONG_REPORT_ERR);
+    QCOMPARE(tkusb_send_async(9, kCardStateFrame, sizeof kCardStateFrame, 100, &tag), TKUSB_INVALID_PORT_ERR);
+    m->injectFault(Fault::NoReply);
+    QCOMPARE(tkcmdsetDDI_do_protocol_async(0, 3, kCardStateContents, 100, &tag), ERRCODE_T(0));
+    QCOMPARE(tkcmdsetDDI_do_protocol_async(0, 3, kCardStateContents, 100, &tag), TKUSB_ASYNC_INPROGRESS_ERR);
+    UINT8_T state = 0;
+    QCOMPARE(tkcmdsetCSAFE_get_quillet_state(0, &state), TKUSB_ASYNC_INPROGRESS_ERR);
+    QCOMPARE(m->exchanges(), 1);
+
+    usb_device* device = tkusb_platform_get_device(0).get();
+    QCOMPARE(tkusb_platform_async_cancel(device), TKUSB_ASYNC_UNREGISTERED);
+    QCOMPARE(tkusb_platform_async_recv_complete(device), TKUSB_ASYNC_UNREGISTERED);
+    QCOMPARE(tkusb_platform_async_send_issue(device), TKUSB_UNSUPPORTED);
+    QCOMPARE(tkusb_platform_async_recv_issue(device), TKUSB_UNSUPPORTED);
+    QVERIFY(CompletionLog::instance().waitFor(0).empty());
+}
+
+void TestDeviceLibSim::asyncNoAnswerCompletesWithTimeout_data()
+{
+    // Each row gives a short time-out only to the kind of request its frame is, so that the
+    // request ends within the test's wait only when its destination chose that time-out.
+    QTest::addColumn<QByteArray>("frame");
+    QTest::addColumn<bool>("binary");
+    QTest::addColumn<int>("normal");
+    QTest::addColumn<int>("broadcast");
+    QTest::addColumn<int>("multicast");
+    const QByteArray toOne = bytes(kCardStateFrame, sizeof kCardStateFrame);
+    QByteArray broadcast = toOne, multicast = toOne, e9 = toOne;
+    broadcast[1] = char(0xFF);
+    multicast[1] = char(0xE3);
+    e9[1] = char(0xE9);
+    QTest::newRow("to one monitor") << toOne << false << 100 << 60000 << 60000;
+    QTest::newRow("broadcast") << broadcast << false << 60000 << 100 << 60000;
+    QTest::newRow("multicast") << multicast << false << 60000 << 60000 << 100;
+    QTest::newRow("0xE9 is one monitor's") << e9 << false << 100 << 60000 << 60000;
+    QTest::newRow("binary mode, byte 5 0xE9") << QByteArray::fromHex("1f000000"
+                                                                     "00e9")
+                                              << true << 60000 << 60000 << 100;
+    QTest::newRow("binary mode, byte 5 0xFF") << QByteArray::fromHex("1f00e300"
+                                                                     "00ff")
+                                              << true << 60000 << 100 << 60000;
+}
+
+// A request without an answer ends by the status tick: no data, length 0, -10107 and the
+// request's context; the monitor then serves exchanges again.
+void TestDeviceLibSim::asyncNoAnswerCompletesWithTimeout()
+{
+    QFETCH(QByteArray, frame);
+    QFETCH(bool, binary);
+    QFETCH(int, normal);
+    QFETCH(int, broadcast);
+    QFETCH(int, multicast);
+    LibraryOnBus lib;
+    auto m = monitor();
+    lib.bus.plug(m);
+    QCOMPARE(lib.registerEvents(), ERRCODE_T(0));
+    QCOMPARE(EventLog::instance().waitFor(1).size(), size_t(1));
+    if (binary)
+        QCOMPARE(tkcmdsetDDI_set_binary_protocol(0, 1), ERRCODE_T(0));
+    AsyncCompletions async(tkcmdsetDDI_usb_asyncio, UINT16_T(normal), UINT16_T(broadcast),
+                           UINT16_T(multicast));
+    m->injectFault(Fault::NoReply);
+    int tag = 0;
+    QCOMPARE(tkcmdsetDDI_do_command_async(0, reinterpret_cast<const UINT8_T*>(frame.constData()),
+                                          UINT16_T(frame.size()), 100, &tag),
+             ERRCODE_T(0));
+    const auto done = CompletionLog::instance().waitFor(1, 10000);
+    QCOMPARE(done.size(), size_t(1));
+    QCOMPARE(done[0].unit, UINT16_T(0));
+    QCOMPARE(done[0].result, TKUSB_READ_TIMEOUT_ERR);
+    QVERIFY(done[0].bytes.isEmpty());
+    QCOMPARE(done[0].context, static_cast<void*>(&tag));
+    QCOMPARE(tkcmdsetDDI_set_binary_protocol(0, 0), ERRCODE_T(0));
+    UINT8_T state = 0;
+    QCOMPARE(tkcmdsetCSAFE_get_quillet_state(0, &state), ERRCODE_T(0));
+    QCOMPARE(tkcmdsetDDI_do_protocol_async(0, 3, kCardStateContents, 100, &tag), ERRCODE_T(0));
+    QCOMPARE(CompletionLog::instance().waitFor(2).back().result, ERRCODE_T(0));
+}
+
+void TestDeviceLibSim::eventSlotHoldsOneGeneration_data()
+{
+    // rN registers generation N (x3 with no callback), uN unregisters it, sN installs its
+    // handlers again; d and du register and unregister through the dispatch layer.
+    QTest::addColumn<QString>("steps");
+    QTest::addColumn<QString>("results");
+    QTest::newRow("first while the third holds the slot") << "r3 r1"
+                                                          << "0 -10124";
+    QTest::newRow("second while the first holds it") << "r1 r2"
+                                                     << "0 -10124";
+    QTest::newRow("third while the second holds it") << "r2 r3"
+                                                     << "0 -10124";
+    QTest::newRow("the same generation twice") << "r2 r2"
+                                               << "0 -10124";
+    QTest::newRow("unregistering with none registered") << "u1 u2 u3"
+                                                        << "-10124 -10124 -10124";
+    QTest::newRow("unregistering another generation leaves the slot held") << "r3 u1 u2 r1 u3 r1"
+                                                                           << "0 -10124 -10124 -10124 0 0";
+    QTest::newRow("each generation once the one before is gone") << "r1 u1 r2 u2 r3 u3 r1"
+                                                                 << "0 0 0 0 0 0 0";
+    QTest::newRow("handlers installed again leave the slots alone") << "s1 s2 s3 r2 s3 r3 u2 u2"
+                                                                    << "0 0 0 0 0 -10124 0 -10124";
+    QTest::newRow("no callback") << "x3 r3"
+                                 << "-10125 0";
+    QTest::newRow("the dispatch layer's registration") << "d r1 r2 du r1"
+                                                       << "0 -10124 -10124 0 0";
+}
+
+void TestDeviceLibSim::eventSlotHoldsOneGeneration()
+{
+    QFETCH(QString, steps);
+    QFETCH(QString, results);
+    LibraryOnBus lib;
+    const QStringList ops = steps.split(' ');
+    const QStringList expected = results.split(' ');
+    QCOMPARE(ops.size(), expected.size());
+    for (int i = 0; i < ops.size(); ++i) {
+        const QString& op = ops[i];
+        ERRCODE_T got = 1;
+        if (op == "r1")
+            got = tkusb_monitor_register(&EventLog::callback1);
+        else if (op == "r2")
+            got = tkusb_monitor_register2(&EventLog::callback2);
+        else if (op == "r3")
+            got = tkusb_monitor_register3(&EventLog::callback);
+        else if (op == "x3")
+            got = tkusb_monitor_register3(nullptr);
+        else if (op == "u1")
+            got = tkusb_monitor_unregister();
+        else if (op == "u2")
+            got = tkusb_monitor_unregister2();
+        else if (op == "u3")
+            got = tkusb_monitor_unregister3();
+        else if (op == "s1")
+            got = tkusb_monitor_setup_events();
+        else if (op == "s2")
+            got = tkusb_monitor_setup_events2();
+        else if (op == "s3")
+            got = tkusb_monitor_setup_events3();
+        else if (op == "d")
+            got = lib.registerEvents();
+        else if (op == "du")
+            got = tkcmdsetDDI_unregister_events3();
+        QVERIFY2(int(got) == expected[i].toInt(),
+                 qPrintable(QString("step %1 (%2) gave %3").arg(i).arg(op).arg(got)));
+    }
+}
+
+void TestDeviceLibSim::firstAndSecondGenerationEvents_data()
+{
+    // Events as "port/event/product/serial"; the first generation has port and event only.
+    QTest::addColumn<int>("generation");
+    QTest::addColumn<QStringList>("expected");
+    QTest::addColumn<int>("beforeAgain");
+    const QString product = "Velmarix Kelm4 Monitor";
+    QTest::newRow("first") << 1 << QStringList{"0/1//", "1/1//", "0/2//", "2/1//"} << 3;
+    QTest::newRow("second") << 2
+                            << QStringList{"0/1/" + product + "/430000001", "0/3/Keyboard/F00001",
+                                           "0/4/Keyboard/F00001",           "1/1/" + product + "/430000002",
+                                           "0/2/" + product + "/430000001", "1/1/" + product + "/430000002",
+                                           "2/1/" + product + "/430000003"}
+                            << 5;
+}
+
+// The first generation hears of the maker's monitors only, and of each only when its arrival
+// opened it; the second hears every event with the product and serial texts.
+void TestDeviceLibSim::firstAndSecondGenerationEvents()
+{
+    QFETCH(int, generation);
+    QFETCH(QStringList, expected);
+    QFETCH(int, beforeAgain);
+    LibraryOnBus lib;
+    auto registerGeneration = [&] {
+        return generation == 1 ? tkusb_monitor_register(&EventLog::callback1)
+                               : tkusb_monitor_register2(&EventLog::callback2);
+    };
+    const std::string first = lib.bus.plug(monitor("430000001"));
+    QCOMPARE(registerGeneration(), ERRCODE_T(0));
+    QCOMPARE(EventLog::instance().waitFor(1).size(), size_t(1));
+    lib.bus.unplug(lib.bus.plugForeign("Keyboard", 0x046D, 0x55, false));
+    lib.bus.plug(monitor("430000002"));
+    lib.bus.unplug(first);
+    QCOMPARE(EventLog::instance().waitFor(size_t(beforeAgain)).size(), size_t(beforeAgain));
+    // Registered again, the monitor still attached is announced once more: it was open already.
+    QCOMPARE(generation == 1 ? tkusb_monitor_unregister() : tkusb_monitor_unregister2(), ERRCODE_T(0));
+    QCOMPARE(registerGeneration(), ERRCODE_T(0));
+    lib.bus.plug(monitor("430000003"));
+    QStringList got;
+    for (const auto& e : EventLog::instance().waitFor(size_t(expected.size())))
+        got << QString("%1/%2/%3/%4")
+                   .arg(e.unit)
+                   .arg(e.event)
+                   .arg(QString::fromStdString(e.product), QString::fromStdString(e.serial));
+    QCOMPARE(got, expected);
+}
+
+// Units on the network port map are the network's: their operations are not offered, and
+// their completions come from the network handler.
+void TestDeviceLibSim::networkUnits()
+{
+    LibraryOnBus lib;
+    QCOMPARE(lib.registerEvents(), ERRCODE_T(0));
+    char product[] = "Kelm4 on the network";
+    char serial[] = "N1";
+    tkcmdsetDDI_network_event(9, TKDDI_EVENT_ATTACH, product, serial, 0);
+    auto events = EventLog::instance().waitFor(1);
+    QCOMPARE(events.size(), size_t(1));
+    QCOMPARE(events[0].unit, UINT16_T(0));
+    QCOMPARE(events[0].serial, std::string("N1"));
+    QCOMPARE(tkcmdsetDDI_get_media_type(0), UINT16_T(TKDDI_MEDIA_NETWORK));
+    const UINT8_T text[] = "HI";
+    QCOMPARE(tkcmdsetDDI_echo(0, text, 3), TKDDI_NOT_IMPLEMENTED_ERR);
+    QCOMPARE(tkcmdsetDDI_do_command_async(0, kCardStateFrame, sizeof kCardStateFrame, 100, nullptr),
+             TKDDI_NOT_IMPLEMENTED_ERR);
+    QCOMPARE(tkcmdsetDDI_set_feature(0, 1), TKDDI_INVALID_PORT_ERR);
+    lib.bus.plug(monitor());
+    events = EventLog::instance().waitFor(2);
+    QCOMPARE(events.size(), size_t(2));
+    QCOMPARE(events[1].unit, UINT16_T(1));
+    QCOMPARE(tkcmdsetDDI_get_media_type(1), UINT16_T(TKDDI_MEDIA_USB));
+
+    CompletionLog::instance().clear();
+    QCOMPARE(tkcmdsetDDI_register_network_asyncio(&CompletionLog::callback), ERRCODE_T(0));
+    // A reply frame from the monitor (source 0xFD) to the host: status 1, card state 1.
+    const QByteArray contents = QByteArray::fromHex("017f03900101");
+    char check = 0;
+    for (char c : contents)
+        check = char(check ^ c);
+    QByteArray reply = QByteArray::fromHex("f000fd") + contents + check + char(0xF2);
+    int tag = 0;
+    auto deliver = [&](UINT16_T port, QByteArray frame) {
+        tkcmdsetDDI_network_asyncio(port, reinterpret_cast<UINT8_T*>(frame.data()), UINT16_T(frame.size()), 0,
+                                    &tag);
+    };
+    deliver(9, reply);
+    deliver(5, reply); // no unit has this port
+    reply[reply.size() - 2] = char(check ^ 1);
+    deliver(9, reply);
+    const auto done = CompletionLog::instance().waitFor(2);
+    tkcmdsetDDI_unregister_asyncio();
+    QCOMPARE(done.size(), size_t(2));
+    QCOMPARE(done[0].unit, UINT16_T(0));
+    QCOMPARE(done[0].result, ERRCODE_T(0));
+    QCOMPARE(done[0].bytes, contents);
+    QCOMPARE(done[0].context, static_cast<void*>(&tag));
+    QCOMPARE(done[1].result, TKFRAME_CSAFE_FRAME_CHKSM_ERR);
+    QVERIFY(done[1].bytes.isEmpty());
 }
 
 QTEST_GUILESS_MAIN(TestDeviceLibSim)
