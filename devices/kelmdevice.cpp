@@ -16,6 +16,7 @@
 #include <QTimer>
 
 #include <cstring>
+#include <memory>
 
 namespace {
 
@@ -23,6 +24,8 @@ constexpr int kVersionBuffer = 20;
 constexpr int kSerialBuffer = 16;
 constexpr uint kCardBlock = 64;
 constexpr uint kMaxCardSize = 32768;
+// The smallest progress range a card read shows a dialog for.
+constexpr int kReadDialogMinimum = 6;
 // Without a validated header the card's size is unknown; writes stay within the smallest
 // card there is, so that a 16 KiB card is never written past its end.
 constexpr uint kUnvalidatedWriteLimit = 16384;
@@ -865,15 +868,20 @@ bool KelmDevice::readCard(QWidget* parent, QByteArray& data, uint size)
         return false;
     }
 
+    // A read of a few blocks is over before anyone could follow a dialog, so it gets none: one
+    // that was only left hidden would still show itself on its first value.
     const int blocks = int(cardSize / kCardBlock);
-    QProgressDialog dialog(tr("Reading Quillet..."), tr("Cancel"), 0, blocks - 1, parent);
-    dialog.setWindowModality(Qt::ApplicationModal);
-    dialog.setMinimumDuration(0);
-    dialog.setAutoReset(false);
-    dialog.setAutoClose(false);
-    if (blocks - 1 >= 6)
-        dialog.show();
-    dialog.setValue(0);
+    std::unique_ptr<QProgressDialog> dialog;
+    if (blocks - 1 >= kReadDialogMinimum) {
+        dialog =
+            std::make_unique<QProgressDialog>(tr("Reading Quillet..."), tr("Cancel"), 0, blocks - 1, parent);
+        dialog->setWindowModality(Qt::ApplicationModal);
+        dialog->setMinimumDuration(0);
+        dialog->setAutoReset(false);
+        dialog->setAutoClose(false);
+        dialog->show();
+        dialog->setValue(0);
+    }
     data.resize(int(cardSize));
 
     bool result = true;
@@ -882,17 +890,19 @@ bool KelmDevice::readCard(QWidget* parent, QByteArray& data, uint size)
     for (uint address = kCardBlock; address + kCardBlock <= cardSize; address += kCardBlock) {
         UINT32_T read = 0;
         lastError = tkcmdsetCSAFE_read_logblk8(unitId, address, kCardBlock, bytes + address, &read);
-        dialog.setValue(done);
+        if (dialog)
+            dialog->setValue(done);
         ++done;
         if (lastError != 0) {
-            dialog.cancel();
+            if (dialog)
+                dialog->cancel();
             result = false;
             break;
         }
         bytesRead = address + kCardBlock;
         if (done % 8 == 0)
             processEventsFor(100);
-        if (dialog.wasCanceled()) {
+        if (dialog && dialog->wasCanceled()) {
             lastError = kCancelled;
             result = false;
             break;

@@ -10,6 +10,8 @@
 
 #include <QTimer>
 
+#include <utility>
+
 KelmGroup* pt2DevicesObject = nullptr;
 
 const char* const KelmGroup::kProductKelm5 = "Velmarix Kelm Monitor 5 (Kelm5)";
@@ -337,12 +339,17 @@ KelmDevice* KelmGroup::initDevice(QString productName, ushort unit, ushort produ
         monitor = new Kelm3Device(1, this);
     if (!monitor)
         return nullptr;
+    // The first version read already tells a loader by its product id.
+    monitor->usbProductId = productId;
+    setUpDevice(monitor, unit);
+    return monitor;
+}
 
+bool KelmGroup::setUpDevice(KelmDevice* monitor, ushort unit)
+{
     monitor->lastAppDeviceType = lastDeviceType;
     monitor->authenticated = false;
     monitor->unitId = unit;
-    // The first version read already tells a loader by its product id.
-    monitor->usbProductId = productId;
     monitors.append(monitor);
     connect(monitor, &KelmDevice::cardStateChanged, this, &KelmGroup::updateCardState);
     connect(monitor, &KelmDevice::deviceStateChanged, this, &KelmGroup::updateDeviceState);
@@ -353,19 +360,74 @@ KelmDevice* KelmGroup::initDevice(QString productName, ushort unit, ushort produ
     if (!monitor->getVersion()) {
         lowerDeviceCount();
         monitor->communicating = false;
-    } else {
-        monitor->communicating = true;
-        if (monitor->runState == KelmDevice::RunStateApplication) {
-            if (!monitor->reset()) {
-                lowerDeviceCount();
-            } else {
-                uchar model = monitor->modelType;
-                if (monitor->getErgModelType(&model))
-                    monitor->modelType = model;
-            }
+        return false;
+    }
+    monitor->communicating = true;
+    if (monitor->runState == KelmDevice::RunStateApplication) {
+        if (!monitor->reset()) {
+            lowerDeviceCount();
+        } else {
+            uchar model = monitor->modelType;
+            if (monitor->getErgModelType(&model))
+                monitor->modelType = model;
         }
     }
-    return monitor;
+    return true;
+}
+
+UINT16_T KelmGroup::discover()
+{
+    if (!libraryReady && !initLibrary())
+        return 0;
+    if (discovering)
+        return deviceCount;
+    // A monitor operation lets events through between its blocks, so a call can get here while
+    // one runs: its monitor object must outlive it.
+    for (const KelmDevice* monitor : std::as_const(monitors)) {
+        if (monitor->operationInProgress || monitor->versionBusy)
+            return deviceCount;
+    }
+    discovering = true;
+
+    const QList<KelmDevice*> forgotten = std::exchange(monitors, {});
+    for (KelmDevice* monitor : forgotten) {
+        disconnect(monitor, nullptr, this, nullptr);
+        if (monitor == selectedDevice)
+            selectedDevice = nullptr;
+        delete monitor;
+    }
+    deviceCount = 0;
+
+    // The older generations by product string, each with its class and first device type code;
+    // units are numbered from 0 on across the three searches.
+    struct Search
+    {
+        const char* product;
+        bool kelm4;
+        UINT8_T code;
+    };
+    static const Search searches[] = {
+        {kProductKelm3, false, 1}, {kProductKelm3Old, false, 0}, {kProductKelm4, true, 3}};
+    UINT16_T nextUnit = 0;
+    for (const Search& search : searches) {
+        QByteArray product(search.product);
+        UINT16_T found = 0;
+        lastError = tkcmdsetDDI_discover_kelm3s(product.data(), nextUnit, &found);
+        if (lastError != 0)
+            continue;
+        deviceCount = UINT16_T(deviceCount + found);
+        for (UINT16_T i = 0; i < found; ++i, ++nextUnit) {
+            KelmDevice* monitor = nullptr;
+            if (search.kelm4)
+                monitor = new Kelm4Device(search.code, this);
+            else
+                monitor = new Kelm3Device(search.code, this);
+            if (setUpDevice(monitor, nextUnit))
+                monitor->attached = true;
+        }
+    }
+    discovering = false;
+    return deviceCount;
 }
 
 // --- Poll and relays ---------------------------------------------------------------------------------

@@ -6,8 +6,10 @@
 // can be found again), polls the attached monitors every 2000 ms, relays their state
 // signals, and scans the mounted volumes for flash drives.
 //
-// The library's own discovery call finds nothing (monitors arrive by hot-plug only), and
-// its asynchronous response path is never started, so neither is offered here.
+// Monitors arrive by hot-plug. Nothing in the program calls the explicit discovery (discover),
+// and nothing should: it deletes every listed monitor, which the window and the update engine
+// may hold, and the library's own discovery call finds none to replace them. The library's
+// asynchronous response path is never started, so it is not offered here.
 
 #include "kelmdevice.h"
 #include "tktypes.h"
@@ -55,6 +57,11 @@ public:
     // Creates, sets up and lists a monitor object for a maker product; null for a product
     // that is no monitor.
     KelmDevice* initDevice(QString productName, ushort unit, ushort productId);
+    // Explicit discovery: starts the library when it is not running (0 when it will not start),
+    // deletes every listed monitor, and lists the older monitors the library's discovery finds
+    // (it finds none: monitors arrive by hot-plug). Returns deviceCount; a call made while one
+    // runs, or while a monitor operation runs, returns it at once and changes nothing.
+    UINT16_T discover();
 
     // The device type code a Kelm5 product id stands for (7 for any unknown id).
     static UINT8_T kelm5DeviceTypeForProductId(ushort productId);
@@ -72,6 +79,7 @@ public:
     // lasts); the only monitor a returning device with an unreadable serial may be matched to.
     KelmDevice* selectedDevice = nullptr;
     bool libraryReady = false;
+    bool discovering = false; // guard of discover
     UINT16_T deviceCount = 0;
 
 public slots:
@@ -104,6 +112,9 @@ private:
     void detach(ushort deviceID, const QString& serialNumber);
     void attach(ushort deviceID, const QString& productName, const QString& serialNumber, ushort productId);
     KelmDevice* forceMatch(const QString& productName, ushort unit);
+    // The set-up every new monitor object gets (lists it, connects it, reads its versions and,
+    // in its application, runs the handshake); true when the version read succeeded.
+    bool setUpDevice(KelmDevice* monitor, ushort unit);
     void registerCallbacks();
 
     bool callbacksPending = false; // asked for before the library ran

@@ -36,13 +36,15 @@ QList<int> screenStates(const sim::Monitor& m)
     return values;
 }
 
-// Watches for the card transfer's progress dialog while a transfer processes events: its
-// largest range, whether it was shown, and (when asked) the user's Cancel.
+// Watches for the card transfer's progress dialog: whether it was shown (seen the moment it
+// shows, even in a transfer that lets no events through), its largest range, and (when asked,
+// while the transfer processes events) the user's Cancel.
 class DialogWatch : public QObject
 {
 public:
     explicit DialogWatch(bool cancel) : m_cancel(cancel)
     {
+        qApp->installEventFilter(this);
         m_timer.setInterval(0);
         connect(&m_timer, &QTimer::timeout, this, [this] {
             for (QWidget* w : QApplication::topLevelWidgets()) {
@@ -61,6 +63,18 @@ public:
     int maximum = -1;
     bool shown = false;
     QString label;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        auto* dialog = qobject_cast<QProgressDialog*>(watched);
+        if (dialog && event->type() == QEvent::Show) {
+            shown = true;
+            maximum = std::max(maximum, dialog->maximum());
+            label = dialog->labelText();
+        }
+        return false;
+    }
 
 private:
     bool m_cancel;
@@ -97,6 +111,8 @@ private slots:
     void readWholeCard_data();
     void readWholeCard();
     void readShortCard();
+    void readDialogThreshold_data();
+    void readDialogThreshold();
     void writeScreenStatesAndReadBack_data();
     void writeScreenStatesAndReadBack();
     void writeOutOfRangeSendsNothing_data();
@@ -549,6 +565,35 @@ void TestKelmDevice::readShortCard()
     QCOMPARE(reads.size(), size_t(3));
     QCOMPARE(reads.back(), (std::vector<uint8_t>{0, 0, 0, 64, 36}));
     QVERIFY(!watch.shown);
+}
+
+void TestKelmDevice::readDialogThreshold_data()
+{
+    QTest::addColumn<int>("size");
+    QTest::addColumn<int>("maximum"); // -1: no dialog
+    QTest::newRow("320 bytes, range 4") << 320 << -1;
+    QTest::newRow("447 bytes, range 5") << 447 << -1;
+    QTest::newRow("448 bytes, range 6") << 448 << 6;
+}
+
+// Only a read whose progress range reaches 6 shows a dialog; a shorter one shows none, not
+// even for a moment while its blocks arrive.
+void TestKelmDevice::readDialogThreshold()
+{
+    QFETCH(int, size);
+    QFETCH(int, maximum);
+    MonitorsOnBus on;
+    auto sim = MonitorsOnBus::monitor(3);
+    const auto card = cardImage(1, 32768);
+    sim->insertCard(card);
+    KelmDevice* monitor = on.attach(sim);
+    QVERIFY(monitor);
+    QByteArray data;
+    DialogWatch watch(false);
+    QVERIFY(monitor->readCard(nullptr, data, uint(size)));
+    QCOMPARE(data, bytes(card).left(size));
+    QCOMPARE(watch.shown, maximum >= 0);
+    QCOMPARE(watch.maximum, maximum);
 }
 
 void TestKelmDevice::writeScreenStatesAndReadBack_data()

@@ -6,7 +6,9 @@
 #include "kelm3device.h"
 #include "kelm4device.h"
 #include "kelm5device.h"
+#include "tkmessages.h"
 
+#include <QPointer>
 #include <QScopeGuard>
 #include <QtTest>
 
@@ -71,6 +73,10 @@ private slots:
     void pollLeavesLoaderCardsAlone();
     void callbacksAskedBeforeTheLibraryRuns_data();
     void callbacksAskedBeforeTheLibraryRuns();
+    void discoverForgetsEveryMonitor_data();
+    void discoverForgetsEveryMonitor();
+    void nestedDiscoverReturnsAtOnce();
+    void discoverWaitsForARunningTransfer();
 };
 
 void TestKelmGroup::attachByProduct_data()
@@ -343,6 +349,108 @@ void TestKelmGroup::callbacksAskedBeforeTheLibraryRuns()
     QVERIFY(group.initLibrary());
     KelmDevice* monitor = MonitorsOnBus::waitDiscovered(discovered, withdrawn ? 1000 : 5000);
     QCOMPARE(monitor != nullptr, !withdrawn);
+}
+
+void TestKelmGroup::discoverForgetsEveryMonitor_data()
+{
+    QTest::addColumn<bool>("libraryStopped");
+    QTest::newRow("library running") << false;
+    QTest::newRow("library stopped") << true;
+}
+
+// The explicit discovery deletes every listed monitor, and the library's discovery finds none
+// to list instead: the group is left knowing no monitor, with a count of 0, and says nothing.
+// A stopped library is started first.
+void TestKelmGroup::discoverForgetsEveryMonitor()
+{
+    QFETCH(bool, libraryStopped);
+    MonitorsOnBus on;
+    auto kelm4 = MonitorsOnBus::monitor(3, "430011111");
+    auto kelm5 = MonitorsOnBus::monitor(12, "430022222");
+    const QPointer<KelmDevice> first = on.attach(kelm4);
+    const QPointer<KelmDevice> second = on.attach(kelm5);
+    QVERIFY(first && second);
+    on.group.selectedDevice = first;
+    QCOMPARE(on.group.deviceCount, UINT16_T(1));
+    if (libraryStopped) {
+        QVERIFY(on.group.quitLibrary());
+        QVERIFY(!on.group.libraryReady);
+    }
+    GroupRecorder recorder(&on.group);
+
+    QCOMPARE(on.group.discover(), UINT16_T(0));
+    QVERIFY(on.group.libraryReady);
+    QVERIFY(first.isNull() && second.isNull());
+    QVERIFY(on.group.monitors.isEmpty());
+    QCOMPARE(on.group.selectedDevice, nullptr);
+    QCOMPARE(on.group.deviceCount, UINT16_T(0));
+    QCOMPARE(on.group.lastError, INT16_T(TKDDI_NOT_IMPLEMENTED_ERR));
+    QVERIFY(!on.group.discovering);
+    QCOMPARE(recorder.lines, QStringList());
+
+    // Forgotten: the poll asks the monitors nothing.
+    kelm4->clearLog();
+    kelm5->clearLog();
+    poll(on.group);
+    QVERIFY(kelm4->log().empty() && kelm5->log().empty());
+}
+
+// A call made while a discovery runs (here from a slot of a monitor object being deleted)
+// returns the count at once and deletes nothing.
+void TestKelmGroup::nestedDiscoverReturnsAtOnce()
+{
+    MonitorsOnBus on;
+    KelmDevice* first = on.attach(MonitorsOnBus::monitor(3, "430011111"));
+    QVERIFY(first);
+    QVERIFY(on.attach(MonitorsOnBus::monitor(1, "430022222")));
+    int nestedCalls = 0;
+    UINT16_T nestedAnswer = 99;
+    connect(first, &QObject::destroyed, this, [&] {
+        ++nestedCalls;
+        nestedAnswer = on.group.discover();
+    });
+
+    QCOMPARE(on.group.discover(), UINT16_T(0));
+    QCOMPARE(nestedCalls, 1);
+    QCOMPARE(nestedAnswer, UINT16_T(1)); // the count as it stood, untouched
+    QVERIFY(on.group.monitors.isEmpty());
+    QVERIFY(!on.group.discovering);
+}
+
+// A discovery asked for while a card transfer lets events through leaves the monitor to the
+// transfer, which runs to its end.
+void TestKelmGroup::discoverWaitsForARunningTransfer()
+{
+    MonitorsOnBus on;
+    auto sim = MonitorsOnBus::monitor(3);
+    const auto card = cardImage(1, 32768);
+    sim->insertCard(card);
+    const QPointer<KelmDevice> monitor = on.attach(sim);
+    QVERIFY(monitor);
+
+    int calls = 0;
+    UINT16_T answer = 99;
+    QTimer caller;
+    caller.setInterval(0);
+    connect(&caller, &QTimer::timeout, this, [&] {
+        if (!monitor || !monitor->operationInProgress)
+            return;
+        caller.stop();
+        ++calls;
+        answer = on.group.discover();
+    });
+    caller.start();
+    QByteArray data;
+    QVERIFY(monitor->readCard(nullptr, data, 0));
+    QCOMPARE(calls, 1);
+    QCOMPARE(answer, UINT16_T(1));
+    QVERIFY(monitor);
+    QCOMPARE(on.group.monitors, QList<KelmDevice*>{monitor.data()});
+    QCOMPARE(data, QByteArray(reinterpret_cast<const char*>(card.data()), qsizetype(card.size())));
+
+    // Once the transfer is over, the discovery runs.
+    QCOMPARE(on.group.discover(), UINT16_T(0));
+    QVERIFY(monitor.isNull());
 }
 
 QTEST_MAIN(TestKelmGroup)

@@ -264,6 +264,8 @@ void TestSmartCard::readCard_data()
     QTest::newRow("invalid header reads 32768")
         << int(Synchronous) << makeCard(32768, 1, false, 13) << 0u << 0 << 32768 << 511;
     QTest::newRow("size 100: header and 36 bytes") << int(Standard) << card16k << 100u << 0 << 100 << -1;
+    QTest::newRow("size 320: 4 blocks, no dialog") << int(Standard) << card16k << 320u << 0 << 320 << -1;
+    QTest::newRow("size 447: 5 blocks, no dialog") << int(Standard) << card16k << 447u << 0 << 447 << -1;
     QTest::newRow("size 448: 6 blocks show the dialog") << int(Standard) << card16k << 448u << 0 << 448 << 6;
     QTest::newRow("size 64 refused") << int(Standard) << card16k << 64u
                                      << int(TKQUILLET_INVALID_READER_ADDRESS) << 0 << -1;
