@@ -267,7 +267,12 @@ private slots:
         QTest::newRow("NOR, last 64 KiB") << 0x683F0000u << 0x10000u << units(0x683F0000, 0x2000, 8);
         QTest::newRow("NOR, across the sector sizes")
             << 0x683E8000u << 0xA001u << UnitList{0x683E0000, 0x683F0000, 0x683F2000};
-        QTest::newRow("length past 4 GiB") << 0x387FE000u << 0xFFFFFFFFu << UnitList{0x387FE000, 0x387FF000};
+        // The end of the range is the 32-bit sum: past 4 GiB it wraps below the start.
+        QTest::newRow("wraps, at a unit start") << 0x387FE000u << 0xFFFFFFFFu << UnitList();
+        QTest::newRow("wraps, end below the first unit") << 0x68001000u << 0xFFFFF000u << UnitList();
+        QTest::newRow("wraps, end inside the first unit")
+            << 0x68001000u << 0xFFFFF800u << UnitList{0x68000000};
+        QTest::newRow("ends exactly at 4 GiB") << 0x68000000u << 0x98000000u << UnitList();
     }
 
     void eraseList()
@@ -357,6 +362,8 @@ private slots:
         QTest::newRow("direct past internal flash") << direct << 0x08070000u << 0x20000ull << -1 << "outside";
         QTest::newRow("empty image") << usual << 0x100000u << 0ull << 0 << "";
         QTest::newRow("length of 4 GiB") << usual << 0x100000u << 0x100000000ull << -1 << "outside";
+        QTest::newRow("direct range that wraps past 4 GiB")
+            << direct << 0x68001000u << 0xFFFFF800ull << -1 << "outside";
     }
 
     // The erase lists an image may use, and the refusals that keep the user's areas and the
