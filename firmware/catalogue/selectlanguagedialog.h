@@ -6,7 +6,6 @@
 
 // Asks which language the monitor firmware updates should be in. A plain form: the caller
 // fills `languageComboBox` with the languages on offer and reads its current text after OK.
-// (A drive choice built the same way is not needed: nothing in the program asks for one.)
 class selectLanguageDialog : public QDialog, public Ui::LanguageDialog
 {
 public:

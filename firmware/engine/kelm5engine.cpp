@@ -249,6 +249,27 @@ Kelm5_IMAGE_INFO* getImageOfType(const Kelm5_BUNDLE_INFO& bundle, unsigned int t
     return nullptr;
 }
 
+unsigned int getMatchingImageIndex(const Kelm5_AHDR_IMAGE_INFO_STRUCT_T* entries, unsigned int count,
+                                   unsigned int type)
+{
+    if (entries) {
+        for (unsigned int i = 0; i < count; ++i) {
+            if (entries[i].type == type)
+                return i;
+        }
+    }
+    return 0xFFFFFFFFu;
+}
+
+bool CheckKelm5LoaderUpgrade(const Kelm5_BUNDLE_INFO& fileBundle, const Kelm5_BUNDLE_INFO& deviceBundle)
+{
+    const Kelm5_IMAGE_INFO* fileLoader = getImageOfType(fileBundle, Kelm5LoaderImage);
+    if (!fileLoader)
+        return false;
+    const Kelm5_IMAGE_INFO* monitorLoader = getImageOfType(deviceBundle, Kelm5LoaderImage);
+    return !monitorLoader || monitorLoader->version != fileLoader->version;
+}
+
 bool CheckKelm5FWVersionUpgrade(Kelm5_BUNDLE_INFO* fileBundle, Kelm5_BUNDLE_INFO* deviceBundle,
                                 bool updateAllImages, const Log& log)
 {

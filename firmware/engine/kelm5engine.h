@@ -66,6 +66,16 @@ bool checkPartNumbers(const Kelm5_BUNDLE_INFO& info, const QStringList& monitorP
 // The first image of the bundle with the type code, or null.
 Kelm5_IMAGE_INFO* getImageOfType(const Kelm5_BUNDLE_INFO& bundle, unsigned int type);
 
+// The index of the first of `count` entries whose type code is `type`; 0xFFFFFFFF when none
+// matches, when `count` is 0 or when there are no entries.
+unsigned int getMatchingImageIndex(const Kelm5_AHDR_IMAGE_INFO_STRUCT_T* entries, unsigned int count,
+                                   unsigned int type);
+
+// Whether the loader image (the first of its type in the file bundle) differs from the monitor's:
+// false when the file bundle has no loader, true when the monitor has none or when the two
+// versions differ either way (an older file loader counts too).
+bool CheckKelm5LoaderUpgrade(const Kelm5_BUNDLE_INFO& fileBundle, const Kelm5_BUNDLE_INFO& deviceBundle);
+
 // Marks (needsUpdate) each image of the file bundle that the monitor must be given: missing on
 // the monitor, older there, or any it has when `updateAllImages`; the internal and external
 // applications always together. True when at least one image is marked.

@@ -83,6 +83,9 @@ bool isSectorStart(SectorTable table, quint32 address, unsigned int flashVariant
 
 EraseList eraseSectorList(unsigned int deviceType, unsigned int flashSizeIndex)
 {
+    // The newest monitors compute their own erase units from their memory map.
+    if (deviceType >= 7 && deviceType <= 23)
+        return {};
     const unsigned int variant = flashSizeIndex >= 4 ? 0 : flashSizeIndex;
     switch (deviceType) {
     case 3:

@@ -35,7 +35,8 @@ inline unsigned int headerTextOffset(SectorTable table)
 }
 
 // The sectors a run erases on a monitor of the device type code and flash variant (a variant of
-// 4 or more counts as 0): 64 KiB sectors from the second one of its flash.
+// 4 or more counts as 0): 64 KiB sectors from the second one of its flash. The newest monitors
+// (codes 7 to 23) get no list; the oldest list serves codes 0 and 1 and any unknown code.
 struct EraseList
 {
     const quint32* sectors = nullptr;

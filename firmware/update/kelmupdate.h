@@ -128,12 +128,18 @@ public:
     void displayErrorMsg(QString fileName);
 
     // --- Kelm5 bundles (thin over Kelm5Engine) ---------------------------------------------------
-    // (An entry lookup by type code over raw entries and a loader-only version comparison are not
-    // here: nothing needs them; getImageOfType and CheckKelm5FWVersionUpgrade do that work.)
     bool getFirmwareImageInfo(QByteArray& bytes, Kelm5_BUNDLE_INFO* info);
     bool validateAndLoadBinaryFiles(Kelm5_BUNDLE_INFO* info);
     void calcCrc32(unsigned int* words, unsigned int count, unsigned int* crc);
+    // The first of `count` raw bundle entries with the type code, 0xFFFFFFFF for none. A run
+    // looks images up in the parsed bundle (getImageOfType) instead.
+    unsigned int getMatchingImageIndex(Kelm5_AHDR_IMAGE_INFO_STRUCT_T* entries, unsigned int count,
+                                       unsigned int type);
     bool CheckKelm5FWVersionUpgrade(Kelm5_BUNDLE_INFO* fileBundle, Kelm5_BUNDLE_INFO* deviceBundle);
+    // Whether the bundle's loader differs from the monitor's (false without either bundle or
+    // without a loader in the file bundle). A run decides what to program by
+    // CheckKelm5FWVersionUpgrade alone.
+    bool CheckKelm5LoaderUpgrade(Kelm5_BUNDLE_INFO* fileBundle, Kelm5_BUNDLE_INFO* deviceBundle);
     static bool get_flash_sector(unsigned int address, unsigned char* sector, unsigned char* subsector);
     static bool get_flash_erase_address(unsigned int address, unsigned int* start, unsigned int* end);
     static QList<unsigned int> getSectorEraseList(unsigned int start, unsigned int length);

@@ -115,12 +115,25 @@ void KelmUpdate::calcCrc32(unsigned int* words, unsigned int count, unsigned int
     Kelm5Engine::calcCrc32(words, count, crc);
 }
 
+unsigned int KelmUpdate::getMatchingImageIndex(Kelm5_AHDR_IMAGE_INFO_STRUCT_T* entries, unsigned int count,
+                                               unsigned int type)
+{
+    return Kelm5Engine::getMatchingImageIndex(entries, count, type);
+}
+
 bool KelmUpdate::CheckKelm5FWVersionUpgrade(Kelm5_BUNDLE_INFO* fileBundle, Kelm5_BUNDLE_INFO* deviceBundle)
 {
     // Without the monitor's bundle nothing can be compared, and nothing is marked.
     if (!fileBundle || !deviceBundle)
         return false;
     return Kelm5Engine::CheckKelm5FWVersionUpgrade(fileBundle, deviceBundle, updateAllImages, debugLine);
+}
+
+bool KelmUpdate::CheckKelm5LoaderUpgrade(Kelm5_BUNDLE_INFO* fileBundle, Kelm5_BUNDLE_INFO* deviceBundle)
+{
+    if (!fileBundle || !deviceBundle)
+        return false;
+    return Kelm5Engine::CheckKelm5LoaderUpgrade(*fileBundle, *deviceBundle);
 }
 
 bool KelmUpdate::get_flash_sector(unsigned int address, unsigned char* sector, unsigned char* subsector)

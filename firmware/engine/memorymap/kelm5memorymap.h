@@ -20,8 +20,6 @@
 
 #include <QList>
 
-#include <cstdint>
-
 class Kelm5MemoryMap
 {
 public:
@@ -158,12 +156,13 @@ public:
 
     // Start addresses of the erase units that cover [start, start + length), ascending. The list
     // stops at the end of the window that holds `start`; its first unit may begin below `start`.
-    // The end of the range is computed in 64 bits, so a length that runs past 4 GiB still gives
-    // every unit up to the window's end rather than an empty list.
+    // The end of the range is the 32-bit sum: a range that runs past 4 GiB wraps to an end below
+    // its start, so it erases nothing (or, when that end still lies inside the first unit, only
+    // that unit) rather than everything up to the window's end.
     static QList<unsigned int> getSectorEraseList(unsigned int start, unsigned int length)
     {
         QList<unsigned int> units;
-        const std::uint64_t rangeEnd = std::uint64_t(start) + length;
+        const unsigned int rangeEnd = start + length;
         unsigned int unitStart = 0;
         unsigned int unitEnd = 0;
         if (!get_flash_erase_address(start, &unitStart, &unitEnd))

@@ -1,6 +1,7 @@
 #include "firmwaredownload.h"
 #include "firmwareimageselect.h"
 #include "kelmfileversion.h"
+#include "selectdrivedialog.h"
 #include "selectlanguagedialog.h"
 
 #include <QButtonGroup>
@@ -17,8 +18,9 @@
 #include <memory>
 #include <vector>
 
-// The version and language dialogs, offscreen: groups and order of the versions, the first
-// choice, the dialog that answers by itself, "Download ALL files", the language list.
+// The version, language and drive dialogs, offscreen: groups and order of the versions, the
+// first choice, the dialog that answers by itself, "Download ALL files", the language list, the
+// drive form.
 class TestFirmwareDialogs : public QObject
 {
     Q_OBJECT
@@ -35,6 +37,9 @@ private slots:
     void serverTextIsNotMarkup();
     void forms();
     void languages();
+    void driveTexts_data();
+    void driveTexts();
+    void driveForm();
 
 private:
     // "32.000 R" release, "32.015 B" beta, "30.000 O" optional, "31.020 BO" both flags.
@@ -306,6 +311,64 @@ void TestFirmwareDialogs::languages()
     QCOMPARE(dialog.languageComboBox->currentText(), QString("Suomi"));
     QTimer::singleShot(20, &dialog, [&] { dialog.cancelButton->click(); });
     QCOMPARE(dialog.exec(), int(QDialog::Rejected));
+}
+
+void TestFirmwareDialogs::driveTexts_data()
+{
+    QTest::addColumn<QString>("widget"); // empty: the dialog itself
+    QTest::addColumn<QString>("text");
+    QTest::newRow("window title") << ""
+                                  << "Drive Selection";
+    QTest::newRow("label") << "label"
+                           << "Choose the drive to use:";
+    QTest::newRow("OK button") << "okButton"
+                               << "OK";
+}
+
+void TestFirmwareDialogs::driveTexts()
+{
+    QFETCH(QString, widget);
+    QFETCH(QString, text);
+    selectDriveDialog dialog;
+    if (widget.isEmpty()) {
+        QCOMPARE(dialog.windowTitle(), text);
+        return;
+    }
+    const QWidget* child = dialog.findChild<QWidget*>(widget);
+    QVERIFY(child);
+    QCOMPARE(child->property("text").toString(), text);
+}
+
+void TestFirmwareDialogs::driveForm()
+{
+    selectDriveDialog dialog;
+    QCOMPARE(dialog.objectName(), QString("DriveSelectDialog"));
+    QCOMPARE(dialog.size(), QSize(384, 219));
+    QCOMPARE(dialog.font().family(), QString("Arial"));
+    QCOMPARE(dialog.label->font().family(), QString("Arial"));
+    QCOMPARE(dialog.label->font().pointSize(), 12);
+    QCOMPARE(dialog.driveComboBox->minimumWidth(), 128);
+    QCOMPARE(dialog.driveComboBox->count(), 0);
+
+    // The label and the combo box above, the OK button below on its own row.
+    QCOMPARE(dialog.layout(), dialog.gridLayout_2);
+    QCOMPARE(dialog.gridLayout_2->itemAtPosition(0, 0)->layout(), dialog.verticalLayout_2);
+    QCOMPARE(dialog.gridLayout_2->itemAtPosition(1, 0)->layout(), dialog.hboxLayout);
+    QCOMPARE(dialog.verticalLayout_2->itemAt(0)->widget(), dialog.label);
+    QCOMPARE(dialog.verticalLayout_2->itemAt(1)->layout(), dialog.horizontalLayout);
+    QVERIFY(dialog.verticalLayout_2->itemAt(2)->spacerItem());
+    QCOMPARE(dialog.horizontalLayout->itemAt(0)->widget(), dialog.driveComboBox);
+    QVERIFY(dialog.horizontalLayout->itemAt(1)->spacerItem());
+    QVERIFY(dialog.hboxLayout->itemAt(0)->spacerItem());
+    QCOMPARE(dialog.hboxLayout->itemAt(1)->widget(), dialog.okButton);
+    QCOMPARE(dialog.hboxLayout->contentsMargins(), QMargins());
+
+    // OK accepts and leaves the caller's choice as it was.
+    dialog.driveComboBox->addItems({"/media/user/QUILLET", "/media/user/USB"});
+    dialog.driveComboBox->setCurrentIndex(1);
+    QTimer::singleShot(20, &dialog, [&] { dialog.okButton->click(); });
+    QCOMPARE(dialog.exec(), int(QDialog::Accepted));
+    QCOMPARE(dialog.driveComboBox->currentText(), QString("/media/user/USB"));
 }
 
 QTEST_MAIN(TestFirmwareDialogs)

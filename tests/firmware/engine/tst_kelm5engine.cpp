@@ -13,6 +13,10 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <cstring>
+#include <utility>
+#include <vector>
+
 namespace {
 
 QString python()
@@ -39,6 +43,19 @@ struct ParsedBundle
     Kelm5_BUNDLE_INFO info;
     ~ParsedBundle() { Kelm5Engine::releaseImages(&info); }
 };
+
+// Images of a bundle as (type code, version) pairs, in list order.
+using TypeVersions = QList<std::pair<unsigned int, unsigned int>>;
+
+void addImages(Kelm5_BUNDLE_INFO* info, const TypeVersions& images)
+{
+    for (const auto& [type, version] : images) {
+        auto* image = new Kelm5_IMAGE_INFO;
+        image->type = type;
+        image->version = version;
+        info->images.append(image);
+    }
+}
 
 } // namespace
 
@@ -209,6 +226,83 @@ private slots:
         }
     }
 
+    void loaderUpgrade_data()
+    {
+        QTest::addColumn<TypeVersions>("fileImages");
+        QTest::addColumn<TypeVersions>("monitorImages");
+        QTest::addColumn<bool>("monitorEmpty");
+        QTest::addColumn<bool>("differs");
+        const TypeVersions appsOnly{{3, 32015}, {4, 32015}};
+        QTest::newRow("no loader in the file bundle")
+            << appsOnly << TypeVersions{{1, 30000}} << false << false;
+        QTest::newRow("empty file bundle") << TypeVersions() << TypeVersions{{1, 30000}} << false << false;
+        QTest::newRow("monitor has no loader")
+            << TypeVersions{{3, 32015}, {1, 31000}} << appsOnly << false << true;
+        QTest::newRow("monitor bundle empty") << TypeVersions{{1, 31000}} << TypeVersions() << true << true;
+        QTest::newRow("same loader") << TypeVersions{{3, 32015}, {1, 31000}}
+                                     << TypeVersions{{1, 31000}, {3, 30000}} << false << false;
+        QTest::newRow("newer file loader")
+            << TypeVersions{{1, 31001}} << TypeVersions{{1, 31000}} << false << true;
+        QTest::newRow("older file loader")
+            << TypeVersions{{1, 30999}} << TypeVersions{{1, 31000}} << false << true;
+        QTest::newRow("first file loader counts")
+            << TypeVersions{{1, 31000}, {1, 32000}} << TypeVersions{{1, 31000}} << false << false;
+        QTest::newRow("first monitor loader counts")
+            << TypeVersions{{1, 32000}} << TypeVersions{{1, 31000}, {1, 32000}} << false << true;
+        QTest::newRow("loader update image is not the loader")
+            << TypeVersions{{2, 32000}, {1, 31000}} << TypeVersions{{2, 30000}, {1, 31000}} << false << false;
+    }
+
+    // Whether the loader of a file bundle differs from the monitor's, by type code 1 alone.
+    void loaderUpgrade()
+    {
+        QFETCH(TypeVersions, fileImages);
+        QFETCH(TypeVersions, monitorImages);
+        QFETCH(bool, monitorEmpty);
+        QFETCH(bool, differs);
+        ParsedBundle fileBundle;
+        ParsedBundle deviceBundle;
+        addImages(&fileBundle.info, fileImages);
+        addImages(&deviceBundle.info, monitorImages);
+        deviceBundle.info.isEmpty = monitorEmpty;
+        QCOMPARE(Kelm5Engine::CheckKelm5LoaderUpgrade(fileBundle.info, deviceBundle.info), differs);
+        // Nothing is marked for programming by the question.
+        for (const Kelm5_IMAGE_INFO* image : fileBundle.info.images)
+            QVERIFY(!image->needsUpdate);
+    }
+
+    void matchingImageIndex_data()
+    {
+        QTest::addColumn<QList<unsigned int>>("types");
+        QTest::addColumn<unsigned int>("count");
+        QTest::addColumn<unsigned int>("type");
+        QTest::addColumn<unsigned int>("index");
+        const QList<unsigned int> types{0, 3, 4, 3, 1};
+        QTest::newRow("first of two with the type") << types << 5u << 3u << 1u;
+        QTest::newRow("type 0 at index 0") << types << 5u << 0u << 0u;
+        QTest::newRow("last entry") << types << 5u << 1u << 4u;
+        QTest::newRow("no entry of the type") << types << 5u << 14u << 0xFFFFFFFFu;
+        QTest::newRow("count 0") << types << 0u << 0u << 0xFFFFFFFFu;
+        QTest::newRow("only the first count entries") << types << 4u << 1u << 0xFFFFFFFFu;
+        QTest::newRow("no entries at all") << QList<unsigned int>() << 2u << 0u << 0xFFFFFFFFu;
+    }
+
+    // The first raw bundle entry with a type code.
+    void matchingImageIndex()
+    {
+        QFETCH(QList<unsigned int>, types);
+        QFETCH(unsigned int, count);
+        QFETCH(unsigned int, type);
+        QFETCH(unsigned int, index);
+        std::vector<Kelm5_AHDR_IMAGE_INFO_STRUCT_T> entries(size_t(types.size()));
+        for (qsizetype i = 0; i < types.size(); ++i) {
+            std::memset(&entries[size_t(i)], 0xFF, sizeof(Kelm5_AHDR_IMAGE_INFO_STRUCT_T));
+            entries[size_t(i)].type = types[i];
+        }
+        QCOMPARE(Kelm5Engine::getMatchingImageIndex(entries.empty() ? nullptr : entries.data(), count, type),
+                 index);
+    }
+
     void updateStructure_data() { rowsOf("update"); }
 
     void updateStructure()
@@ -267,7 +361,12 @@ private slots:
         QTest::newRow("NOR, last 64 KiB") << 0x683F0000u << 0x10000u << units(0x683F0000, 0x2000, 8);
         QTest::newRow("NOR, across the sector sizes")
             << 0x683E8000u << 0xA001u << UnitList{0x683E0000, 0x683F0000, 0x683F2000};
-        QTest::newRow("length past 4 GiB") << 0x387FE000u << 0xFFFFFFFFu << UnitList{0x387FE000, 0x387FF000};
+        // The end of the range is the 32-bit sum: past 4 GiB it wraps below the start.
+        QTest::newRow("wraps, at a unit start") << 0x387FE000u << 0xFFFFFFFFu << UnitList();
+        QTest::newRow("wraps, end below the first unit") << 0x68001000u << 0xFFFFF000u << UnitList();
+        QTest::newRow("wraps, end inside the first unit")
+            << 0x68001000u << 0xFFFFF800u << UnitList{0x68000000};
+        QTest::newRow("ends exactly at 4 GiB") << 0x68000000u << 0x98000000u << UnitList();
     }
 
     void eraseList()
@@ -357,6 +456,8 @@ private slots:
         QTest::newRow("direct past internal flash") << direct << 0x08070000u << 0x20000ull << -1 << "outside";
         QTest::newRow("empty image") << usual << 0x100000u << 0ull << 0 << "";
         QTest::newRow("length of 4 GiB") << usual << 0x100000u << 0x100000000ull << -1 << "outside";
+        QTest::newRow("direct range that wraps past 4 GiB")
+            << direct << 0x68001000u << 0xFFFFF800ull << -1 << "outside";
     }
 
     // The erase lists an image may use, and the refusals that keep the user's areas and the

@@ -71,6 +71,13 @@ void TestSRecordEngine::eraseLists_data()
     QTest::newRow("Kelm3, variant 3") << 1 << 3 << 63 << 0x04010000u << 0x043F0000u;
     QTest::newRow("variant 4 counts as 0") << 1 << 4 << 15 << 0x04010000u << 0x040F0000u;
     QTest::newRow("unknown code, oldest list") << 200 << 2 << 31 << 0x04010000u << 0x041F0000u;
+    QTest::newRow("Kelm3, variant 1") << 1 << 1 << 31 << 0x04010000u << 0x041F0000u;
+    QTest::newRow("code 6, variant 1") << 6 << 1 << 63 << 0x10010000u << 0x103F0000u;
+    QTest::newRow("first code past the newest, oldest list") << 24 << 0 << 15 << 0x04010000u << 0x040F0000u;
+    // The newest monitors erase by their own memory map, never by these lists.
+    QTest::newRow("Kelm5, first code") << 7 << 0 << 0 << 0u << 0u;
+    QTest::newRow("Kelm5, code 12, variant 1") << 12 << 1 << 0 << 0u << 0u;
+    QTest::newRow("Kelm5, last code") << 23 << 3 << 0 << 0u << 0u;
 }
 
 void TestSRecordEngine::eraseLists()
@@ -82,6 +89,10 @@ void TestSRecordEngine::eraseLists()
     QFETCH(quint32, last);
     const SRecordEngine::EraseList list = SRecordEngine::eraseSectorList(unsigned(code), unsigned(variant));
     QCOMPARE(int(list.count), count);
+    if (count == 0) {
+        QVERIFY(!list.sectors);
+        return;
+    }
     QCOMPARE(list.sectors[0], first);
     QCOMPARE(list.sectors[count - 1], last);
 }

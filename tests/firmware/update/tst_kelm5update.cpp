@@ -30,7 +30,9 @@
 #include <QTest>
 #include <QTimer>
 
+#include <cstring>
 #include <functional>
+#include <vector>
 
 namespace {
 
@@ -74,6 +76,7 @@ private slots:
     void unreadBundleIsRefused();
     void progressTexts_data();
     void progressTexts();
+    void bundleLookups();
 
 private:
     FirmwareSet makeFirmware(int code, int build, const QStringList& extra = {});
@@ -541,6 +544,48 @@ void TestKelm5Update::progressTexts()
     QCOMPARE(update->modeSwitchTimer->interval(), 54321);
     update->modeSwitchTimer->stop();
     QCOMPARE(done.size(), 0);
+}
+
+// The raw-entry lookup and the loader question over bundles as the oracle built them. No run
+// asks either; they must still answer from the bytes and the parsed images as they are.
+void TestKelm5Update::bundleLookups()
+{
+    const FirmwareSet older = makeFirmware(9, 15);
+    const FirmwareSet newer = makeFirmware(9, 16);
+    QVERIFY(!older.entries.isEmpty() && !newer.entries.isEmpty());
+    KelmUpdate* update = makeUpdate();
+    Kelm_FILE_VERSION* file = record(newer);
+    Kelm_FILE_VERSION* monitor = record(older);
+
+    // Each type code of the oracle's list is found at its place among the bundle's own entries.
+    const QByteArray bytes = newer.expandedBundle();
+    quint32 count = 0;
+    std::memcpy(&count, bytes.constData() + 32, 4);
+    std::vector<Kelm5_AHDR_IMAGE_INFO_STRUCT_T> entries(count);
+    std::memcpy(entries.data(), bytes.constData() + 36, count * sizeof(Kelm5_AHDR_IMAGE_INFO_STRUCT_T));
+    const QJsonArray images = newer.images();
+    QCOMPARE(qsizetype(count), images.size());
+    for (qsizetype i = 0; i < images.size(); ++i) {
+        const auto type = unsigned(images[i].toObject().value("type").toInt());
+        QCOMPARE(update->getMatchingImageIndex(entries.data(), count, type), unsigned(i));
+    }
+    QCOMPARE(update->getMatchingImageIndex(entries.data(), count, Kelm5LoaderImage), 0xFFFFFFFFu);
+    const auto firstType = unsigned(images[0].toObject().value("type").toInt());
+    QCOMPARE(update->getMatchingImageIndex(entries.data(), 0, firstType), 0xFFFFFFFFu);
+
+    // Every image is newer, but only a loader counts, and these bundles hold none.
+    QVERIFY(!update->CheckKelm5LoaderUpgrade(&file->bundle_info, &monitor->bundle_info));
+    Kelm5_IMAGE_INFO loader;
+    loader.type = Kelm5LoaderImage;
+    loader.version = 32016;
+    Kelm5_BUNDLE_INFO withLoader = file->bundle_info; // shares the images, owns its list
+    withLoader.images.append(&loader);
+    QVERIFY(update->CheckKelm5LoaderUpgrade(&withLoader, &monitor->bundle_info));
+    QVERIFY(!update->CheckKelm5LoaderUpgrade(&withLoader, &withLoader));
+    QVERIFY(!update->CheckKelm5LoaderUpgrade(&withLoader, nullptr));
+    QVERIFY(!update->CheckKelm5LoaderUpgrade(nullptr, &monitor->bundle_info));
+    for (const Kelm5_IMAGE_INFO* image : std::as_const(file->bundle_info.images))
+        QVERIFY(!image->needsUpdate);
 }
 
 QTEST_MAIN(TestKelm5Update)

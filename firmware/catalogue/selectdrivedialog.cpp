@@ -1,0 +1,9 @@
+#include "selectdrivedialog.h"
+
+selectDriveDialog::selectDriveDialog()
+{
+    setupUi(this);
+    retranslateUi(this);
+}
+
+selectDriveDialog::~selectDriveDialog() = default;
