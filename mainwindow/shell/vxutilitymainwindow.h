@@ -490,6 +490,7 @@ public slots:
     void updateFlashDrive();
     void selectRemovableDrive();
     void uploadFinished(bool ok, QString message);
+    void uploadUSBDiagFiles();
     void usbDeviceConnectionStatusUpdate(bool attached, QString product, QString serial);
     void removableDriveCandidateStatusUpdate(bool gained, QString volumePath);
     void hideCallout();
