@@ -293,6 +293,10 @@ void VxUtilityMainWindow::on_readSPIDataLog_clicked()
 // Files reach the support desk through the upload worker only.
 void VxUtilityMainWindow::uploadFinished(bool, QString) {}
 
+// Diagnostic files on a flash drive are not collected from here; the upload worker sends what the
+// captures put into the upload folder.
+void VxUtilityMainWindow::uploadUSBDiagFiles() {}
+
 void VxUtilityMainWindow::sendSupportNotice()
 {
     const QString diagFile = saveAppDiagFile();

@@ -389,6 +389,17 @@ void VxUtilityMainWindow::installDroppedImage(QString& path)
     }
 }
 
+bool VxUtilityMainWindow::programFromLocalSRecordFile(QString&)
+{
+    return true;
+}
+
+bool VxUtilityMainWindow::ignoreUSBUpdateFileExists()
+{
+    const QString root = flashDriveRoot();
+    return !root.isEmpty() && QFileInfo(root + QStringLiteral("Velmarix/Firmware/no_ask.txt")).exists();
+}
+
 bool VxUtilityMainWindow::deleteFile(QString path)
 {
     return path.isEmpty() || QFile::remove(path);

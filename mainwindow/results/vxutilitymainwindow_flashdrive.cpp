@@ -170,11 +170,26 @@ bool VxUtilityMainWindow::transferToFlashDrive(LogBookBinary& image)
     const auto files = logBookFiles(image);
     for (const auto& f : files) {
         const QString name = QLatin1String(f.first);
-        QFile file(folder + name);
-        const bool ok = f.second->isEmpty() ? replaceLogBookFileWithDefault(file, *f.second, name, false)
-                                            : writeLogBookFile(file, *f.second);
-        if (!ok)
-            return false;
+        if (!f.second->isEmpty()) {
+            QFile file(folder + name);
+            if (!writeLogBookFile(file, *f.second))
+                return false;
+            continue;
+        }
+        // The access table, the record region and the user's dynamic record describe one another: a
+        // default in place of the table or the region takes the defaults of the other two with it,
+        // so the drive never pairs a fresh table with old records or an old user state. The files
+        // still to come are then written from the arrays that now hold the defaults.
+        QStringList defaults{name};
+        if (name == QLatin1String("LogDataAccessTbl.bin"))
+            defaults << QStringLiteral("LogDataStorage.bin") << QStringLiteral("UserDynamic.bin");
+        else if (name == QLatin1String("LogDataStorage.bin"))
+            defaults << QStringLiteral("UserDynamic.bin") << QStringLiteral("LogDataAccessTbl.bin");
+        for (const QString& replaced : defaults) {
+            QFile file(folder + replaced);
+            if (!replaceLogBookFileWithDefault(file, *image.fileArray(replaced), replaced, false))
+                return false;
+        }
     }
     return true;
 }

@@ -490,6 +490,7 @@ public slots:
     void updateFlashDrive();
     void selectRemovableDrive();
     void uploadFinished(bool ok, QString message);
+    void uploadUSBDiagFiles();
     void usbDeviceConnectionStatusUpdate(bool attached, QString product, QString serial);
     void removableDriveCandidateStatusUpdate(bool gained, QString volumePath);
     void hideCallout();
@@ -722,6 +723,11 @@ public:
     // Writes a bundle file into a monitor running its loader, or installs a single image file through
     // the update engine; always true (the outcome is shown to the user).
     bool programFromLocalBinaryFile(QString& path);
+    // Programs nothing and answers true (a dropped S-record file is only remembered for the automatic
+    // update).
+    bool programFromLocalSRecordFile(QString& path);
+    // Whether the flash drive's "Velmarix/Firmware/" folder holds "no_ask.txt".
+    bool ignoreUSBUpdateFileExists();
 
 private:
     // A current monitor that the group counts, that is attached and not busy with another operation.

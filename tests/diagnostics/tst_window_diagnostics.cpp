@@ -71,6 +71,7 @@ private slots:
     void cleanupTestCase();
 
     void advancedButtonOnlyWithDiag();
+    void uploadUSBDiagFilesDoesNothing();
     void advancedButtonsReachTheirCommands_data();
     void advancedButtonsReachTheirCommands();
     void pagesAndAddressColour();
@@ -158,6 +159,34 @@ void TestWindowDiagnostics::advancedButtonOnlyWithDiag()
     QCOMPARE(w.window->ui->stackedWidget->currentWidget(), w.window->ui->advancedDiagsPage);
     w.window->ui->pushButtonAdvancedDiagsOk->click();
     QCOMPARE(w.window->ui->stackedWidget->currentWidget(), w.window->ui->mainMenuPage);
+}
+
+// A slot that nothing connects: called by name, it leaves the waiting files, the monitor, the
+// page and the mail service as they were.
+void TestWindowDiagnostics::uploadUSBDiagFilesDoesNothing()
+{
+    DiagWindow w;
+    QVERIFY(w.attach(9));
+    const QString upload = logFolder() + "/Upload/";
+    QDir().mkpath(upload);
+    QFile waiting(upload + "ID0-VxUtilityLog_20260514-101500.csv");
+    QVERIFY(waiting.open(QIODevice::WriteOnly));
+    waiting.write("waiting");
+    waiting.close();
+    auto* ui = w.window->ui;
+    ui->stackedWidget->setCurrentWidget(ui->advancedDiagsPage);
+    w.monitor->withMemory([](sim::MemoryModel& m) { m.clearCommands(); });
+
+    QVERIFY(QMetaObject::invokeMethod(w.window.get(), "uploadUSBDiagFiles"));
+    QTest::qWait(50);
+
+    QCOMPARE(filesIn(upload), QStringList{"ID0-VxUtilityLog_20260514-101500.csv"});
+    QCOMPARE(DiagWindow::read(upload + "ID0-VxUtilityLog_20260514-101500.csv"), QByteArray("waiting"));
+    w.monitor->withMemory([](sim::MemoryModel& m) { QVERIFY(m.commands().empty()); });
+    QCOMPARE(ui->stackedWidget->currentWidget(), ui->advancedDiagsPage);
+    QVERIFY(!w.window->operationInProgress);
+    QVERIFY(w.prompt.messages.isEmpty());
+    QVERIFY(m_stub.requests().isEmpty());
 }
 
 void TestWindowDiagnostics::advancedButtonsReachTheirCommands_data()

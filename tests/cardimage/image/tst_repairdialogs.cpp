@@ -1,5 +1,5 @@
-// The three repair dialogs, driven headless as a user would: on card images made by the
-// independent fixture script, in the state the reading pass leaves before it opens them.
+// The three repair dialogs and the consent form, driven headless as a user would: on card images
+// made by the independent fixture script, in the state the reading pass leaves before it opens them.
 
 #include "advancedrepairdialog.h"
 #include "cardbytes.h"
@@ -10,10 +10,12 @@
 #include "quillet.h"
 #include "quilletbinary.h"
 #include "scriptedprompt.h"
+#include "uploadrequestdialog.h"
 #include "userinforepairdialog.h"
 
 #include <QJsonArray>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTableWidget>
@@ -346,6 +348,87 @@ private slots:
         QVERIFY(!date.okButton->isEnabled());
         UserInfoRepairDialog names(nullptr, nullptr);
         QVERIFY(names.nameEdits().isEmpty());
+    }
+
+    // The consent form's link, clicked as a user would, shows what would be sent: the card's data
+    // and the address and comments as typed, markup shown as text.
+    void uploadRequestShowsWhatIsSent_data()
+    {
+        QTest::addColumn<QString>("email");
+        QTest::addColumn<QString>("comments");
+        QTest::addColumn<QString>("shownEmail");
+        QTest::addColumn<QString>("shownComments");
+        QTest::newRow("nothing typed") << ""
+                                       << "   "
+                                       << "none given"
+                                       << "none";
+        QTest::newRow("address and comments") << " anna@example.com "
+                                              << "Dropped the card.\n<b>Twice</b>"
+                                              << "anna@example.com"
+                                              << "Dropped the card.\n<b>Twice</b>";
+    }
+    void uploadRequestShowsWhatIsSent()
+    {
+        QFETCH(QString, email);
+        QFETCH(QString, comments);
+        QFETCH(QString, shownEmail);
+        QFETCH(QString, shownComments);
+        ScriptedPrompt prompt;
+        UploadRequestDialog dialog;
+        QCOMPARE(dialog.objectName(), QString("uploadRequestDialog"));
+        dialog.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+        QTest::keyClicks(dialog.emailLineEdit, email);
+        QTest::keyClicks(dialog.commentsTextEdit, comments.section('\n', 0, 0));
+        if (comments.contains('\n')) {
+            QTest::keyClick(dialog.commentsTextEdit, Qt::Key_Return);
+            QTest::keyClicks(dialog.commentsTextEdit, comments.section('\n', 1));
+        }
+        QTest::mouseClick(dialog.pleaseSendLabel, Qt::LeftButton, {},
+                          QPoint(6, dialog.pleaseSendLabel->height() / 2));
+        QCOMPARE(prompt.messages.size(), 1);
+        const MessageRequest& shown = prompt.messages.first();
+        QCOMPARE(shown.title, QString("Velmarix Zurevid"));
+        QCOMPARE(shown.textFormat, Qt::PlainText);
+        QCOMPARE(shown.text, QString("If you agree, these would be sent to the Velmarix support desk:\n\n"
+                                     "- a copy of your Quillet's data (its workouts and user names)\n"
+                                     "- your e-mail address: %1\n"
+                                     "- your comments: %2")
+                                 .arg(shownEmail, shownComments));
+        // Looking is not agreeing: the form is still open and undecided.
+        QVERIFY(dialog.isVisible());
+        QCOMPARE(dialog.result(), 0);
+    }
+
+    // Only Send agrees; the default button, Escape and Don't Send all refuse.
+    void uploadRequestAnswer_data()
+    {
+        QTest::addColumn<QString>("action");
+        QTest::addColumn<int>("result");
+        QTest::newRow("Send") << "send" << int(QDialog::Accepted);
+        QTest::newRow("Don't Send") << "dont" << int(QDialog::Rejected);
+        QTest::newRow("Return") << "return" << int(QDialog::Rejected);
+        QTest::newRow("Escape") << "escape" << int(QDialog::Rejected);
+    }
+    void uploadRequestAnswer()
+    {
+        QFETCH(QString, action);
+        QFETCH(int, result);
+        ScriptedPrompt prompt;
+        UploadRequestDialog dialog;
+        dialog.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+        QTest::keyClicks(dialog.emailLineEdit, "anna@example.com");
+        if (action == "send")
+            QTest::mouseClick(dialog.okButton, Qt::LeftButton);
+        else if (action == "dont")
+            QTest::mouseClick(dialog.cancelButton, Qt::LeftButton);
+        else
+            QTest::keyClick(dialog.emailLineEdit, action == "return" ? Qt::Key_Return : Qt::Key_Escape);
+        QVERIFY(!dialog.isVisible());
+        QCOMPARE(dialog.result(), result);
+        QCOMPARE(dialog.emailAddress(), QString("anna@example.com"));
+        QVERIFY(prompt.messages.isEmpty());
     }
 };
 

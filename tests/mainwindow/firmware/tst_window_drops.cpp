@@ -101,6 +101,7 @@ private slots:
     void offered_data();
     void offered();
     void cardBackupIsOfferedAndIgnored();
+    void sRecordFileProgramsNothing();
     void diagnosticLog_data();
     void diagnosticLog();
     void bundleIntoTheLoader_data();
@@ -334,6 +335,31 @@ void TestWindowDrops::cardBackupIsOfferedAndIgnored()
     QVERIFY(!w->operationInProgress);
     QVERIFY(prompt->messages.isEmpty());
     QCOMPARE(readAll(path), QByteArray(32768, char(0x11)));
+}
+
+// Programming from an S-record file answers true and touches neither the monitor, the file nor the
+// window.
+void TestWindowDrops::sRecordFileProgramsNothing()
+{
+    VxUtilityMainWindow* w = windowWith(3, true);
+    QVERIFY(w);
+    QString path = work.filePath("drop/kelm4_app.s19");
+    const QByteArray records("S0030000FC\nS107000001020304EE\nS9030000FC\n");
+    QVERIFY(writeFile(path, records));
+    monitor->withMemory([](sim::MemoryModel& m) { m.clearCommands(); });
+    QWidget* page = w->ui->stackedWidget->currentWidget();
+    const QString remembered = w->autoUpdateFile;
+
+    QVERIFY(w->programFromLocalSRecordFile(path));
+
+    QCOMPARE(path, work.filePath("drop/kelm4_app.s19"));
+    QCOMPARE(readAll(path), records);
+    monitor->withMemory([](sim::MemoryModel& m) { QVERIFY(m.commands().empty()); });
+    QVERIFY(!w->kelmUpdate->runInProgress());
+    QVERIFY(!w->operationInProgress);
+    QCOMPARE(w->ui->stackedWidget->currentWidget(), page);
+    QCOMPARE(w->autoUpdateFile, remembered);
+    QVERIFY(prompt->messages.isEmpty());
 }
 
 // --- Bundle files ----------------------------------------------------------------------------------

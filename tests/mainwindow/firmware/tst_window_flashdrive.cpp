@@ -104,6 +104,8 @@ private slots:
     void installButtonsWriteTheDrive();
     void updateEntryWithOnlyADrive_data();
     void updateEntryWithOnlyADrive();
+    void noAskFile_data();
+    void noAskFile();
 
 private:
     // Puts the fixture archives named into the catalogue folder.
@@ -627,6 +629,36 @@ void TestWindowFlashDrive::updateEntryWithOnlyADrive()
              readAll(w->kelmUpdate->firmwareFolder + "/kelm5_210.000.7z"));
     QCOMPARE(QFile::exists(root + "Velmarix/Firmware/old/inner.bin"), !shift);
     w->flashDrivePresent = false;
+}
+
+// "no_ask.txt" counts only in the firmware folder of the first drive the group lists.
+void TestWindowFlashDrive::noAskFile_data()
+{
+    QTest::addColumn<QStringList>("drives"); // per drive in list order, a file put on it ("" none)
+    QTest::addColumn<bool>("exists");
+    const QString inFirmware = "Velmarix/Firmware/no_ask.txt";
+    QTest::newRow("no drive") << QStringList() << false;
+    QTest::newRow("a drive without it") << QStringList{""} << false;
+    QTest::newRow("in the firmware folder") << QStringList{inFirmware} << true;
+    QTest::newRow("at the drive's root") << QStringList{"no_ask.txt"} << false;
+    QTest::newRow("in the logbook folder") << QStringList{"Velmarix/LogBook/no_ask.txt"} << false;
+    QTest::newRow("on the first of two drives") << QStringList{inFirmware, ""} << true;
+    QTest::newRow("on the second drive only") << QStringList{"", inFirmware} << false;
+}
+
+void TestWindowFlashDrive::noAskFile()
+{
+    QFETCH(QStringList, drives);
+    QFETCH(bool, exists);
+    for (const QString& file : drives) {
+        const QString root = this->drives->add();
+        if (!file.isEmpty())
+            QVERIFY(writeFile(root + file, QByteArray()));
+    }
+    w->kelmGroup.updateRemovableDriveList();
+    QCOMPARE(w->kelmGroup.logbookDrives.size(), drives.size());
+    QCOMPARE(w->ignoreUSBUpdateFileExists(), exists);
+    QVERIFY(prompt->messages.isEmpty());
 }
 
 QTEST_MAIN(TestWindowFlashDrive)

@@ -13,6 +13,8 @@
 #include "volumesource.h"
 #include "vxutilitymainwindowform.h"
 
+#include "../../sim/logcapture.h"
+
 #include <QDir>
 #include <QDirIterator>
 #include <QProcess>
@@ -68,6 +70,8 @@ private slots:
     void logbookFolderInEitherCase_data();
     void logbookFolderInEitherCase();
     void writeRefusesIncompleteImage();
+    void writeEmptyArraysTakeDefaults_data();
+    void writeEmptyArraysTakeDefaults();
     void newDriveForUser();
     void newDriveOnlyAtRemovableRoot_data();
     void newDriveOnlyAtRemovableRoot();
@@ -262,6 +266,76 @@ void TestWindowFlashDrive::writeRefusesIncompleteImage()
     QVERIFY(w.transferToFlashDrive(image));
     QCOMPARE(readFile(drive + "Velmarix/LogBook/StrokeDataStorage.bin"),
              readFile(defaults() + "StrokeDataStorage.bin"));
+}
+
+// An empty access table or record region takes the defaults of the table, the region and the
+// user's dynamic record together, each into its own file and array, in the order the table gives.
+void TestWindowFlashDrive::writeEmptyArraysTakeDefaults_data()
+{
+    QTest::addColumn<QStringList>("empty");    // the image's arrays cleared before the write
+    QTest::addColumn<QStringList>("defaults"); // the files replaced by defaults, in order; none: refused
+    QTest::newRow("access table") << QStringList{"LogDataAccessTbl.bin"}
+                                  << QStringList{"LogDataAccessTbl.bin", "LogDataStorage.bin",
+                                                 "UserDynamic.bin"};
+    QTest::newRow("record region") << QStringList{"LogDataStorage.bin"}
+                                   << QStringList{"LogDataStorage.bin", "UserDynamic.bin",
+                                                  "LogDataAccessTbl.bin"};
+    QTest::newRow("table and region")
+        << QStringList{"LogDataStorage.bin", "LogDataAccessTbl.bin"}
+        << QStringList{"LogDataAccessTbl.bin", "LogDataStorage.bin", "UserDynamic.bin"};
+    QTest::newRow("favourites and region")
+        << QStringList{"Favorites.bin", "LogDataStorage.bin"}
+        << QStringList{"Favorites.bin", "LogDataStorage.bin", "UserDynamic.bin", "LogDataAccessTbl.bin"};
+    QTest::newRow("stroke data alone")
+        << QStringList{"StrokeDataAccessTbl.bin"} << QStringList{"StrokeDataAccessTbl.bin"};
+    // The user's records are never put back from defaults, not even along with an empty table.
+    QTest::newRow("table and user state")
+        << QStringList{"LogDataAccessTbl.bin", "UserDynamic.bin"} << QStringList();
+}
+
+void TestWindowFlashDrive::writeEmptyArraysTakeDefaults()
+{
+    QFETCH(QStringList, empty);
+    QFETCH(QStringList, defaults);
+    const QString drive = makeDrive("stick", m_cases.filePath("canonical"));
+    const QString folder = drive + "Velmarix/LogBook/";
+    ResultsRig rig;
+    VxUtilityMainWindow& w = *rig.window;
+    w.kelmGroup.updateRemovableDriveList();
+    LogBookBinary image;
+    QVERIFY(w.transferFromFlashDrive(image));
+    const auto before = tree(drive);
+    QMap<QString, QByteArray> read;
+    for (const QString& name : kFiles) {
+        read.insert(name, *image.fileArray(name));
+        // Else a default could not be told from the drive's own file.
+        if (defaults.contains(name))
+            QVERIFY2(read[name] != readFile(this->defaults() + name), qPrintable(name));
+    }
+    for (const QString& name : empty)
+        image.fileArray(name)->clear();
+
+    auto log = LogCapture::start();
+    QCOMPARE(w.transferToFlashDrive(image), !defaults.isEmpty());
+    QVERIFY(log->stop());
+    if (defaults.isEmpty()) {
+        QCOMPARE(tree(drive), before);
+        return;
+    }
+    QStringList replaced;
+    const QString marker = "Replacing LogBook File with Default: \"" + folder;
+    for (const QString& line : log->logLines()) {
+        const qsizetype at = line.indexOf(marker);
+        if (at >= 0)
+            replaced << line.mid(at + marker.size()).section('"', 0, 0);
+    }
+    QCOMPARE(replaced, defaults);
+    QCOMPARE(QDir(folder).entryList(QDir::Files).size(), kFiles.size());
+    for (const QString& name : kFiles) {
+        const QByteArray expected = defaults.contains(name) ? readFile(this->defaults() + name) : read[name];
+        QCOMPARE(readFile(folder + name), expected);
+        QCOMPARE(*image.fileArray(name), expected);
+    }
 }
 
 void TestWindowFlashDrive::newDriveForUser()
