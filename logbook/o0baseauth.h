@@ -37,6 +37,9 @@ public:
     void setClientSecret(const QString& value);
     int localPort() const { return m_localPort; }
     void setLocalPort(int value);
+    // Where the authorization page sends the browser back to (the authorization-code grant).
+    QString redirectUri() const { return m_redirectUri; }
+    void setRedirectUri(const QString& value) { m_redirectUri = value; }
 
     // Where the token state lives; never null. By default the system keyring
     // (O0KeychainStore). A store given here becomes a child of this object.
@@ -76,6 +79,7 @@ protected:
 
     QString m_clientId;
     QString m_clientSecret;
+    QString m_redirectUri;
     quint16 m_localPort = 1965;
     O0AbstractStore* m_store = nullptr;
     QVariantMap m_extraTokens;

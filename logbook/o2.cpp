@@ -2,6 +2,7 @@
 
 #include "QsLog.h"
 #include "o0abstractstore.h"
+#include "o2replyserver.h"
 
 #include <QDateTime>
 #include <QJsonDocument>
@@ -24,9 +25,12 @@ const char* const kDoneProperty = "o2ReplyDone";
 const char* const kCertificateProperty = "o2CertificateRefused";
 } // namespace
 
-O2::O2(QObject* parent) : O0BaseAuth(parent), m_manager(new QNetworkAccessManager(this))
+O2::O2(QObject* parent)
+    : O0BaseAuth(parent), m_redirectTemplate(QStringLiteral("http://127.0.0.1:%1/")),
+      m_manager(new QNetworkAccessManager(this)), m_replyServer(new O2ReplyServer(this))
 {
     qRegisterMetaType<QNetworkReply::NetworkError>("QNetworkReply::NetworkError");
+    connect(m_replyServer, &O2ReplyServer::verificationReceived, this, &O2::onVerificationReceived);
     qDebug() << "Device supports OpenSSL:" << (QSslSocket::supportsSsl() ? "true" : "false");
 }
 
@@ -70,6 +74,16 @@ void O2::setRefreshTokenUrl(const QString& value)
 {
     m_refreshTokenUrl = QUrl(value);
     emit refreshTokenUrlChanged();
+}
+
+QByteArray O2::replyContent() const
+{
+    return m_replyServer->replyContent();
+}
+
+void O2::setReplyContent(const QByteArray& value)
+{
+    m_replyServer->setReplyContent(value);
 }
 
 QString O2::code()
@@ -117,6 +131,8 @@ QNetworkRequest O2::formRequest(const QUrl& url) const
 void O2::link()
 {
     qDebug() << "O2::link";
+    // A new sign-in replaces one that still waits for its redirect.
+    stopReplyServer();
     if (linked()) {
         QLOG_DEBUG() << ",UI-DEBUG,"
                      << "O2::link: Linked already";
@@ -141,28 +157,103 @@ void O2::link()
             {"grant_type", "password"},         {"scope", m_scope.toUtf8()},
             {"api_key", m_apiKey.toUtf8()},
         };
-        QNetworkReply* reply = m_manager->post(formRequest(m_tokenUrl), createQueryParameters(parameters));
-        // The sign-in is watched like every other request, so a service that never answers
-        // ends in linkingFailed() rather than an endless wait.
-        m_timedReplies.add(reply);
-        // TLS errors are never ignored; they are only remembered, so that the failure names the
-        // refused certificate rather than a bare handshake error.
-        connect(reply, &QNetworkReply::sslErrors, this, [reply](const QList<QSslError>& errors) {
-            QStringList texts;
-            for (const QSslError& e : errors)
-                texts << e.errorString();
-            reply->setProperty(kCertificateProperty, texts.join(QStringLiteral("; ")));
-        });
-        connect(reply, &QNetworkReply::errorOccurred, this, &O2::onTokenReplyError, Qt::QueuedConnection);
-        connect(reply, &QNetworkReply::finished, this, &O2::onTokenReplyFinished, Qt::QueuedConnection);
+        sendTokenRequest(m_tokenUrl, createQueryParameters(parameters));
     } else if (m_grantFlow == GrantFlowAuthorizationCode) {
-        QLOG_DEBUG() << ",UI-DEBUG,"
-                     << "O2::GrantFlowAuthorizationCode";
-        // That grant needs a listening redirect server; the program never uses it, so no
-        // listener is ever opened.
-        qWarning() << "O2::link: the authorization-code grant is not supported";
-        emit linkingFailed();
+        startAuthorizationCode();
     }
+}
+
+void O2::sendTokenRequest(const QUrl& url, const QByteArray& body)
+{
+    QNetworkReply* reply = m_manager->post(formRequest(url), body);
+    // The sign-in is watched like every other request, so a service that never answers
+    // ends in linkingFailed() rather than an endless wait.
+    m_timedReplies.add(reply);
+    // TLS errors are never ignored; they are only remembered, so that the failure names the
+    // refused certificate rather than a bare handshake error.
+    connect(reply, &QNetworkReply::sslErrors, this, [reply](const QList<QSslError>& errors) {
+        QStringList texts;
+        for (const QSslError& e : errors)
+            texts << e.errorString();
+        reply->setProperty(kCertificateProperty, texts.join(QStringLiteral("; ")));
+    });
+    connect(reply, &QNetworkReply::errorOccurred, this, &O2::onTokenReplyError, Qt::QueuedConnection);
+    connect(reply, &QNetworkReply::finished, this, &O2::onTokenReplyFinished, Qt::QueuedConnection);
+}
+
+QUrl O2::withQueryItems(const QUrl& url, const QList<O0RequestParameter>& items)
+{
+    // Encoded as the form bodies are, so that no character of a value can end it early.
+    QByteArray query = url.query(QUrl::FullyEncoded).toLatin1();
+    if (!query.isEmpty())
+        query.append('&');
+    query.append(createQueryParameters(items));
+    QUrl result = url;
+    result.setQuery(QString::fromLatin1(query), QUrl::StrictMode);
+    return result;
+}
+
+void O2::startAuthorizationCode()
+{
+    QLOG_DEBUG() << ",UI-DEBUG,"
+                 << "O2::GrantFlowAuthorizationCode";
+    // The reply server listens on the loopback address only, and only until the redirect.
+    if (!m_replyServer->listenOnLoopback(m_localPort)) {
+        qWarning() << "O2::link: the reply server cannot listen on port" << m_localPort << ":"
+                   << m_replyServer->errorString();
+        emit linkingFailed();
+        return;
+    }
+    setRedirectUri(m_redirectTemplate.arg(m_replyServer->serverPort()));
+
+    const QList<O0RequestParameter> parameters{
+        {"response_type", "code"},
+        {"client_id", m_clientId.toUtf8()},
+        {"redirect_uri", m_redirectUri.toUtf8()},
+        {"scope", m_scope.toUtf8()},
+        {"api_key", m_apiKey.toUtf8()},
+    };
+    const QUrl url = withQueryItems(m_requestUrl, parameters);
+    // The query names the client and may carry the API key: the page alone is written.
+    qDebug() << "O2::link: Emit openBrowser" << url.toString(QUrl::RemoveUserInfo | QUrl::RemoveQuery);
+    emit openBrowser(url);
+}
+
+void O2::stopReplyServer()
+{
+    if (m_replyServer->isListening())
+        m_replyServer->close();
+}
+
+void O2::onVerificationReceived(QMap<QString, QString> parameters)
+{
+    // The names only: the values are the authorization code or the service's refusal.
+    const QStringList names = parameters.keys();
+    QLOG_DEBUG() << ",UI-DEBUG,"
+                 << "O2::onVerificationReceived" << names;
+    qDebug() << "O2::onVerificationReceived:" << names;
+    qDebug() << "O2::onVerificationReceived: Emitting closeBrowser()";
+    emit closeBrowser();
+
+    if (parameters.contains(QStringLiteral("error"))) {
+        QLOG_DEBUG() << ",UI-DEBUG,"
+                     << "O2::onVerificationReceived: Verification failed:" << names;
+        qWarning() << "O2::onVerificationReceived: Verification failed:" << names;
+        emit linkingFailed();
+        return;
+    }
+
+    setCode(parameters.value(QStringLiteral("code")));
+    const QMap<QString, QString> exchange{
+        {QStringLiteral("code"), code()},
+        {QStringLiteral("client_id"), m_clientId},
+        {QStringLiteral("client_secret"), m_clientSecret},
+        {QStringLiteral("redirect_uri"), m_redirectUri},
+        {QStringLiteral("grant_type"), QStringLiteral("authorization_code")},
+    };
+    const QUrl url =
+        m_apiKey.isEmpty() ? m_tokenUrl : withQueryItems(m_tokenUrl, {{"api_key", m_apiKey.toUtf8()}});
+    sendTokenRequest(url, buildRequestBody(exchange));
 }
 
 bool O2::takeReply(QNetworkReply* reply)
@@ -256,6 +347,7 @@ void O2::unlink()
     qDebug() << "O2::unlink";
     QLOG_DEBUG() << ",UI-DEBUG,"
                  << "O2::unlink";
+    stopReplyServer();
     setLinked(false);
     setToken(QString());
     setRefreshToken(QString());

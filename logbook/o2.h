@@ -7,11 +7,13 @@
 #include <QNetworkReply>
 #include <QUrl>
 
+class O2ReplyServer;
 class QNetworkAccessManager;
 
 // The OAuth 2 client of the online logbook: the resource-owner password grant, token
 // refresh and unlink. The tokens live in the store of O0BaseAuth; the password lives in
-// memory only and is never stored.
+// memory only and is never stored. It also carries the authorization-code grant (the browser
+// and a redirect to the loopback reply server), which the program never selects.
 class O2 : public O0BaseAuth
 {
     Q_OBJECT
@@ -51,6 +53,12 @@ public:
     void setRefreshTokenUrl(const QString& value);
     QString apiKey() const { return m_apiKey; }
     void setApiKey(const QString& value) { m_apiKey = value; }
+    // The redirect URL of the authorization-code grant, "%1" standing for the reply server's port.
+    QString redirectTemplate() const { return m_redirectTemplate; }
+    void setRedirectTemplate(const QString& value) { m_redirectTemplate = value; }
+    // The page the browser shows once the redirect reached the reply server.
+    QByteArray replyContent() const;
+    void setReplyContent(const QByteArray& value);
 
     QString code();
     void setCode(const QString& value);
@@ -85,6 +93,8 @@ signals:
     void tokenUrlChanged();
 
 protected slots:
+    // The redirect of the authorization page: exchanges its code for the tokens.
+    virtual void onVerificationReceived(QMap<QString, QString> parameters);
     virtual void onTokenReplyFinished();
     virtual void onTokenReplyError(QNetworkReply::NetworkError error);
     virtual void onRefreshFinished();
@@ -92,6 +102,14 @@ protected slots:
 
 protected:
     QNetworkRequest formRequest(const QUrl& url) const;
+    // Sends a token request (a grant or the code exchange) answered by onTokenReplyFinished().
+    void sendTokenRequest(const QUrl& url, const QByteArray& body);
+    // url with the items appended to its query, each name and value percent-encoded.
+    static QUrl withQueryItems(const QUrl& url, const QList<O0RequestParameter>& items);
+    // Opens the reply server and hands the authorization page to the browser.
+    void startAuthorizationCode();
+    // Stops the reply server of an authorization-code sign-in that has not had its redirect.
+    void stopReplyServer();
     void refreshFailed(QNetworkReply* reply, QNetworkReply::NetworkError error);
     // Marks a reply as dealt with; false when it was already.
     bool takeReply(QNetworkReply* reply);
@@ -104,7 +122,9 @@ protected:
     QUrl m_refreshTokenUrl;
     QString m_scope;
     QString m_apiKey;
+    QString m_redirectTemplate;
     QNetworkAccessManager* m_manager;
+    O2ReplyServer* m_replyServer;
     O2ReplyList m_timedReplies;
     GrantFlow m_grantFlow = GrantFlowAuthorizationCode;
 };

@@ -6,12 +6,14 @@
 #include "clock.h"
 #include "jsoncheck.h"
 #include "netstub.h"
+#include "o2vxlogbook.h"
 #include "onlinelogbookoauth2json.h"
 #include "workoutfixtures.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QSettings>
+#include <QTcpServer>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -179,8 +181,16 @@ private slots:
     {
         m_stub.setRoutes(signInRoutes(kBob));
         auto client = newClient();
+        // The client signs in with the password grant only: no browser, no listening server.
+        auto* o2 = client->findChild<O2VxLogBook*>();
+        QVERIFY(o2);
+        QCOMPARE(o2->grantFlow(), O2::GrantFlowResourceOwnerPasswordCredentials);
+        QSignalSpy browser(o2, &O0BaseAuth::openBrowser);
         Recorder recorder(client.get());
         QVERIFY(signIn(*client, recorder));
+        QCOMPARE(browser.size(), 0);
+        for (const QTcpServer* server : client->findChildren<QTcpServer*>())
+            QVERIFY(!server->isListening());
         QCOMPARE(recorder.events, QStringList({QStringLiteral("rankingID bob %1").arg(kBob),
                                                QStringLiteral("authenticated bob %1").arg(kBob)}));
         QVERIFY(client->isUserAuthenticated(kBob));

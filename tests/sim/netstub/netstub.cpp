@@ -75,6 +75,8 @@ QJsonObject NetStubRoute::toJson() const
     o["times"] = times;
     if (!objectStore.isEmpty())
         o["objectStore"] = objectStore;
+    if (!authorizationRedirect.isEmpty())
+        o["authorizationRedirect"] = QString::fromLatin1(authorizationRedirect);
     return o;
 }
 

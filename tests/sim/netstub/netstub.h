@@ -34,6 +34,9 @@ struct NetStubRoute
     int chunkDelayMs = 0;            // ...with this pause after each piece
     int times = 0;                   // answer only this many requests (0: every one)
     QJsonObject objectStore;         // when set: answer as an S3 object store (see netstub.py)
+    // When set: answer as an OAuth 2 authorization page, a 302 to the request's redirect_uri
+    // with this query appended (400 without response_type=code, client_id and redirect_uri).
+    QByteArray authorizationRedirect;
 
     enum class StoreMode
     {

@@ -29,6 +29,9 @@ Script (WORKDIR/script.json, read again whenever it changes):
         "dropAfterBytes": -1,          announce the full length, send this many body bytes, close
         "chunkSize": 0, "chunkDelayMs": 0,   send the body in slow pieces
         "times": 0,                    use this route only this many times (0: always)
+        "authorizationRedirect": "code=abc",  answer as an OAuth 2 authorization page: 302 to the
+                                       request's redirect_uri with this query (400 when the request
+                                       lacks response_type=code, client_id or redirect_uri)
         "objectStore": {               answer as an S3 object store (path style, "/bucket/key"):
             "accessKey": "...", "secretKey": "...", "region": "us-east-1",
             "mode": "ok" | "down" | "403" | "500",   down closes the connection unanswered
@@ -199,6 +202,9 @@ class Handler(BaseHTTPRequestHandler):
         delay = int(route.get("delayMs", 0))
         if delay > 0:
             time.sleep(delay / 1000.0)
+        if "authorizationRedirect" in route:
+            self._authorization_page(route["authorizationRedirect"], parts.query)
+            return
         if route.get("drop"):
             self._drop()
             return
@@ -238,6 +244,16 @@ class Handler(BaseHTTPRequestHandler):
         self.wfile.flush()
         if drop_after >= 0:
             self._drop()
+
+    def _authorization_page(self, redirect_query, query):
+        """The user has approved (or refused): send the browser back to the client's redirect URI."""
+        items = urllib.parse.parse_qs(query, keep_blank_values=True)
+        redirect = items.get("redirect_uri", [""])[0]
+        if items.get("response_type") != ["code"] or not items.get("client_id", [""])[0] or not redirect:
+            self._answer(400, {"Content-Type": "application/json"}, b'{"error": "invalid_request"}')
+            return
+        separator = "&" if urllib.parse.urlsplit(redirect).query else "?"
+        self._answer(302, {"Location": redirect + separator + redirect_query}, b"")
 
     def _s3_error(self, status, code, message):
         xml = ("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<Error><Code>%s</Code><Message>%s</Message></Error>"

@@ -64,6 +64,10 @@ void TestNetStub::answers_data()
                               << QByteArray("{\"error\": \"no route\"}");
     QTest::newRow("dropped") << "/drop" << true << int(QNetworkReply::RemoteHostClosedError) << 0
                              << QByteArray();
+    // An authorization page asked without a redirect URI has nowhere to send the browser.
+    QTest::newRow("authorization page, no redirect")
+        << "/oauth/authorize?response_type=code&client_id=c" << true
+        << int(QNetworkReply::ProtocolInvalidOperationError) << 400 << QByteArray();
     QTest::newRow("truncated") << "/short" << true << int(QNetworkReply::RemoteHostClosedError) << 200
                                << QByteArray();
 }
@@ -84,7 +88,11 @@ void TestNetStub::answers()
     shortBody.path = "/short";
     shortBody.body = QByteArray(1000, 'x');
     shortBody.dropAfterBytes = 10;
-    QVERIFY(m_stub.setRoutes({NetStubRoute::json("GET", "/hello", "{\"hello\":1}"), files, drop, shortBody}));
+    NetStubRoute authorize;
+    authorize.path = "/oauth/authorize";
+    authorize.authorizationRedirect = "code=x";
+    QVERIFY(m_stub.setRoutes(
+        {NetStubRoute::json("GET", "/hello", "{\"hello\":1}"), files, drop, shortBody, authorize}));
 
     // A kept-alive connection from an earlier row would skip the handshake being tested.
     m_nam.clearConnectionCache();
