@@ -177,14 +177,14 @@ void VxUtilityMainWindow::openCsvInSpreadsheet(const QString& path)
     QString outcome;
     switch (spreadsheetViewer->lastFailure()) {
     case ExternalViewer::LaunchFailure::ApplicationDidNotStart:
-        outcome = tr("The results were saved to %1; %2 did not start.")
+        outcome = tr("The results are in %1; %2 did not start.")
                       .arg(saved, QDir::toNativeSeparators(spreadsheetViewer->failedApplication()));
         break;
     case ExternalViewer::LaunchFailure::NoDataFile:
         outcome = tr("The results were saved to %1, but the file is no longer there.").arg(saved);
         break;
     default:
-        outcome = tr("The results were saved to %1; no application was chosen.").arg(saved);
+        outcome = tr("The results are in %1; no application was chosen.").arg(saved);
         break;
     }
     // The user hears both that nothing opened and where the results are.

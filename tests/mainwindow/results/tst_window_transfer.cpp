@@ -320,7 +320,7 @@ void TestWindowTransfer::spreadsheetThroughTheDesktop()
     QVERIFY(desktop.urls.isEmpty());
     QCOMPARE(prompt.dialogCaptions.contains(chooser), !brokenApplication);
     QVERIFY2(status.startsWith("Failed to open external application. "), qPrintable(status));
-    QVERIFY2(status.contains("The results were saved to " + csv + "; "), qPrintable(status));
+    QVERIFY2(status.contains("The results are in " + csv + "; "), qPrintable(status));
     QVERIFY2(status.contains(reason), qPrintable(status));
     if (brokenApplication)
         QVERIFY2(status.contains(broken), qPrintable(status));
