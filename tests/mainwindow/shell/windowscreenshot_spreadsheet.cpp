@@ -4,30 +4,47 @@
 
 #include "apppaths.h"
 #include "desktopstandin.h"
+#include "scriptedprompt.h"
 #include "vxutilitymainwindow.h"
 #include "vxutilitymainwindowform.h"
 #include "windowscreenshot.h"
 
-#include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileDialog>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QStatusBar>
-#include <QTimer>
 
 namespace {
 
-// Saves the dialog that is open once the event loop runs again, then closes it as a user who
-// cancels would.
-void grabNextDialog(ScreenshotSession& s, const QString& name)
+// Shows each file dialog and message box as the program would, saves it, and answers as a user
+// who cancels.
+class GrabbingPrompt : public ScriptedPrompt
 {
-    QTimer::singleShot(800, [&s, name] {
-        if (QWidget* dialog = QApplication::activeModalWidget()) {
-            s.grabWidget(dialog, name);
-            dialog->close();
-        }
-    });
-}
+public:
+    explicit GrabbingPrompt(ScreenshotSession& session) : s(session) {}
+    QString openFileName(QWidget* parent, const QString& caption, const QString& dir,
+                         const QString& filter) override
+    {
+        QFileDialog dialog(parent, caption, dir, filter);
+        dialog.setFileMode(QFileDialog::ExistingFile);
+        dialog.show();
+        s.grabWidget(&dialog, QStringLiteral("spreadsheetApplicationChooser"));
+        return ScriptedPrompt::openFileName(parent, caption, dir, filter);
+    }
+    MessageAnswer message(QWidget* parent, const MessageRequest& request) override
+    {
+        QMessageBox box(request.icon, request.title, request.text, request.buttons, parent);
+        box.setTextFormat(request.textFormat);
+        box.show();
+        s.grabWidget(&box, QStringLiteral("informationWithoutBrowser"));
+        return ScriptedPrompt::message(parent, request);
+    }
+
+private:
+    ScreenshotSession& s;
+};
 
 const ScreenshotScene notOpenedScene(QStringLiteral("spreadsheet not opened"), 42, [](ScreenshotSession& s) {
     VxUtilityMainWindow& w = s.window;
@@ -40,13 +57,13 @@ const ScreenshotScene notOpenedScene(QStringLiteral("spreadsheet not opened"), 4
         file.write("Name,Date,Distance\n");
     file.close();
 
+    GrabbingPrompt prompt(s);
     w.ui->dataCSVFilePathNameEditQuillet->setText(csv);
     w.ui->autoOpenCheckBox_2->setChecked(true);
     w.ui->stackedWidget->setCurrentWidget(w.ui->transferToSpreadsheetFromQuilletSelectFilePage);
     {
         // The desktop has no application for CSV files, and the user picks none either.
         DesktopStandIn desktop(DesktopStandIn::Refuse, {QStringLiteral("file")});
-        grabNextDialog(s, QStringLiteral("spreadsheetApplicationChooser"));
         w.openCsvInSpreadsheet(csv);
     }
     s.grabPage(w.ui->transferToSpreadsheetFromQuilletSelectFilePage,
@@ -58,7 +75,6 @@ const ScreenshotScene notOpenedScene(QStringLiteral("spreadsheet not opened"), 4
 
     {
         DesktopStandIn noBrowser(DesktopStandIn::Refuse, {QStringLiteral("https"), QStringLiteral("http")});
-        grabNextDialog(s, QStringLiteral("informationWithoutBrowser"));
         w.ui->pushButtonInformation->click();
     }
     w.ui->stackedWidget->setCurrentWidget(w.ui->mainMenuPage);
