@@ -261,8 +261,6 @@ void TestWindowTransfer::secondExportInOneSession()
     }
 }
 
-// Uploads from a drive, a Kelm5's logbook and a card each remember their source, and all three
-// fill the one workout viewer.
 // With no spreadsheet application chosen, the CSV file opens with the desktop's application for
 // its type; the user is asked for an application only when the desktop has none. When nothing
 // opens it, the status line says so and where the results were saved.
@@ -327,6 +325,8 @@ void TestWindowTransfer::spreadsheetThroughTheDesktop()
     QCOMPARE(w.ui->stackedWidget->currentWidget(), w.ui->mainMenuPage);
 }
 
+// Uploads from a drive, a Kelm5's logbook and a card each remember their source, and all three
+// fill the one workout viewer.
 void TestWindowTransfer::uploadRemembersItsSource()
 {
     QTemporaryDir drive;
