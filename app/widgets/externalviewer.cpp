@@ -2,13 +2,16 @@
 
 #include "prompt.h"
 
+#include <QDesktopServices>
 #include <QDir>
 #include <QFileInfo>
 #include <QProcess>
 #include <QSettings>
+#include <QUrl>
 
 namespace {
 const QString kNoApplication = QStringLiteral("/Applications");
+const QString kProgramFolder = QStringLiteral("/usr/bin");
 
 bool isStartable(const QString& path)
 {
@@ -30,9 +33,15 @@ ExternalViewer::ExternalViewer(const QString& application, const QString& appPat
 
 bool ExternalViewer::launchProcess(QString& dataFile, QString& suffix)
 {
-    if (applicationPath == kNoApplication || !isStartable(applicationPath)) {
-        if (!browseToExeFile(applicationPath))
+    failure = LaunchFailure::None;
+    failedApplicationPath.clear();
+
+    bool applicationCancelled = false;
+    if (hasChosenApplication() && !isStartable(applicationPath)) {
+        if (!browseToExeFile(applicationPath)) {
             applicationPath.clear();
+            applicationCancelled = true;
+        }
     }
 
     if (QFileInfo::exists(dataFile))
@@ -42,14 +51,40 @@ bool ExternalViewer::launchProcess(QString& dataFile, QString& suffix)
     else
         dataFilePath.clear();
 
-    if (applicationPath.isEmpty() || dataFilePath.isEmpty())
-        return false;
+    if (dataFilePath.isEmpty())
+        return fail(LaunchFailure::NoDataFile);
+    if (applicationCancelled)
+        return fail(LaunchFailure::NoApplication);
+
+    const QString file = dataFilePath + suffix;
+    if (!hasChosenApplication()) {
+        // Nothing chosen yet: the desktop opens the file with its own application for the type.
+        if (QDesktopServices::openUrl(QUrl::fromLocalFile(file)))
+            return true;
+        // The desktop has none: ask, starting in the folder where programs are installed.
+        QString chosen = kProgramFolder;
+        if (!browseToExeFile(chosen))
+            return fail(LaunchFailure::NoApplication);
+        applicationPath = chosen;
+    }
 
     // One argument, never a command line: blanks and quotes in the path cannot split it.
-    if (QProcess::startDetached(applicationPath, {dataFilePath + suffix}))
+    if (QProcess::startDetached(applicationPath, {file}))
         return true;
-    // Ask for the application again next time.
+    failedApplicationPath = applicationPath;
+    // The desktop's application is tried again next time, and the user asked if it has none.
     applicationPath.clear();
+    return fail(LaunchFailure::ApplicationDidNotStart);
+}
+
+bool ExternalViewer::hasChosenApplication() const
+{
+    return !applicationPath.isEmpty() && applicationPath != kNoApplication;
+}
+
+bool ExternalViewer::fail(LaunchFailure why)
+{
+    failure = why;
     return false;
 }
 

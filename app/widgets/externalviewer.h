@@ -5,10 +5,12 @@
 
 class QSettings;
 
-// Opens a file in an external application the user chose once; the choice is remembered in
-// the settings store. Asks for the application when none is remembered (or it is gone) and for
-// the file when it cannot be found. The application is started detached with the file as its
-// one argument; a viewer that is still open is left alone.
+// Opens a file in an external application. Until the user has chosen one, the desktop's own
+// application for the file's type opens it (xdg-open); only when the desktop has none is the user
+// asked for an application, and that choice is remembered in the settings store. A remembered
+// application that is gone is asked for again, and so is the file when it cannot be found. An
+// application is started detached with the file as its one argument; a viewer that is still open
+// is left alone.
 class ExternalViewer : public QObject
 {
     Q_OBJECT
@@ -24,15 +26,29 @@ public:
     QString applicationPath;
 
     // Opens dataFile (or the file the user picks in its place) with suffix appended to its path.
-    // True when the application was started.
+    // True when the desktop took the file or the application was started.
     bool launchProcess(QString& dataFile, QString& suffix);
     // The two file dialogs: true when the user chose a file, which then replaces path and is
     // remembered under the viewer's key.
     bool browseToExeFile(QString& path);
     bool browseToDataFile(QString& path);
 
+    // Why the last launch returned false, so that the caller can tell the user.
+    enum class LaunchFailure
+    {
+        None,
+        NoDataFile,
+        NoApplication,
+        ApplicationDidNotStart
+    };
+    LaunchFailure lastFailure() const { return failure; }
+    // The application that did not start (ApplicationDidNotStart).
+    QString failedApplication() const { return failedApplicationPath; }
+
 private:
     bool browse(QString& path, const QString& caption, const QString& key);
+    bool hasChosenApplication() const;
+    bool fail(LaunchFailure why);
 
     QSettings* settings;
     QString appPathKey;
@@ -40,4 +56,6 @@ private:
     QString appDialogTitle;
     QString dataDialogTitle;
     QString dataFilePath;
+    LaunchFailure failure = LaunchFailure::None;
+    QString failedApplicationPath;
 };

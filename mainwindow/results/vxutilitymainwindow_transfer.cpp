@@ -17,6 +17,7 @@
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
+#include <QDir>
 #include <QFileInfo>
 #include <QSettings>
 #include <QStatusBar>
@@ -112,11 +113,8 @@ void VxUtilityMainWindow::transferFromDeviceCommand()
         return;
     }
 
-    if (!uploadChosen && openInExternalViewer && !manageMode && spreadsheetViewer) {
-        QString suffix;
-        if (!spreadsheetViewer->launchProcess(path, suffix))
-            statusBar()->showMessage(tr("Failed to open external application"), 5000);
-    }
+    if (!uploadChosen && openInExternalViewer && !manageMode && spreadsheetViewer)
+        openCsvInSpreadsheet(path);
     Quillet* content = nullptr;
     KelmDevice* device = nullptr;
     if (source == TransferSourceKelm5) {
@@ -167,6 +165,31 @@ void VxUtilityMainWindow::transferFromDeviceCommand()
     resultsTransferInProgress = false;
     uploadChosen = false;
     transferBusy = false;
+}
+
+void VxUtilityMainWindow::openCsvInSpreadsheet(const QString& path)
+{
+    QString file = path; // the viewer puts the file the user picks in its place
+    QString suffix;
+    if (spreadsheetViewer->launchProcess(file, suffix))
+        return;
+    const QString saved = QDir::toNativeSeparators(path);
+    QString outcome;
+    switch (spreadsheetViewer->lastFailure()) {
+    case ExternalViewer::LaunchFailure::ApplicationDidNotStart:
+        outcome = tr("The results are in %1; %2 did not start.")
+                      .arg(saved, QDir::toNativeSeparators(spreadsheetViewer->failedApplication()));
+        break;
+    case ExternalViewer::LaunchFailure::NoDataFile:
+        outcome = tr("The results were saved to %1, but the file is no longer there.").arg(saved);
+        break;
+    default:
+        outcome = tr("The results are in %1; no application was chosen.").arg(saved);
+        break;
+    }
+    // The user hears both that nothing opened and where the results are.
+    statusBar()->showMessage(tr("Failed to open external application") + QStringLiteral(". ") + outcome,
+                             5000);
 }
 
 bool VxUtilityMainWindow::saveResultsToCsv(Quillet* content, const QString& path, const QString& savedText)

@@ -358,6 +358,9 @@ public:
     bool transferFlashDrive(QString& path, bool csvMode);
     bool transferKelm5(QString& path, bool csvMode);
     bool backUpFlashDriveLogbook(const QString& path);
+    // Opens the CSV file just written in the spreadsheet viewer; when it cannot, the status line
+    // says so, where the file is saved and why it did not open.
+    void openCsvInSpreadsheet(const QString& path);
     // Processes events until the pending Kelm5 rewrite ends; false when it failed or never ended.
     bool waitForKelm5Rewrite();
     // After a failed Kelm5 rewrite: the restore of the raw copy, offered when the memory was erased.

@@ -10,7 +10,9 @@
 #include "vxutilitymainwindow.h"
 
 #include "QsLog.h"
+#include "apppaths.h"
 #include "kelmupdate.h"
+#include "prompt.h"
 #include "vxutilitymainwindowform.h"
 
 #include <QApplication>
@@ -463,7 +465,17 @@ void VxUtilityMainWindow::on_pushButtonInformation_clicked()
     url.setQuery(query);
     QLOG_DEBUG() << ",UI-INFO,"
                  << "Help URL:" << url.toString();
-    QDesktopServices::openUrl(url);
+    if (QDesktopServices::openUrl(url))
+        return;
+    // Without a browser nothing would happen at all: give the user the address to open elsewhere.
+    MessageRequest request;
+    request.icon = QMessageBox::Warning;
+    request.title = AppPaths::programTitle();
+    request.text = tr("The help page %1 could not be opened, because no web browser could be started on "
+                      "this computer. Open the address in a web browser to read the help.")
+                       .arg(url.toString());
+    request.textFormat = Qt::PlainText;
+    Prompt::instance().message(this, request);
 }
 
 void VxUtilityMainWindow::on_pushButtonVxLogoHeader_clicked()

@@ -1,4 +1,5 @@
 #include "../sim/recordingviewer.h"
+#include "desktopstandin.h"
 #include "externalviewer.h"
 #include "scriptedprompt.h"
 
@@ -14,6 +15,8 @@ const QString kDataKey = QStringLiteral("CSV Quillet File Save");
 const QString kAppTitle = QStringLiteral("Choose a spreadsheet viewer application");
 const QString kDataTitle = QStringLiteral("Cannot locate data file - Please locate and choose");
 } // namespace
+
+Q_DECLARE_METATYPE(ExternalViewer::LaunchFailure)
 
 class TestExternalViewer : public QObject
 {
@@ -62,14 +65,58 @@ private slots:
 
         ScriptedPrompt prompt;
         QScopedPointer<ExternalViewer> v(spreadsheetViewer());
-        // First use: nothing remembered, so the application is asked for and remembered.
+        // First use: nothing remembered. The desktop has no application for the file, so the
+        // user is asked for one, which is remembered and started.
         QCOMPARE(v->applicationPath, QStringLiteral("/Applications"));
+        DesktopStandIn desktop(DesktopStandIn::Refuse, {QStringLiteral("file")});
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(DesktopStandIn::refusalWarning));
         prompt.paths.enqueue(viewer);
         QVERIFY(v->launchProcess(dataFile, suffix));
         QCOMPARE(prompt.dialogCaptions, QStringList{kAppTitle});
+        QCOMPARE(prompt.dialogFolders, QStringList{QStringLiteral("/usr/bin")});
         QCOMPARE(waitForRecord(record()), (QStringList{QStringLiteral("1"), dataFile + suffix}));
         QCOMPARE(QSettings(QSettings::UserScope, "Velmarix", "Zurevid").value(kAppKey).toString(), viewer);
         QVERIFY(!QFile::exists(dir.filePath(QStringLiteral("x"))));
+
+        // From now on the chosen application opens the files; the desktop is not asked.
+        QFile::remove(record());
+        DesktopStandIn accepting(DesktopStandIn::Accept, {QStringLiteral("file")});
+        QVERIFY(v->launchProcess(dataFile, suffix));
+        QCOMPARE(waitForRecord(record()), (QStringList{QStringLiteral("1"), dataFile + suffix}));
+        QVERIFY(accepting.urls.isEmpty());
+        QCOMPARE(prompt.dialogCaptions.size(), 1);
+    }
+
+    // With no application chosen, the desktop opens the file with its own application for the
+    // type: nothing is asked, nothing remembered, nothing started by us.
+    void opensThroughTheDesktopUntilAnApplicationIsChosen_data()
+    {
+        QTest::addColumn<QString>("stored");
+        QTest::newRow("nothing stored") << QString();
+        QTest::newRow("stored as none") << "/Applications";
+        QTest::newRow("stored empty") << "";
+    }
+    void opensThroughTheDesktopUntilAnApplicationIsChosen()
+    {
+        QFETCH(QString, stored);
+        if (!stored.isNull())
+            QSettings(QSettings::UserScope, "Velmarix", "Zurevid").setValue(kAppKey, stored);
+        QString dataFile = dir.filePath(QStringLiteral("my results #1.csv"));
+        QFile data(dataFile);
+        QVERIFY(data.open(QIODevice::WriteOnly));
+        data.close();
+
+        ScriptedPrompt prompt;
+        DesktopStandIn desktop(DesktopStandIn::Accept, {QStringLiteral("file")});
+        QScopedPointer<ExternalViewer> v(spreadsheetViewer());
+        QString suffix;
+        QVERIFY(v->launchProcess(dataFile, suffix));
+        QCOMPARE(desktop.urls, QList<QUrl>{QUrl::fromLocalFile(dataFile)});
+        QCOMPARE(desktop.urls.first().toLocalFile(), dataFile);
+        QVERIFY(prompt.dialogCaptions.isEmpty());
+        QCOMPARE(QSettings(QSettings::UserScope, "Velmarix", "Zurevid").value(kAppKey).toString(),
+                 stored.isNull() ? QString() : stored);
+        QCOMPARE(v->lastFailure(), ExternalViewer::LaunchFailure::None);
     }
 
     void asksForAMissingDataFile()
@@ -94,19 +141,25 @@ private slots:
     }
 
     // Nothing starts when the user cancels, and a viewer that cannot start is a failure that
-    // makes the next launch ask for the application again.
+    // makes the next launch go to the desktop (and ask when it has nothing) again. Each failure
+    // says why.
     void failures_data()
     {
         QTest::addColumn<QString>("storedApp");
         QTest::addColumn<QStringList>("captions");
-        QTest::newRow("application dialog cancelled") << "" << QStringList{kAppTitle};
-        QTest::newRow("remembered application deleted") << "deleted" << QStringList{kAppTitle};
-        QTest::newRow("application cannot start") << "broken" << QStringList();
+        QTest::addColumn<ExternalViewer::LaunchFailure>("why");
+        QTest::newRow("desktop has none, application dialog cancelled")
+            << "" << QStringList{kAppTitle} << ExternalViewer::LaunchFailure::NoApplication;
+        QTest::newRow("remembered application deleted, dialog cancelled")
+            << "deleted" << QStringList{kAppTitle} << ExternalViewer::LaunchFailure::NoApplication;
+        QTest::newRow("application cannot start")
+            << "broken" << QStringList() << ExternalViewer::LaunchFailure::ApplicationDidNotStart;
     }
     void failures()
     {
         QFETCH(QString, storedApp);
         QFETCH(QStringList, captions);
+        QFETCH(ExternalViewer::LaunchFailure, why);
         QString dataFile = dir.filePath(QStringLiteral("data.csv"));
         QFile data(dataFile);
         QVERIFY(data.open(QIODevice::WriteOnly));
@@ -126,11 +179,22 @@ private slots:
         }
 
         ScriptedPrompt prompt;
+        // The desktop is asked only when no application is remembered.
+        DesktopStandIn desktop(DesktopStandIn::Refuse, {QStringLiteral("file")});
+        if (storedApp.isEmpty())
+            QTest::ignoreMessage(QtWarningMsg, QRegularExpression(DesktopStandIn::refusalWarning));
         QScopedPointer<ExternalViewer> v(spreadsheetViewer());
+        const QString remembered = v->applicationPath;
         QString suffix;
         QVERIFY(!v->launchProcess(dataFile, suffix));
         QCOMPARE(prompt.dialogCaptions, captions);
-        QVERIFY(v->applicationPath.isEmpty());
+        // A remembered application that is gone is looked for where it was.
+        if (storedApp == QLatin1String("deleted"))
+            QCOMPARE(prompt.dialogFolders, QStringList{remembered});
+        QCOMPARE(v->lastFailure(), why);
+        if (why == ExternalViewer::LaunchFailure::ApplicationDidNotStart)
+            QCOMPARE(v->failedApplication(), remembered);
+        QVERIFY(v->applicationPath.isEmpty() || v->applicationPath == QLatin1String("/Applications"));
         QTest::qWait(50);
         QVERIFY(!QFile::exists(record()));
     }

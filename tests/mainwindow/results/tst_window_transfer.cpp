@@ -6,6 +6,7 @@
 
 #include "../../sim/recordingviewer.h"
 #include "apppaths.h"
+#include "desktopstandin.h"
 #include "durations.h"
 #include "externalviewer.h"
 #include "logbook.h"
@@ -106,6 +107,8 @@ private slots:
 
     void cardToSpreadsheetThroughPages();
     void secondExportInOneSession();
+    void spreadsheetThroughTheDesktop_data();
+    void spreadsheetThroughTheDesktop();
     void uploadRemembersItsSource();
     void uploadTileEndsManageMode();
     void csvPathRefusedEndsEarly();
@@ -256,6 +259,70 @@ void TestWindowTransfer::secondExportInOneSession()
              w.csvDelimiter, QString::fromUtf8(QJsonDocument(users).toJson(QJsonDocument::Compact))});
         QVERIFY2(error.isEmpty(), qPrintable(name + ": " + error));
     }
+}
+
+// With no spreadsheet application chosen, the CSV file opens with the desktop's application for
+// its type; the user is asked for an application only when the desktop has none. When nothing
+// opens it, the status line says so and where the results were saved.
+void TestWindowTransfer::spreadsheetThroughTheDesktop_data()
+{
+    QTest::addColumn<bool>("desktopOpens");
+    QTest::addColumn<bool>("brokenApplication");
+    QTest::addColumn<QString>("reason");
+    QTest::newRow("desktop opens it") << true << false << "";
+    QTest::newRow("desktop has none, none chosen") << false << false << "; no application was chosen.";
+    QTest::newRow("chosen application does not start") << true << true << " did not start.";
+}
+void TestWindowTransfer::spreadsheetThroughTheDesktop()
+{
+    QFETCH(bool, desktopOpens);
+    QFETCH(bool, brokenApplication);
+    QFETCH(QString, reason);
+    QTemporaryDir out;
+    const QString broken = out.filePath("broken viewer");
+    if (brokenApplication) {
+        // Executable, but its interpreter does not exist: it cannot start.
+        QFile f(broken);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write("#!/no/such/interpreter\n");
+        f.close();
+        f.setPermissions(f.permissions() | QFileDevice::ExeOwner);
+        settings().setValue("External Viewer Application Path Name", broken);
+    }
+    ResultsRig rig;
+    VxUtilityMainWindow& w = *rig.window;
+    useCardReader(w);
+    w.openInExternalViewer = true;
+    prompt.dialogCaptions.clear();
+    prompt.answer(QMessageBox::No); // should a rewrite be asked, the card stays as it is
+    DesktopStandIn desktop(desktopOpens ? DesktopStandIn::Accept : DesktopStandIn::Refuse, {"file"});
+    if (!desktopOpens)
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(DesktopStandIn::refusalWarning));
+    w.transferSource = TransferSourceCardReader;
+    w.ui->dataCSVFilePathNameEditQuillet->setText(out.filePath("Results"));
+    w.transferFromDeviceCommand();
+    const QString csv = out.filePath("Results.csv");
+    QVERIFY2(QFile::exists(csv), qPrintable(prompt.messageTexts().join('|')));
+
+    const QString status = w.statusBar()->currentMessage();
+    const QString chooser = "Choose a spreadsheet viewer application";
+    if (reason.isEmpty()) {
+        QCOMPARE(desktop.urls, QList<QUrl>{QUrl::fromLocalFile(csv)});
+        QVERIFY(!prompt.dialogCaptions.contains(chooser));
+        QVERIFY2(!status.contains("Failed"), qPrintable(status));
+        QVERIFY(settings().value("External Viewer Application Path Name").toString().isEmpty());
+        return;
+    }
+    // A remembered application is used without asking the desktop; a desktop without one leads to
+    // the chooser, here cancelled.
+    QVERIFY(desktop.urls.isEmpty());
+    QCOMPARE(prompt.dialogCaptions.contains(chooser), !brokenApplication);
+    QVERIFY2(status.startsWith("Failed to open external application. "), qPrintable(status));
+    QVERIFY2(status.contains("The results are in " + csv + "; "), qPrintable(status));
+    QVERIFY2(status.contains(reason), qPrintable(status));
+    if (brokenApplication)
+        QVERIFY2(status.contains(broken), qPrintable(status));
+    QCOMPARE(w.ui->stackedWidget->currentWidget(), w.ui->mainMenuPage);
 }
 
 // Uploads from a drive, a Kelm5's logbook and a card each remember their source, and all three

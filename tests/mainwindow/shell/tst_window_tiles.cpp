@@ -3,6 +3,7 @@
 
 #include "../../sim/logcapture.h"
 #include "customcallout.h"
+#include "desktopstandin.h"
 #include "firmwareaccounts.h"
 #include "firmwaresite.h"
 #include "kelmupdate.h"
@@ -11,7 +12,6 @@
 #include "vxutilitymainwindowform.h"
 #include "windowfixture.h"
 
-#include <QDesktopServices>
 #include <QImage>
 #include <QJsonArray>
 #include <QMessageBox>
@@ -30,16 +30,6 @@ bool logged(const LogCapture& capture, const QString& text)
     const QStringList lines = capture.logLines();
     return std::any_of(lines.begin(), lines.end(), [&](const QString& l) { return l.contains(text); });
 }
-
-// Catches the addresses the window asks the desktop to open.
-class UrlCatcher : public QObject
-{
-    Q_OBJECT
-public:
-    QList<QUrl> urls;
-public slots:
-    void open(const QUrl& url) { urls << url; }
-};
 
 } // namespace
 
@@ -82,6 +72,7 @@ private slots:
     void maintenanceDuringDownloadShowsOneNote();
     void logoAndSettingsNavigation();
     void informationOpensTheHelpPage();
+    void informationWithoutBrowserGivesTheAddress();
     void preferencesAreStored();
     void settingsOkAfterLanguageChangeChecksOnce();
     void calloutDrawsItsPictureAndText();
@@ -362,19 +353,47 @@ void TestWindowTiles::logoAndSettingsNavigation()
 
 void TestWindowTiles::informationOpensTheHelpPage()
 {
-    UrlCatcher catcher;
-    QDesktopServices::setUrlHandler("https", &catcher, "open");
-    QDesktopServices::setUrlHandler("http", &catcher, "open");
-    w->ui->pushButtonInformation->click();
-    QDesktopServices::unsetUrlHandler("https");
-    QDesktopServices::unsetUrlHandler("http");
-    QCOMPARE(catcher.urls.size(), 1);
-    const QUrl url = catcher.urls.first();
+    QUrl url;
+    {
+        const int shown = prompt.messages.size();
+        DesktopStandIn browser(DesktopStandIn::Accept, {"https", "http"});
+        w->ui->pushButtonInformation->click();
+        QCOMPARE(browser.urls.size(), 1);
+        url = browser.urls.first();
+        QCOMPARE(prompt.messages.size(), shown);
+    }
     QCOMPARE(url.scheme(), QString("https"));
     QVERIFY(url.path().endsWith("/utilityhelp"));
     const QString expected =
         qgetenv("LANG").startsWith("de_DE") ? QString("de_DE") : QLocale::system().name();
     QCOMPARE(QUrlQuery(url).queryItemValue("Lang"), expected);
+    QCOMPARE(w->ui->stackedWidget->currentWidget(), w->ui->mainMenuPage);
+}
+
+// With no browser the click does not pass in silence: a message gives the address to open.
+void TestWindowTiles::informationWithoutBrowserGivesTheAddress()
+{
+    QString address;
+    {
+        DesktopStandIn browser(DesktopStandIn::Accept, {"https", "http"});
+        w->ui->pushButtonInformation->click();
+        address = browser.urls.value(0).toString();
+    }
+    QVERIFY(address.startsWith("https://"));
+    QVERIFY(address.contains("Lang="));
+    const int shown = prompt.messages.size();
+    {
+        DesktopStandIn noBrowser(DesktopStandIn::Refuse, {"https", "http"});
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(DesktopStandIn::refusalWarning));
+        w->ui->pushButtonInformation->click();
+    }
+    QCOMPARE(prompt.messages.size(), shown + 1);
+    const MessageRequest& m = prompt.messages.last();
+    QCOMPARE(m.icon, QMessageBox::Warning);
+    QCOMPARE(m.title, QString("Velmarix Zurevid"));
+    QCOMPARE(m.textFormat, Qt::PlainText);
+    QVERIFY2(m.text.contains(address), qPrintable(m.text));
+    QVERIFY2(m.text.contains("no web browser"), qPrintable(m.text));
     QCOMPARE(w->ui->stackedWidget->currentWidget(), w->ui->mainMenuPage);
 }
 

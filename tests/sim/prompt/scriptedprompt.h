@@ -29,6 +29,7 @@ public:
     QQueue<QStringList> pathLists;  // answers to multi-file dialogs
     QQueue<QString> texts;          // answers to text questions (ok = true)
     QStringList dialogCaptions;     // captions of file dialogs and text questions, in order
+    QStringList dialogFolders;      // the path each single file or folder dialog started at, in order
     // Runs a modal dialog in place of the user: gets the dialog, returns its result code.
     QQueue<std::function<int(QDialog*)>> dialogs;
 
@@ -61,22 +62,22 @@ public:
         messages.append(request);
         return answers.isEmpty() ? MessageAnswer{} : answers.dequeue();
     }
-    QString openFileName(QWidget*, const QString& caption, const QString&, const QString&) override
+    QString openFileName(QWidget*, const QString& caption, const QString& dir, const QString&) override
     {
-        return nextPath(caption);
+        return nextPath(caption, dir);
     }
     QStringList openFileNames(QWidget*, const QString& caption, const QString&, const QString&) override
     {
         dialogCaptions << caption;
         return pathLists.isEmpty() ? QStringList() : pathLists.dequeue();
     }
-    QString saveFileName(QWidget*, const QString& caption, const QString&, const QString&) override
+    QString saveFileName(QWidget*, const QString& caption, const QString& dir, const QString&) override
     {
-        return nextPath(caption);
+        return nextPath(caption, dir);
     }
-    QString existingDirectory(QWidget*, const QString& caption, const QString&) override
+    QString existingDirectory(QWidget*, const QString& caption, const QString& dir) override
     {
-        return nextPath(caption);
+        return nextPath(caption, dir);
     }
     QString text(QWidget*, const QString& title, const QString&, QLineEdit::EchoMode, const QString&,
                  bool* ok) override
@@ -99,9 +100,10 @@ public:
     }
 
 private:
-    QString nextPath(const QString& caption)
+    QString nextPath(const QString& caption, const QString& dir)
     {
         dialogCaptions << caption;
+        dialogFolders << dir;
         return paths.isEmpty() ? QString() : paths.dequeue();
     }
 };
