@@ -49,10 +49,23 @@ void SmartCard::enablePolling(bool on)
     }
 }
 
+void SmartCard::noteService(ERRCODE_T result)
+{
+    const bool unreachable = result == TKSCARD_SERVICE_ERR;
+    if (unreachable == serviceUnreachable)
+        return;
+    serviceUnreachable = unreachable;
+    qDebug() << "SmartCard: the PC/SC service" << (unreachable ? "cannot be reached" : "answers again");
+    if (unreachable)
+        emit smartCardServiceUnreachable();
+}
+
 UINT16_T SmartCard::discover()
 {
-    if (!libraryReady && !initLibrary())
+    if (!libraryReady && !initLibrary()) {
+        noteService(lastError);
         return 0;
+    }
     if (discovering)
         return readerCount;
     // A reader in the middle of a transfer lets events through, so a poll can get here; its
@@ -69,6 +82,7 @@ UINT16_T SmartCard::discover()
 
     readerCount = 0;
     lastError = tkscard_find_readers(readerPorts, kMaxReaders, &readerCount);
+    noteService(lastError);
     if (lastError != 0 || readerCount == 0) {
         // A listing that failed leaves no count behind, so the next poll tries again.
         readerCount = 0;

@@ -10,6 +10,10 @@
 // readers is compared with the number that answered after the last discovery, not with
 // readerCount: a reader that stops answering lowers readerCount through its own signal, and
 // comparing with that would hide the very change it reports.
+//
+// On Linux the PC/SC service (pcscd) may be stopped or not installed. A discovery that cannot
+// reach it says so once, with smartCardServiceUnreachable, and the poll goes on, so a service
+// started later is found like a reader plugged in.
 
 #include "tktypes.h"
 
@@ -49,6 +53,8 @@ public:
     // How many readers answered at the first poll after the last discovery (-1 until then);
     // a poll that counts another number reports the readers as changed and discovers again.
     int answeringReaders = -1;
+    // The last discovery could not reach the PC/SC service.
+    bool serviceUnreachable = false;
 
 public slots:
     void checkSmartCardStatus();
@@ -61,9 +67,14 @@ signals:
     void smartCardDiscovered(UINT16_T count);
     void smartCardStateChanged(UINT16_T port, bool inserted, UINT8_T ready);
     void smartCardDeviceStateChanged(UINT16_T port, bool connected, UINT16_T errorCode);
+    // A discovery could not reach the PC/SC service, where the one before it could (or none had
+    // asked yet): once for each time the service goes away.
+    void smartCardServiceUnreachable();
 
 private:
     int pollInterval() const;
+    // Notes whether a discovery's result code says the PC/SC service could not be reached.
+    void noteService(ERRCODE_T result);
     // Asks the system which readers it lists and reports the listed objects it no longer
     // lists as gone; answers the number listed, or -1 when a reader in a transfer kept the
     // list from being asked.

@@ -12,6 +12,7 @@
 #include "uibridge.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -78,29 +79,47 @@ bool kelmDiagLog::headerCrcMatches(const QByteArray& header)
     return u32(p, 0) == CardLayouts::crc32OfWords(p + 4, 31);
 }
 
-void kelmDiagLog::loadFromFile(QString path)
+bool kelmDiagLog::loadFromFile(QString path, QString* refusal)
 {
+    const QString shown = QDir::toNativeSeparators(path);
+    const auto refuse = [refusal](const QString& why) {
+        if (refusal)
+            *refusal = why;
+        return false;
+    };
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) {
         DIAG_DEBUG() << "Unable to open the file" << path;
-        return;
+        return refuse(tr("The diagnostic log %1 was refused: it cannot be opened (%2).")
+                          .arg(shown, file.errorString()));
     }
     // One byte more than an image holds tells a long file from an image without reading it all.
+    const qint64 size = file.size();
     const QByteArray image = file.read(ImageSize + 1);
     file.close();
     if (image.size() != ImageSize) {
         DIAG_DEBUG() << "Invalid SPI Log File" << path;
-        return;
+        if (image.isEmpty())
+            return refuse(tr("The diagnostic log %1 was refused: the file is empty.").arg(shown));
+        return refuse(tr("The diagnostic log %1 was refused: it holds %2 bytes, and a diagnostic log is a "
+                         "copy of the monitor's whole log memory, %3 bytes.")
+                          .arg(shown)
+                          .arg(qMax(size, qint64(image.size())))
+                          .arg(ImageSize));
     }
     QByteArray header = image.left(HeaderBlockSize);
     QByteArray table;
     QByteArray records;
     if (!cutRegion(image, AccessTableOffsetWord, AccessTableLengthWord, &table) ||
-        !cutRegion(image, RecordRegionOffsetWord, RecordRegionLengthWord, &records))
-        return;
+        !cutRegion(image, RecordRegionOffsetWord, RecordRegionLengthWord, &records)) {
+        DIAG_DEBUG() << "diag log header names bytes past the image" << path;
+        return refuse(tr("The diagnostic log %1 was refused: it is damaged, its header places the diagnostic "
+                         "table or records outside the file.")
+                          .arg(shown));
+    }
     parse(&header, &table, &records);
     QString jsonPath = jsonPathFor(path);
-    saveToJsonFile(jsonPath);
+    return saveToJsonFile(jsonPath);
 }
 
 bool kelmDiagLog::parse(QByteArray* header, QByteArray* accessTable, QByteArray* records)

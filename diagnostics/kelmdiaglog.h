@@ -19,9 +19,10 @@ public:
     explicit kelmDiagLog(QObject* parent = nullptr);
     ~kelmDiagLog() override;
 
-    // Decodes a 4 MiB image file and writes its JSON form beside it (jsonPathFor). The outcome
-    // shows only in the log and in the JSON file.
-    void loadFromFile(QString path);
+    // Decodes a 4 MiB image file and writes its JSON form beside it (jsonPathFor). False when the
+    // file was refused (refusal, when given, says which file and why, for the user) or when the
+    // JSON file could not be written (the user has been told then; refusal stays empty).
+    bool loadFromFile(QString path, QString* refusal = nullptr);
     // Decodes the diagnostic log from the header block (at least 48 bytes), the whole access
     // table and the whole record region. Replaces the entries. False when a valid entry's
     // record runs past the record region (its status byte in accessTable is then set to 0x7F)

@@ -72,7 +72,10 @@ QNetworkReply* WebUpdate::downloadFile(const QString& url, const QString& folder
         refuseDownload(tr("Firmware is downloaded over HTTPS only: %1").arg(FirmwareAccounts::loggable(u)));
         return nullptr;
     }
-    const QString fileName = u.fileName(QUrl::FullyDecoded);
+    // The name is the last segment as sent, decoded: a segment such as "..%2F..%2Fevil.7z" names
+    // "../../evil.7z", which no folder may take (decoding the whole path first would hide it).
+    const QString fileName =
+        QUrl::fromPercentEncoding(u.path(QUrl::FullyEncoded).section(QLatin1Char('/'), -1).toUtf8());
     if (!QDir::isAbsolutePath(folder)) {
         refuseDownload(tr("The folder \"%1\" is not an absolute path").arg(folder));
         return nullptr;

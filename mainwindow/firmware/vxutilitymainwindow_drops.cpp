@@ -267,12 +267,14 @@ void VxUtilityMainWindow::writeDroppedBundle(const QString& path)
     file.close();
 
     // The monitor starts from this structure: a file that is not a whole, valid bundle of its layout
-    // must never replace the one it has.
+    // must never replace the one it has. Nothing is written then, and the loader's "Update in
+    // progress" status would speak of an update that is not coming: it goes.
     const quint32 size = device->bundleInfoSize;
     if (!bundleFitsMonitor(bytes, size)) {
         QLOG_DEBUG() << ",UI-INFO,"
                      << "Invalid bundle file" << path << "size" << bytes.size() << "monitor's structure"
                      << size;
+        statusBar()->clearMessage();
         Prompt::information(nullptr, tr("Velmarix Zurevid"), tr("Invalid Bundle File."));
         return;
     }

@@ -553,7 +553,17 @@ void VxUtilityMainWindow::transferFromFileCommand()
         // Decodes the dropped file and writes its JSON beside it. The drop hands the file over in a
         // member of its own, so the user's saved restore folder stays as it is.
         kelmDiagLog log(this);
-        log.loadFromFile(droppedDiagLogFile);
+        QString refusal;
+        if (!log.loadFromFile(droppedDiagLogFile, &refusal) && !refusal.isEmpty()) {
+            QLOG_WARN() << ",UI-MESSAGE," << refusal;
+            // The file's name is the user's: shown as it is, never as markup.
+            MessageRequest request;
+            request.icon = QMessageBox::Warning;
+            request.title = tr("Velmarix Zurevid");
+            request.text = refusal;
+            request.textFormat = Qt::PlainText;
+            Prompt::instance().message(this, request);
+        }
     }
     fileImportBusy = false;
 }

@@ -109,6 +109,7 @@ void VxUtilityMainWindow::on_pushButtonUploadQuillet_clicked()
         }
     } else {
         ui->stackedWidget->setCurrentWidget(ui->uploadTransferFromQuilletConnectDevicePage);
+        tellCardServiceUnreachable();
     }
 }
 

@@ -151,6 +151,9 @@ VxUtilityMainWindow::VxUtilityMainWindow(QWidget* parent, QString firmwareBaseUr
     connect(logbookStore, &logbookStoreJSON::logbookFileSetAside, this,
             &VxUtilityMainWindow::showLogbookSetAside);
     connect(&kelmGroup, &KelmGroup::monitorAccessDenied, this, &VxUtilityMainWindow::showMonitorAccessDenied);
+    // Queued: the poll that finds the service gone has ended before anything is shown.
+    connect(&smartCard, &SmartCard::smartCardServiceUnreachable, this,
+            &VxUtilityMainWindow::cardServiceUnreachable, Qt::QueuedConnection);
 
     startUploadThread();
 }

@@ -635,6 +635,11 @@ private:
     // A monitor this user may not open is shown once per node in a run; the log has every arrival.
     void showMonitorAccessDenied(const QString& node, const QString& message);
     QSet<QString> accessDeniedShown;
+    // The smart-card service cannot be reached: each time it goes is logged; the user is told once a
+    // run, on the Quillet page, where a card reader is looked for.
+    void cardServiceUnreachable();
+    void tellCardServiceUnreachable();
+    bool cardServiceUnreachableTold = false;
     // The base address firmware files come from, handed to the update object.
     QString firmwareSite;
     // The next openLog appends to the log file instead of starting it afresh (its copy failed).

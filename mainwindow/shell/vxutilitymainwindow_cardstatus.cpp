@@ -1,16 +1,20 @@
 // Memory cards in a monitor's slot and in PC/SC readers, and the readers themselves: what the
 // card holds is logged, the card-present flags are kept, a transfer whose card went is cancelled,
-// and the connectivity header follows.
+// and the connectivity header follows. A smart-card service that cannot be reached is told to the
+// user, with how to start it.
 
 #include "vxutilitymainwindow.h"
 
 #include "QsLog.h"
 #include "endianswap.h"
 #include "kelmdevice.h"
+#include "prompt.h"
 #include "quilletinformation.h"
 #include "smartcarddevice.h"
+#include "vxutilitymainwindowform.h"
 
 #include <QStatusBar>
+#include <QTimer>
 
 #include <cstring>
 
@@ -251,4 +255,29 @@ void VxUtilityMainWindow::scardDeviceStatusUpdate(UINT16_T unit, bool connected,
     }
     statusBar()->showMessage(text, 5000);
     updateConnectedDeviceStatus();
+}
+
+void VxUtilityMainWindow::cardServiceUnreachable()
+{
+    QLOG_WARN()
+        << ",UI-INFO,"
+        << "The smart-card service (pcscd) cannot be reached; card readers are looked for at every poll";
+    tellCardServiceUnreachable();
+}
+
+void VxUtilityMainWindow::tellCardServiceUnreachable()
+{
+    // Said where it matters, on the page that asks for a card reader; a user without one never
+    // needs the service.
+    if (cardServiceUnreachableTold || !smartCard.serviceUnreachable ||
+        ui->stackedWidget->currentWidget() != ui->uploadTransferFromQuilletConnectDevicePage)
+        return;
+    cardServiceUnreachableTold = true;
+    const QString text =
+        tr("The smart-card service (pcscd) is not running, so no card reader can be found. Start it with "
+           "\"sudo systemctl start pcscd\" (if it is not installed: \"sudo apt install pcscd\"); the "
+           "reader is found as soon as the service runs.");
+    QLOG_WARN() << ",UI-MESSAGE," << text;
+    // Shown once the page is drawn and whatever brought the user there has returned.
+    QTimer::singleShot(0, this, [this, text] { Prompt::warning(this, tr("Velmarix Zurevid"), text); });
 }

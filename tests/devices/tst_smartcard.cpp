@@ -109,6 +109,7 @@ private slots:
     void writeReadsBack();
     void refusedWriteSendsNoWrite_data();
     void refusedWriteSendsNoWrite();
+    void stoppedServiceIsSaidOnceAndFoundAgain();
 };
 
 SmartCardDevice* TestSmartCard::reader(int fixtureReader) const
@@ -461,6 +462,31 @@ void TestSmartCard::refusedWriteSendsNoWrite()
         QVERIFY2(apdus(log).isEmpty(), qPrintable(log.join('\n')));
     QVERIFY(pcscd.card(fixtureReader) == card);
     QCOMPARE(prompt.progressDialogs.size(), 0);
+}
+
+// pcscd stopped while its readers are known: the readers go, the discoveries that follow say once
+// that the service cannot be reached and go on, and the service started again is found with its
+// readers. Stopping it again is another outage, said again.
+void TestSmartCard::stoppedServiceIsSaidOnceAndFoundAgain()
+{
+    QVERIFY(discoverBoth());
+    QVERIFY(!group->serviceUnreachable);
+    QSignalSpy unreachable(group.get(), &SmartCard::smartCardServiceUnreachable);
+    for (int outage = 1; outage <= 2; ++outage) {
+        pcscd.stop();
+        for (int poll = 0; poll < 6; ++poll)
+            group->checkSmartCardStatus();
+        QCOMPARE(unreachable.size(), outage);
+        QVERIFY(group->serviceUnreachable);
+        QVERIFY(group->readers.isEmpty());
+
+        QVERIFY2(pcscd.restart(), qPrintable(pcscd.errorString()));
+        for (int poll = 0; poll < 4 && group->readers.size() < 2; ++poll)
+            group->checkSmartCardStatus();
+        QVERIFY(reader(Standard) && reader(Synchronous));
+        QVERIFY(!group->serviceUnreachable);
+        QCOMPARE(unreachable.size(), outage);
+    }
 }
 
 QTEST_MAIN(TestSmartCard)

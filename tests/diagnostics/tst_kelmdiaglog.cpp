@@ -99,7 +99,7 @@ void TestKelmDiagLog::cut(const QByteArray& image, QByteArray* header, QByteArra
 void TestKelmDiagLog::jsonEqualsTheOracle()
 {
     kelmDiagLog log;
-    log.loadFromFile(fixture("all_types.bin"));
+    QVERIFY(log.loadFromFile(fixture("all_types.bin")));
     QVERIFY(QFile::exists(fixture("all_types.json")));
 
     QProcess oracle;
@@ -191,21 +191,30 @@ void TestKelmDiagLog::wrongSizedFileGivesNoJson_data()
 {
     QTest::addColumn<QString>("name");
     QTest::addColumn<QString>("message");
+    QTest::addColumn<QString>("refusal"); // for the user, after "The diagnostic log <path> was refused: "
     QTest::newRow("0x3FFFFF bytes") << "one_short.bin"
-                                    << "Invalid SPI Log File";
+                                    << "Invalid SPI Log File"
+                                    << "it holds 4194303 bytes, and a diagnostic log is a copy of the "
+                                       "monitor's whole log memory, 4194304 bytes.";
     QTest::newRow("0x400001 bytes") << "one_long.bin"
-                                    << "Invalid SPI Log File";
+                                    << "Invalid SPI Log File"
+                                    << "it holds 4194305 bytes, and a diagnostic log is a copy of the "
+                                       "monitor's whole log memory, 4194304 bytes.";
     QTest::newRow("missing") << "missing.bin"
-                             << "Unable to open the file";
+                             << "Unable to open the file"
+                             << "it cannot be opened (No such file or directory).";
 }
 
 void TestKelmDiagLog::wrongSizedFileGivesNoJson()
 {
     QFETCH(QString, name);
     QFETCH(QString, message);
+    QFETCH(QString, refusal);
     auto capture = LogCapture::start();
     kelmDiagLog log;
-    log.loadFromFile(fixture(name));
+    QString why;
+    QVERIFY(!log.loadFromFile(fixture(name), &why));
+    QCOMPARE(why, QString("The diagnostic log %1 was refused: %2").arg(fixture(name), refusal));
     QVERIFY(capture->stop());
     QVERIFY(!QFile::exists(kelmDiagLog::jsonPathFor(fixture(name))));
     QVERIFY(capture->logLines().join('\n').contains(
@@ -291,7 +300,9 @@ void TestKelmDiagLog::headerWordsAreBounded()
         f.write(image);
     }
     kelmDiagLog log;
-    log.loadFromFile(path);
+    QString why;
+    QVERIFY(!log.loadFromFile(path, &why));
+    QVERIFY2(why.contains("is damaged"), qPrintable(why));
     QVERIFY(!QFile::exists(m_dir.filePath("wrapping.json")));
 
     // A region at 0xFFFFFFF0 of length 0xFFFFFFFF holds address 0xFFFFFFF8, whose record runs

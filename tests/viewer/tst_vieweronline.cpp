@@ -412,6 +412,52 @@ private slots:
                      QStringLiteral("No workouts selected for upload"));
     }
 
+    // A results page the service answers but that cannot be read is a bad reply of the logbook
+    // server, with whom to contact, and not a failed login: the user stays signed in, nothing is
+    // marked online, and the local logbook is left as it was.
+    void malformedResultsPageIsABadReply_data()
+    {
+        QTest::addColumn<QByteArray>("page");
+        QTest::newRow("not JSON") << QByteArray("<html><body>Maintenance</body></html>");
+        QTest::newRow("data of the wrong type") << QByteArray(R"({"data":{"id":9001}})");
+    }
+
+    void malformedResultsPageIsABadReply()
+    {
+        QFETCH(QByteArray, page);
+        QList<NetStubRoute> served = routes("[]");
+        served[2] = NetStubRoute::json("GET", "/api/users/me/results", page);
+        m_stub.setRoutes(served);
+        QVERIFY(earlierSession());
+        ViewerEnv env;
+        logbookStoreJSON store(nullptr, QCoreApplication::organizationName(),
+                               QCoreApplication::applicationName());
+        QFile logbook(store.filePath());
+        const QByteArray before = logbook.open(QIODevice::ReadOnly) ? logbook.readAll() : QByteArray();
+        logbook.close();
+
+        env.viewer->sync = true;
+        Quillet* c = annCardOnline();
+        env.cards.append(c);
+        env.viewer->setData(c, &store, nullptr);
+        QTRY_VERIFY_WITH_TIMEOUT(
+            env.window.ui.labelDataViewerStatus->text().startsWith(QLatin1String("<font color=red>")), 20000);
+        const QString label = env.window.ui.labelDataViewerStatus->text();
+        QVERIFY2(label.startsWith(QLatin1String("<font color=red>Error in Logbook Server message response<br>"
+                                                "Please contact ")),
+                 qPrintable(label));
+        QVERIFY2(label.endsWith(QLatin1String(" (Err 399) </font>")), qPrintable(label));
+        QVERIFY(!label.contains(QLatin1String("Failed Login")));
+        QCOMPARE(requestsTo("GET", "/api/users/me/results").size(), 1);
+        QVERIFY(env.viewer->onlineClient()->isUserAuthenticated(kAnn));
+        QVERIFY(!env.userItem("Ann")->text().contains(QLatin1String("Log In")));
+        for (QuilletWorkout* w : {byId, byTotals, notOnline})
+            QVERIFY(!w->uploaded);
+        QVERIFY(logbook.open(QIODevice::ReadOnly) || before.isEmpty());
+        QCOMPARE(logbook.readAll(), before);
+        QTRY_COMPARE_WITH_TIMEOUT(QGuiApplication::overrideCursor(), nullptr, 5000);
+    }
+
     void errorLabels_data()
     {
         QTest::addColumn<int>("code");
@@ -429,6 +475,7 @@ private slots:
             << 302 << QStringLiteral("Failed Login:Unable to Connect to Host");
         QTest::newRow("0") << 0 << QString();
         QTest::newRow("401") << 401 << QString();
+        QTest::newRow("399 bad reply") << 399 << QString();
         QTest::newRow("206") << 206 << QString();
     }
 

@@ -165,6 +165,13 @@ void TestWebUpdate::downloadFailures_data()
                                      << "RELATIVE" << true << false << "not an absolute path";
     QTest::newRow("hidden file name") << "/files/.profile"
                                       << "f5" << true << false << "not a plain file name";
+    // Separators sent encoded still name folders: the file is refused under the name it asks for.
+    QTest::newRow("encoded separators")
+        << "/files/..%2F..%2Fevil.7z"
+        << "f8" << true << false << "The file name \"../../evil.7z\" is not a plain file name";
+    QTest::newRow("encoded separator in the name")
+        << "/files/sub%2fevil.7z"
+        << "f9" << true << false << "The file name \"sub/evil.7z\" is not a plain file name";
     QTest::newRow("announced length above the cap") << "/files/huge.7z"
                                                     << "f6" << true << true << "larger than";
     QTest::newRow("connection dropped mid-body") << "/files/cut.7z"
@@ -203,6 +210,7 @@ void TestWebUpdate::downloadFailures()
     QVERIFY2(done[0][2].toString().contains(message), qPrintable(done[0][2].toString()));
     QVERIFY(!client.isNetworkBusy());
     QVERIFY(filesIn(dir).isEmpty());
+    QVERIFY(!QFile::exists(m_dir.filePath("evil.7z")));
     QTest::qWait(20);
     bool got = false;
     for (const NetStubRequest& r : m_stub.requests())

@@ -364,22 +364,28 @@ private slots:
         QTest::addColumn<QString>("expected");
 
         const QString server = QStringLiteral("error 401 Error in Logbook Server message response");
+        // A page that cannot be read or followed is a bad reply (QNetworkReply::ProtocolFailure),
+        // never a number that reads as a refused sign-in.
+        const QString bad = QStringLiteral("error 399 Error in Logbook Server message response");
         // Refused twice over (each time after a token refresh): the first page is asked for once more.
         QTest::newRow("authentication refused")
             << 401 << QString() << QByteArray("{}") << 6
             << QStringLiteral("error 204 Error in Logbook Server message response");
         QTest::newRow("server error") << 500 << QString() << QByteArray("{}") << 1 << server;
-        QTest::newRow("not an object") << 200 << QString() << QByteArray("[1,2]") << 1 << server;
-        QTest::newRow("no data list") << 200 << QString() << QByteArray(R"({"data":3})") << 1 << server;
+        QTest::newRow("not an object") << 200 << QString() << QByteArray("[1,2]") << 1 << bad;
+        QTest::newRow("not JSON") << 200 << QString() << QByteArray("<html>") << 1 << bad;
+        QTest::newRow("no data list") << 200 << QString() << QByteArray(R"({"data":3})") << 1 << bad;
+        QTest::newRow("data of the wrong type")
+            << 200 << QString() << QByteArray(R"({"data":{"id":1}})") << 1 << bad;
         // The same server under another name is another origin: the token does not go there.
         QTest::newRow("next to another host")
-            << 200 << "https://localhost:%1/api/users/me/results?page=2" << QByteArray() << 1 << server;
+            << 200 << "https://localhost:%1/api/users/me/results?page=2" << QByteArray() << 1 << bad;
         QTest::newRow("next over http")
-            << 200 << "http://127.0.0.1:%1/api/users/me/results?page=2" << QByteArray() << 1 << server;
-        QTest::newRow("more pages, no link") << 200 << "" << QByteArray() << 1 << server;
+            << 200 << "http://127.0.0.1:%1/api/users/me/results?page=2" << QByteArray() << 1 << bad;
+        QTest::newRow("more pages, no link") << 200 << "" << QByteArray() << 1 << bad;
         QTest::newRow("a page that repeats")
             << 200 << "https://127.0.0.1:%1/api/users/me/results?updated_after=2024-06-01" << QByteArray()
-            << 2 << server;
+            << 2 << bad;
     }
 
     void fetchFailureKeepsLastCheck()

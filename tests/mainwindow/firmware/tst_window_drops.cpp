@@ -33,6 +33,7 @@
 #include <QStatusBar>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QtEndian>
 
 #include <memory>
 
@@ -104,6 +105,8 @@ private slots:
     void sRecordFileProgramsNothing();
     void diagnosticLog_data();
     void diagnosticLog();
+    void diagnosticLogRefused_data();
+    void diagnosticLogRefused();
     void bundleIntoTheLoader_data();
     void bundleIntoTheLoader();
     void singleImage_data();
@@ -320,6 +323,48 @@ void TestWindowDrops::diagnosticLog()
     QVERIFY(!w->operationInProgress);
 }
 
+// A file named as a diagnostic log that is not a whole log-memory image, or whose header places its
+// table outside it, is refused with a box that names the file and the reason; nothing is written
+// beside it and the file stays as it was.
+void TestWindowDrops::diagnosticLogRefused_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QString>("reason"); // after "The diagnostic log <path> was refused: "
+
+    QTest::newRow("empty") << QByteArray() << "the file is empty.";
+    QTest::newRow("one byte short")
+        << QByteArray(0x400000 - 1, char(0xFF))
+        << "it holds 4194303 bytes, and a diagnostic log is a copy of the monitor's whole log memory, "
+           "4194304 bytes.";
+    QByteArray wrapping = readAll(work.filePath("diaglog/all_types.bin"));
+    qToLittleEndian<quint32>(0xFFFFFFF0, wrapping.data() + 0x18); // the access table's offset
+    QTest::newRow("table outside the image")
+        << wrapping << "it is damaged, its header places the diagnostic table or records outside the file.";
+}
+
+void TestWindowDrops::diagnosticLogRefused()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(QString, reason);
+    VxUtilityMainWindow* w = windowWith(-1, false);
+    QVERIFY(w);
+    w->diagMode = true;
+    const QString path = work.filePath("refused/ID0-KelmSPILogMem_20240517-093012.bin");
+    QVERIFY(writeFile(path, bytes));
+    QVERIFY(drag(w, {path}, true));
+
+    QCOMPARE(prompt->messages.size(), 1);
+    const MessageRequest box = prompt->messages.first();
+    QCOMPARE(box.icon, QMessageBox::Warning);
+    QCOMPARE(box.title, QStringLiteral("Velmarix Zurevid"));
+    QCOMPARE(box.textFormat, Qt::PlainText);
+    QCOMPARE(box.text, QStringLiteral("The diagnostic log %1 was refused: %2").arg(path, reason));
+    QCOMPARE(QDir(QFileInfo(path).path()).entryList(QDir::Files), QStringList{QFileInfo(path).fileName()});
+    QCOMPARE(readAll(path), bytes);
+    QCOMPARE(w->ui->stackedWidget->currentWidget(), w->ui->mainMenuPage);
+    QVERIFY(!w->operationInProgress);
+}
+
 // A memory-card backup may be dropped, and nothing comes of it.
 void TestWindowDrops::cardBackupIsOfferedAndIgnored()
 {
@@ -419,6 +464,8 @@ void TestWindowDrops::bundleIntoTheLoader()
         bytes[0x30] = char(bytes[0x30] ^ 1);
     const QString path = work.filePath("drop/" + name);
     QVERIFY(writeFile(path, bytes));
+    // The status a monitor in its loader shows (for a few seconds after its report).
+    w->statusBar()->showMessage(QStringLiteral("Update in progress.  Please do not disconnect your kelm5v2"));
     std::vector<uint8_t> before;
     monitor->withMemory([&](sim::MemoryModel& m) {
         m.setFlash(Kelm5v2BundleAddress, std::vector<uint8_t>(1664, 0x5A));
@@ -450,6 +497,9 @@ void TestWindowDrops::bundleIntoTheLoader()
         QVERIFY(nowInFlash != bytes.left(1664));
         QVERIFY(w->statusBar()->currentMessage() != QString("Wrote Bundle File"));
     }
+    // A refused file starts no update: the status says none is in progress.
+    if (box == "Invalid Bundle File.")
+        QCOMPARE(w->statusBar()->currentMessage(), QString());
     // A bundle is written at once: no page change, and nothing left running.
     QCOMPARE(w->ui->stackedWidget->currentWidget(), w->ui->mainMenuPage);
     QVERIFY(!w->operationInProgress);
