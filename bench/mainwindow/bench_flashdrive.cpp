@@ -4,6 +4,7 @@
 // archives are built by the tests' fixture script (make_drive_firmware.py) with 7zz.
 
 #include "kelmupdate.h"
+#include "scriptedprompt.h"
 #include "volumesource.h"
 #include "vxutilitymainwindow.h"
 
@@ -61,6 +62,7 @@ int main(int argc, char** argv)
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
+    ScriptedPrompt prompt; // a box the run meets is counted, never left waiting for a person
     {
         QSettings s(QSettings::UserScope, "Velmarix", "Zurevid");
         s.setValue("Firmware API Base URL", "https://127.0.0.1:1/api/");
@@ -85,8 +87,13 @@ int main(int argc, char** argv)
     VxUtilityMainWindow window(nullptr, QStringLiteral("https://127.0.0.1:1/files/"));
     for (const QString& name : archives)
         QFile::copy(fixtures.path() + "/" + name, window.kelmUpdate->firmwareFolder + "/" + name);
+    // A drive as a monitor leaves it: an empty logbook of the default files, so that the window's
+    // check of the drive's logbook on arrival finds nothing to ask about.
     QTemporaryDir drive;
     QDir().mkpath(drive.path() + "/Velmarix/LogBook");
+    const QDir defaults(QStringLiteral(ZUREVID_DEFAULT_LOGBOOK_DIR));
+    for (const QString& name : defaults.entryList(QDir::Files))
+        QFile::copy(defaults.filePath(name), drive.path() + "/Velmarix/LogBook/" + name);
     OneDrive source(drive.path());
     window.kelmGroup.updateRemovableDriveList();
     if (window.flashDriveRoot().isEmpty()) {
@@ -117,6 +124,11 @@ int main(int argc, char** argv)
             }
         }
         sevenZipNs = std::min(sevenZipNs, timer.nsecsElapsed());
+    }
+
+    if (!prompt.messages.isEmpty()) {
+        std::fprintf(stderr, "the window asked: %s\n", qPrintable(prompt.messageTexts().join(" | ")));
+        return 1;
     }
 
     const double writeMs = writeNs / 1e6;
