@@ -52,11 +52,8 @@ inline Mark mark(bool meets)
 
 // Prints the figure line (format as printf) and gives the exit code of the run: 1 for a figure that
 // misses its mark in a full run, else 0.
-#if defined(__GNUC__)
-__attribute__((format(printf, 2, 3)))
-#endif
-inline int
-figure(Mark result, const char* format, ...)
+inline int figure(Mark result, const char* format, ...) __attribute__((format(printf, 2, 3)));
+inline int figure(Mark result, const char* format, ...)
 {
     std::printf("figure (%d cores): ", cores());
     va_list args;
