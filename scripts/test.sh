@@ -2,7 +2,8 @@
 # Installs what is missing, checks the formatting of the sources and the shell scripts, then
 # builds and runs every test twice: a normal build, and a build with AddressSanitizer and
 # UndefinedBehaviorSanitizer. The device library's tests (it runs an event thread) and the PC/SC
-# tests run once more under ThreadSanitizer. Each stage prints how long it took.
+# tests run once more under ThreadSanitizer. Every benchmark of the normal build runs once in its
+# short mode. Each stage prints how long it took.
 #
 # Compilations are cached by ccache in the home folder (CCACHE_DIR, default ~/.cache/ccache), so a
 # later run on the same machine, from any clone, reuses them: paths are hashed relative to the
@@ -79,6 +80,33 @@ run_tests() {
   return "$rc"
 }
 
+# Every benchmark of the normal build (the sanitizer builds leave them out) once in its short mode,
+# isolated as a test is: one line each with its figure line, which in a short run measures nothing.
+# A benchmark fails the stage when it exits non-zero or runs longer than a minute.
+run_benches() {
+  local bench out rc begin verdict figure found=0 result=0
+  for bench in "$top"/build-test-normal/bench/*/bench_*; do
+    [[ -f $bench && -x $bench ]] || continue
+    found=1
+    begin=$SECONDS
+    rc=0
+    out=$(ZUREVID_BENCH_SHORT=1 bash "$top/tests/run-isolated.sh" timeout -k 10 60 "$bench" 2>&1) || rc=$?
+    case $rc in
+      0) verdict=passed ;;
+      124 | 137) verdict="FAILED: ran longer than a minute" ;;
+      *) verdict="FAILED: exit $rc" ;;
+    esac
+    figure=$(grep -m1 '^figure' <<<"$out") || figure="no figure line"
+    printf '%-22s | %s | %s in %d s\n' "${bench##*/}" "$figure" "$verdict" $((SECONDS - begin))
+    if [ "$rc" -ne 0 ]; then
+      tail -n 20 <<<"$out" | sed 's/^/    /'
+      result=1
+    fi
+  done
+  [ "$found" -eq 1 ] || { echo "no benchmark in the normal build"; return 1; }
+  return "$result"
+}
+
 # The ThreadSanitizer build holds only the device library's and the PC/SC tests.
 tsan_targets=(tst_devicelib_sim tst_tkscard tst_tkscardtables)
 tsan_build() {
@@ -98,6 +126,7 @@ stage "format (clang-format)" check_format
 stage "shell scripts (shellcheck)" check_shell
 stage "normal build" build "$top/build-test-normal"
 stage "normal tests" run_tests "$top/build-test-normal"
+stage "benchmarks (short runs)" run_benches
 stage "sanitize build" build "$top/build-test-sanitize" -DZUREVID_SANITIZE=ON -DZUREVID_BENCH=OFF
 stage "sanitize tests" run_tests "$top/build-test-sanitize"
 stage "thread sanitizer build" tsan_build

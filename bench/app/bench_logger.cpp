@@ -1,8 +1,10 @@
 // Logger throughput: one million statements from four threads through the logger to a
 // rotating log file, against the same lines written with a plain buffered file write, and the
-// cost of a statement below the level. Prints its measurements; no pass or fail.
+// cost of a statement below the level. Prints its measurements; no pass or fail. The short mode
+// logs a hundredth of the lines.
 
 #include "QsLog.h"
+#include "benchrun.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -18,7 +20,7 @@ using namespace QsLogging;
 
 namespace {
 const int kThreads = 4;
-const int kPerThread = 250000;
+const int kPerThread = BenchRun::pick(250000, 2500);
 const int kTotal = kThreads * kPerThread;
 
 // Counts the lines the writer has handed out, so the run ends when the last one is written.
@@ -117,7 +119,7 @@ int expensive()
 double belowLevelNanoseconds()
 {
     Logger::instance().setLoggingLevel(InfoLevel);
-    const int n = 20000000;
+    const int n = BenchRun::pick(20000000, 200000);
     QElapsedTimer timer;
     timer.start();
     for (int i = 0; i < n; ++i)
@@ -147,5 +149,7 @@ int main(int argc, char** argv)
                 plainRate);
     std::printf("ratio plain/logger: %.2f\n", plainRate / loggedRate);
     std::printf("statement below the level: %.2f ns\n", belowLevelNanoseconds());
-    return 0;
+    return BenchRun::figure(BenchRun::Mark::None,
+                            "%d lines from %d threads through the logger: %.2f x the time of a plain write",
+                            kTotal, kThreads, plainRate / loggedRate);
 }

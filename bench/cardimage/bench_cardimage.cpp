@@ -1,11 +1,13 @@
 // Prints how long it takes to check and decode a full card image (expandKelm3Data: checks, walks,
 // repair, model) and to write it back (compressKelm3Data), for a clean card and damaged ones.
-// The images come from the test fixture script, so the bench needs Python 3.
+// The images come from the test fixture script, so the bench needs Python 3. Every question is
+// answered as a user who cancels. The short mode reads and writes each image once.
 //   bench_cardimage [repetitions=50]
 
-#include "prompt.h"
+#include "benchrun.h"
 #include "quillet.h"
 #include "quilletbinary.h"
+#include "scriptedprompt.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -18,28 +20,6 @@
 #include <memory>
 
 namespace {
-
-// Answers every question and dialog as a user who cancels.
-class CancelPrompt : public Prompt
-{
-public:
-    MessageAnswer message(QWidget*, const MessageRequest&) override { return {}; }
-    QString openFileName(QWidget*, const QString&, const QString&, const QString&) override { return {}; }
-    QStringList openFileNames(QWidget*, const QString&, const QString&, const QString&) override
-    {
-        return {};
-    }
-    QString saveFileName(QWidget*, const QString&, const QString&, const QString&) override { return {}; }
-    QString existingDirectory(QWidget*, const QString&, const QString&) override { return {}; }
-    QString text(QWidget*, const QString&, const QString&, QLineEdit::EchoMode, const QString&,
-                 bool* ok) override
-    {
-        if (ok)
-            *ok = false;
-        return {};
-    }
-    int exec(QDialog*) override { return 0; }
-};
 
 struct Timing
 {
@@ -75,9 +55,8 @@ int main(int argc, char** argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
-    const int repetitions = argc > 1 ? std::max(1, atoi(argv[1])) : 50;
-    CancelPrompt prompt;
-    Prompt::install(&prompt);
+    const int repetitions = argc > 1 ? std::max(1, atoi(argv[1])) : BenchRun::pick(50, 1);
+    ScriptedPrompt prompt;
 
     QTemporaryDir dir;
     QProcess script;
@@ -110,11 +89,19 @@ int main(int argc, char** argv)
     };
     std::printf("card image check and decode, %d repetitions each\n", repetitions);
     std::printf("%-75s %8s %10s %10s\n", "image", "records", "read ms", "write ms");
+    Timing clean;
     for (const Case& c : cases) {
         const Timing t = measure(c.bytes, repetitions);
         std::printf("%-75s %8d %10.3f %10s\n", c.label, t.workouts, t.readMs,
                     t.written ? qPrintable(QString::number(t.writeMs, 'f', 3)) : "refused");
+        if (&c == &cases[0])
+            clean = t;
     }
-    Prompt::install(nullptr);
-    return 0;
+    if (!clean.read || !clean.written) {
+        std::fprintf(stderr, "the clean card did not read and write back\n");
+        return 1;
+    }
+    return BenchRun::figure(BenchRun::Mark::None,
+                            "full 32 KB card read and checked in %.3f ms, written in %.3f ms (no baseline)",
+                            clean.readMs, clean.writeMs);
 }

@@ -1,7 +1,9 @@
 // Reads, checks and writes back a full Kelm5 logbook (as many workouts as a read accepts), and
 // prints the time of each step. The logbook is made once: raw workout records with right sizes and
 // CRCs, read through the repair once, and written back, which gives a sound logbook to measure.
+// The short mode measures one round in place of ten.
 
+#include "benchrun.h"
 #include "layoutsums.h"
 #include "logbook.h"
 #include "logbookbinary.h"
@@ -102,7 +104,7 @@ int main()
     LogBookFileStore files = *static_cast<LogBookFileStore*>(seed);
     delete seed;
 
-    const int rounds = 10;
+    const int rounds = BenchRun::pick(10, 1);
     qint64 readNs = 0, writeNs = 0;
     for (int round = 0; round < rounds; ++round) {
         LogBookBinary image;
@@ -129,5 +131,8 @@ int main()
     std::printf("read and check: %.2f ms\n", double(readNs) / rounds / 1e6);
     std::printf("write back:     %.2f ms\n", double(writeNs) / rounds / 1e6);
     std::printf("together:       %.2f ms\n", double(readNs + writeNs) / rounds / 1e6);
-    return 0;
+    return BenchRun::figure(BenchRun::Mark::None,
+                            "full Kelm5 logbook of %u workouts read, checked and written back in %.2f ms "
+                            "(no baseline)",
+                            kWorkouts, double(readNs + writeNs) / rounds / 1e6);
 }

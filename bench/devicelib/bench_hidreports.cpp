@@ -1,6 +1,8 @@
 // Counts the HID reports that card and memory reads take against the simulated monitor,
-// per kilobyte, beside the fewest that the monitor's report size allows.
+// per kilobyte, beside the fewest that the monitor's report size allows. One read of each kind is
+// already a short run: the short mode measures the same.
 
+#include "benchrun.h"
 #include "simbus.h"
 #include "testkey.h"
 #include "tkcmdsetcsafe.h"
@@ -23,10 +25,12 @@ void onEvent(UINT16_T, UINT8_T event, char*, char*, UINT16_T)
         ++attached;
 }
 
-void report(const char* what, int reports, double kilobytes, double minimum, double ms)
+// Prints one read's figures; gives its reports beside the fewest.
+double report(const char* what, int reports, double kilobytes, double minimum, double ms)
 {
     std::printf("%-34s %8.2f reports/KB   minimum %6.2f reports/KB   %8.1f ms\n", what,
                 2 * reports / kilobytes, minimum, ms);
+    return 2 * reports / kilobytes / minimum;
 }
 
 } // namespace
@@ -63,8 +67,9 @@ int main()
     // itself could carry the payload less the frame and reply header.
     const int csafeOverhead =
         3 + 1 + 3 + 2 + 1 + 1; // frame header, status, wrapper, id, len, count, checksum, stop
-    report("card read (CSAFE, 64 B blocks)", (bus.reportsRead() + bus.reportsWritten()) / 2, kb,
-           2 * 1024.0 / (payload - csafeOverhead), ms);
+    const double cardRatio =
+        report("card read (CSAFE, 64 B blocks)", (bus.reportsRead() + bus.reportsWritten()) / 2, kb,
+               2 * 1024.0 / (payload - csafeOverhead), ms);
 
     bus.resetCounters();
     t0 = std::chrono::steady_clock::now();
@@ -82,12 +87,16 @@ int main()
         tkcmdsetDDI_read_memblk8(0, address, buffer.data() + address, n, &replyLength);
     }
     ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
-    report("memory read (binary, M-1 B blocks)", (bus.reportsRead() + bus.reportsWritten()) / 2, kb,
-           2 * 1024.0 / (payload - 1), ms);
+    const double binaryRatio =
+        report("memory read (binary, M-1 B blocks)", (bus.reportsRead() + bus.reportsWritten()) / 2, kb,
+               2 * 1024.0 / (payload - 1), ms);
     std::printf("(largest report payload M = %u bytes; reports counted in both directions)\n",
                 unsigned(payload));
 
     tkcmdsetDDI_shutdown_all();
     sim::Bus::uninstall();
-    return 0;
+    return BenchRun::figure(BenchRun::Mark::None,
+                            "HID reports of a card read (CSAFE) %.2f x the fewest the report size allows, "
+                            "of a binary memory read %.2f x",
+                            cardRatio, binaryRatio);
 }

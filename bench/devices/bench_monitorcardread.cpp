@@ -1,8 +1,11 @@
 // Exchanges and time of a 32 KiB card read through KelmDevice::readCard (ready wait, probe,
 // progress dialog, screen states) beside the device library's raw card read of the same
-// card, in the same run against the simulated monitor. The raw read is the baseline.
+// card, in the same run against the simulated monitor. The raw read is the baseline. The short
+// mode reads once of each in place of five times.
 
+#include "benchrun.h"
 #include "devicesfixture.h"
+#include "scriptedprompt.h"
 #include "tkcmdsetcsafe.h"
 
 #include <QApplication>
@@ -15,6 +18,7 @@ int main(int argc, char** argv)
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
+    ScriptedPrompt prompt;
     MonitorsOnBus on;
     auto sim = MonitorsOnBus::monitor(3);
     const auto card = cardImage(1, 32768);
@@ -24,7 +28,7 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "the simulated monitor was not reported\n");
         return 1;
     }
-    const int runs = 5;
+    const int runs = BenchRun::pick(5, 1);
     double rawMs = 0, objectMs = 0;
     int rawExchanges = 0, objectExchanges = 0;
     for (int run = 0; run < runs; ++run) {
@@ -69,5 +73,8 @@ int main(int argc, char** argv)
     const bool withinExchanges = objectExchanges <= rawExchanges + 8;
     std::printf("%s: the object's extra exchanges are %d (expected at most 8)\n",
                 withinExchanges ? "MEETS" : "MISSES", objectExchanges - rawExchanges);
-    return 0;
+    return BenchRun::figure(BenchRun::mark(withinExchanges),
+                            "card read through the monitor object %.3f x the exchanges of the raw read "
+                            "(mark: at most 8 more), %.2f x its time with the 200 ms ready wait",
+                            double(objectExchanges) / rawExchanges, objectMs / rawMs);
 }

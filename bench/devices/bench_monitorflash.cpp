@@ -2,14 +2,18 @@
 // monitor, SPI flash of the newest) beside the fewest exchanges the report size allows for the
 // same bytes, in the same run against the simulated monitor. The fewest exchanges are the
 // baseline: a write request carries at most P - 9 data bytes (an even count) after its opcode,
-// address and count, a read reply at most P - 1 after its status byte.
+// address and count, a read reply at most P - 1 after its status byte. The short mode moves 8 KiB
+// in place of 64 KiB.
 
+#include "benchrun.h"
 #include "devicesfixture.h"
+#include "scriptedprompt.h"
 #include "updatewidget.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
 
+#include <algorithm>
 #include <cstdio>
 
 namespace {
@@ -28,13 +32,15 @@ int main(int argc, char** argv)
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
-    const uint kWords = 32768; // 64 KiB
+    ScriptedPrompt prompt;
+    const uint kWords = BenchRun::pick(32768u, 4096u); // 64 KiB, or 8 KiB
     const double kib = kWords * 2 / 1024.0;
     const Row rows[] = {{"16-bit flash write", 3, true},
                         {"16-bit flash read", 3, false},
                         {"SPI flash write", 9, true},
                         {"SPI flash read", 9, false}};
     bool allMeet = true;
+    double worst = 0; // the highest ratio of the exchanges to the fewest
     std::printf("%-20s %5s %12s %12s %8s %10s\n", "transfer", "P", "exch/KiB", "min/KiB", "ratio", "ms/KiB");
     for (const Row& row : rows) {
         MonitorsOnBus on;
@@ -72,6 +78,7 @@ int main(int argc, char** argv)
                 --perRequest;
             const int fewest = int((kWords * 2 + uint(perRequest) - 1) / uint(perRequest));
             const double ratio = double(exchanges) / fewest;
+            worst = std::max(worst, ratio);
             std::printf("%-20s %5d %12.2f %12.2f %8.3f %10.3f\n", row.name, int(p), exchanges / kib,
                         fewest / kib, ratio, ms / kib);
             // Blocks are P - 10 bytes (whole words of that for 16-bit flash), reads included, plus
@@ -84,5 +91,8 @@ int main(int argc, char** argv)
     std::printf("%s: every transfer within its P - 10 byte blocks of the fewest exchanges the report allows"
                 " (reads leave 9 bytes of each reply unused by design)\n",
                 allMeet ? "MEETS" : "MISSES");
-    return 0;
+    return BenchRun::figure(BenchRun::mark(allMeet),
+                            "flash transfers through the monitor object at most %.3f x the fewest exchanges "
+                            "the report size allows (mark: the P - 10 byte blocks)",
+                            worst);
 }

@@ -2,10 +2,13 @@
 // exchanges of the read beside the fewest the report size allows (a read reply carries at most
 // P - 1 data bytes after its status byte), and the time to decode the diagnostic log and write
 // its JSON beside the time to write the same 4 MiB raw, both measured in this run. The image is
-// the one make_diaglog.py builds (one record of every type and the bad entries).
+// the one make_diaglog.py builds (one record of every type and the bad entries). The short mode
+// captures once in place of three times.
 
+#include "benchrun.h"
 #include "devicesfixture.h"
 #include "kelmdiaglog.h"
+#include "scriptedprompt.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -35,6 +38,7 @@ int main(int argc, char** argv)
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
+    ScriptedPrompt prompt;
     QTemporaryDir dir;
     QProcess make;
     make.start(QStringLiteral("/usr/bin/python3"), {QStringLiteral(ZUREVID_DIAGLOG_SCRIPT), dir.path()});
@@ -61,7 +65,7 @@ int main(int argc, char** argv)
         return 1;
     }
 
-    const int runs = 3;
+    const int runs = BenchRun::pick(3, 1);
     const int p = monitor->maxReportSize;
     const int fewest = (LogMemorySize + (p - 1) - 1) / (p - 1);
     double readMs = 0, decodeMs = 0, rawMs = 0;
@@ -116,5 +120,8 @@ int main(int argc, char** argv)
     const bool meets = exchanges <= fewest * 105 / 100;
     std::printf("%s: the capture takes %.1f %% more exchanges than the fewest (expected at most 5 %%)\n",
                 meets ? "MEETS" : "MISSES", 100.0 * (exchanges - fewest) / fewest);
-    return 0;
+    return BenchRun::figure(BenchRun::mark(meets),
+                            "4 MiB log memory captured in %.3f x the fewest exchanges the report allows "
+                            "(mark: 1.05), decoded to JSON in %.2f x the time of a raw write",
+                            double(exchanges) / fewest, decodeMs / rawMs);
 }

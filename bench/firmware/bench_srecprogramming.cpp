@@ -1,11 +1,14 @@
 // Time and HID exchanges per KiB of programming and verifying a 1 MiB application with
 // KelmUpdate::programFile (write, read-back, comparison, CRC-16) on the simulated monitor in its
 // loader, beside the monitor object's bare writeFlash and readFlash of the same words (the
-// baseline, measured in the same run) and beside the fewest exchanges the report size allows.
+// baseline, measured in the same run) and beside the fewest exchanges the report size allows. The
+// short mode programs once in place of three times.
 
+#include "benchrun.h"
 #include "devicesfixture.h"
 #include "kelmfirmware.h"
 #include "kelmupdate.h"
+#include "scriptedprompt.h"
 #include "srecordengine.h"
 
 #include <QApplication>
@@ -65,6 +68,7 @@ int main(int argc, char** argv)
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
+    ScriptedPrompt prompt;
     MonitorsOnBus on;
     auto sim = MonitorsOnBus::monitor(3);
     sim->setCardPresent(false);
@@ -99,7 +103,7 @@ int main(int argc, char** argv)
                                           update.eraseSectorCount);
     };
 
-    const int runs = 3;
+    const int runs = BenchRun::pick(3, 1);
     double rawMs = 0, engineMs = 0;
     long rawExchanges = 0, engineExchanges = 0;
     for (int run = 0; run < runs; ++run) {
@@ -147,7 +151,11 @@ int main(int argc, char** argv)
     std::printf("programFile:         %.3f ms/KiB, %.2f exchanges/KiB\n", engineMs / kib, enginePerKib);
     std::printf("fewest exchanges the report size allows: %.2f /KiB\n", minimumPerKib);
     std::printf("time ratio to baseline: %.2f\n", engineMs / rawMs);
+    const bool meets = enginePerKib <= 1.1 * minimumPerKib;
     std::printf("exchange ratio to the fewest possible: %.2f%s\n", enginePerKib / minimumPerKib,
-                enginePerKib > 1.1 * minimumPerKib ? "  (misses: more than 10 % above the fewest)" : "");
-    return 0;
+                meets ? "" : "  (misses: more than 10 % above the fewest)");
+    return BenchRun::figure(BenchRun::mark(meets),
+                            "1 MiB programmed and verified in %.2f x the fewest exchanges the report allows "
+                            "(mark: 1.10), %.2f x the time of a bare write and read",
+                            enginePerKib / minimumPerKib, engineMs / rawMs);
 }

@@ -10,8 +10,9 @@
 // logbook code at all. Doubling n may grow the merge by at most 2 * log(2n) / log(n) (about 2.15)
 // for an n log n merge; a quadratic one would take 4 times as long. The whole sync should stay
 // within twice its plain baseline. Exits 1 when either figure misses by more than the
-// measurement noise allowed for.
+// measurement noise allowed for. The short mode runs one round of 1,000 and 2,000.
 
+#include "benchrun.h"
 #include "logbookstorejson.h"
 #include "workoutfixtures.h"
 
@@ -140,13 +141,13 @@ int main(int argc, char** argv)
     QCoreApplication::setApplicationName(QStringLiteral("Zurevid"));
     qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString&) {});
 
-    const int small = 10000;
-    const int large = 20000;
+    const int small = BenchRun::pick(10000, 1000);
+    const int large = 2 * small;
     // The sizes take turns, so that both see the same load of a shared machine; the best round counts.
     Times a, b;
     const int rounds = qEnvironmentVariableIntValue("ZUREVID_BENCH_ROUNDS") > 0
                            ? qEnvironmentVariableIntValue("ZUREVID_BENCH_ROUNDS")
-                           : 7;
+                           : BenchRun::pick(7, 1);
     for (int round = 0; round < rounds; ++round) {
         const Times ra = measure(small, 1);
         const Times rb = measure(large, 1);
@@ -183,5 +184,8 @@ int main(int argc, char** argv)
     std::printf(
         "whole sync of %d workouts / plain Qt JSON read and write of the same file: %.2f (target 2): %s\n",
         large, syncToPlain, syncOk ? "within the target" : "MISSES the target");
-    return mergeOk && syncOk ? 0 : 1;
+    return BenchRun::figure(BenchRun::mark(mergeOk && syncOk),
+                            "whole sync of %d workouts %.2f x a plain Qt JSON read and write (mark: 2), "
+                            "merge of twice the workouts %.2f x the time (mark: %.2f)",
+                            large, syncToPlain, ratio, allowed);
 }

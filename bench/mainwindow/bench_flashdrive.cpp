@@ -1,9 +1,12 @@
 // Writing the firmware of all seventeen newest-monitor families onto a flash drive through the window
 // (each archive checked in memory, copied, expanded, and the drive checked afterwards) beside 7zz
 // expanding the same archives into a folder, which is the baseline, measured in the same run. The
-// archives are built by the tests' fixture script (make_drive_firmware.py) with 7zz.
+// archives are built by the tests' fixture script (make_drive_firmware.py) with 7zz. The short mode
+// writes two families once.
 
+#include "benchrun.h"
 #include "kelmupdate.h"
+#include "scriptedprompt.h"
 #include "volumesource.h"
 #include "vxutilitymainwindow.h"
 
@@ -17,6 +20,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <iterator>
 #include <limits>
 
 namespace {
@@ -61,6 +65,7 @@ int main(int argc, char** argv)
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
+    ScriptedPrompt prompt; // a box the run meets is counted, never left waiting for a person
     {
         QSettings s(QSettings::UserScope, "Velmarix", "Zurevid");
         s.setValue("Firmware API Base URL", "https://127.0.0.1:1/api/");
@@ -69,7 +74,10 @@ int main(int argc, char** argv)
     QTemporaryDir fixtures;
     QStringList specs;
     QStringList archives;
+    const int familyCount = BenchRun::pick(int(std::size(families)), 2);
     for (const char* family : families) {
+        if (archives.size() == familyCount)
+            break;
         specs << QStringLiteral("%1:210:0").arg(QLatin1String(family));
         archives << QStringLiteral("%1_210.000.7z").arg(QLatin1String(family));
     }
@@ -85,8 +93,13 @@ int main(int argc, char** argv)
     VxUtilityMainWindow window(nullptr, QStringLiteral("https://127.0.0.1:1/files/"));
     for (const QString& name : archives)
         QFile::copy(fixtures.path() + "/" + name, window.kelmUpdate->firmwareFolder + "/" + name);
+    // A drive as a monitor leaves it: an empty logbook of the default files, so that the window's
+    // check of the drive's logbook on arrival finds nothing to ask about.
     QTemporaryDir drive;
     QDir().mkpath(drive.path() + "/Velmarix/LogBook");
+    const QDir defaults(QStringLiteral(ZUREVID_DEFAULT_LOGBOOK_DIR));
+    for (const QString& name : defaults.entryList(QDir::Files))
+        QFile::copy(defaults.filePath(name), drive.path() + "/Velmarix/LogBook/" + name);
     OneDrive source(drive.path());
     window.kelmGroup.updateRemovableDriveList();
     if (window.flashDriveRoot().isEmpty()) {
@@ -94,7 +107,7 @@ int main(int argc, char** argv)
         return 1;
     }
 
-    const int rounds = 5;
+    const int rounds = BenchRun::pick(5, 1);
     qint64 writeNs = std::numeric_limits<qint64>::max();
     qint64 sevenZipNs = std::numeric_limits<qint64>::max();
     for (int round = 0; round < rounds; ++round) {
@@ -103,7 +116,7 @@ int main(int argc, char** argv)
         timer.start();
         window.updateFlashDrive();
         writeNs = std::min(writeNs, timer.nsecsElapsed());
-        if (QDir(drive.path() + "/Velmarix/Firmware").entryList(QDir::Files).size() < 17 * 4) {
+        if (QDir(drive.path() + "/Velmarix/Firmware").entryList(QDir::Files).size() < familyCount * 4) {
             std::fprintf(stderr, "the drive write did not complete\n");
             return 1;
         }
@@ -119,15 +132,21 @@ int main(int argc, char** argv)
         sevenZipNs = std::min(sevenZipNs, timer.nsecsElapsed());
     }
 
+    if (!prompt.messages.isEmpty()) {
+        std::fprintf(stderr, "the window asked: %s\n", qPrintable(prompt.messageTexts().join(" | ")));
+        return 1;
+    }
+
     const double writeMs = writeNs / 1e6;
     const double sevenZipMs = sevenZipNs / 1e6;
-    std::printf("17 families onto a drive folder through the window: %.1f ms (best of %d)\n", writeMs,
-                rounds);
-    std::printf("7zz x of the same 17 archives (baseline):           %.1f ms (best of %d)\n", sevenZipMs,
-                rounds);
-    std::printf("time ratio to baseline: %.2f\n", writeMs / sevenZipMs);
+    std::printf("%d families onto a drive folder through the window: %.1f ms (best of %d)\n", familyCount,
+                writeMs, rounds);
+    std::printf("7zz x of the same %d archives (baseline):           %.1f ms (best of %d)\n", familyCount,
+                sevenZipMs, rounds);
     std::printf(
         "(the window also copies each archive, checks every CRC in memory before writing and reads the\n"
         " drive back for the package check; 7zz pays a process start per archive)\n");
-    return 0;
+    return BenchRun::figure(BenchRun::Mark::None,
+                            "%d firmware families onto a drive %.2f x 7zz expanding them", familyCount,
+                            writeMs / sevenZipMs);
 }

@@ -2,12 +2,14 @@
 // region and the user-dynamic area written through the loader) against the simulated monitor:
 // erase commands and write exchanges beside the fewest the memory map and the report size allow,
 // which are the baseline. A write request carries at most P - 9 data bytes (an even count) after
-// its opcode, address and count; an erase command clears one 4 KiB unit.
+// its opcode, address and count; an erase command clears one 4 KiB unit. One rewrite is already a
+// short run: the short mode measures the same.
 
 #include "../../tests/mainwindow/results/resultsrig.h"
+#include "benchrun.h"
 #include "kelmdevice.h"
 #include "layoutsums.h"
-#include "prompt.h"
+#include "scriptedprompt.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -50,6 +52,7 @@ int main(int argc, char** argv)
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
+    ScriptedPrompt prompt;
     ResultsRig rig(9, true);
     rig.monitor->withMemory([](sim::MemoryModel& m) {
         m.setLogMemory(0, fullLogMemory());
@@ -98,7 +101,15 @@ int main(int argc, char** argv)
     std::printf("  write exchanges %6d, fewest %6llu: ratio %.3f\n", writes,
                 (unsigned long long)minimumWrites, double(writes) / double(minimumWrites));
     std::printf("  time %.0f ms (%.1f us per exchange)\n", ms, 1000.0 * ms / double(erases + writes));
-    if (erases > minimumErases || quint64(writes) > minimumWrites)
+    const bool fewest = erases <= minimumErases && quint64(writes) <= minimumWrites;
+    if (!fewest)
         std::printf("  MISSES the fewest exchanges the report size allows\n");
-    return 0;
+    if (!prompt.messages.isEmpty()) {
+        std::fprintf(stderr, "the window asked: %s\n", qPrintable(prompt.messageTexts().join(" | ")));
+        return 1;
+    }
+    return BenchRun::figure(BenchRun::mark(fewest),
+                            "Kelm5 log memory rewritten in %.3f x the fewest erase commands and %.3f x the "
+                            "fewest write exchanges (mark: 1)",
+                            double(erases) / minimumErases, double(writes) / double(minimumWrites));
 }

@@ -17,10 +17,12 @@
 // The fewest are counted per contiguous range the reading moves, since a reply covers one range.
 // The baseline of the reading time is measured in the same run: the device library reading the
 // same ranges in those fewest requests, on the same monitor or reader (readings: median of three).
-// ZUREVID_BENCH_KEEP=1 keeps the CSV files and names their folder.
+// ZUREVID_BENCH_KEEP=1 keeps the CSV files and names their folder. The short mode times each
+// reading once in place of three times.
 
 #include "../../tests/mainwindow/results/resultsrig.h"
 #include "apppaths.h"
+#include "benchrun.h"
 #include "logbook.h"
 #include "logbookstorejson.h"
 #include "pcscdfixture.h"
@@ -96,7 +98,7 @@ double msSince(const QElapsedTimer& t)
 }
 
 // Runs a reading kRuns times and gives the median time; false as soon as one run fails.
-constexpr int kRuns = 3;
+const int kRuns = BenchRun::pick(3, 1);
 template <typename F> bool medianMs(F read, double& ms)
 {
     QList<double> times;
@@ -470,6 +472,7 @@ int main(int argc, char** argv)
     std::printf("%-30s %8s %6s %6s %6s | %8s %8s %6s | %8s %8s %8s | %8s\n", "source", "bytes", "exch",
                 "fewest", "ratio", "read ms", "raw ms", "ratio", "check ms", "csv ms", "sync ms", "whole ms");
     bool allFewest = true;
+    double worst = 0; // the highest ratio of a reading's exchanges to the fewest
     QStringList notes;
     for (const Row& row : rows) {
         Figures f;
@@ -479,6 +482,7 @@ int main(int argc, char** argv)
             return 1;
         }
         const double ratio = double(f.exchanges) / f.fewest;
+        worst = std::max(worst, ratio);
         std::printf("%-30s %8lld %6d %6d %6.2f | %8.1f %8.1f %6.2f | %8.1f %8.1f %8.1f | %8.1f\n", row.name,
                     (long long)f.bytes, f.exchanges, f.fewest, ratio, f.readMs, f.rawMs, f.readMs / f.rawMs,
                     f.checkMs, f.csvMs, f.syncMs, f.wholeMs);
@@ -511,5 +515,8 @@ int main(int argc, char** argv)
         std::printf("%s\n", qPrintable(n));
     std::printf("%s: every reading within 2%% of the fewest exchanges its protocol allows\n",
                 allFewest ? "MEETS" : "MISSES");
-    return 0;
+    return BenchRun::figure(BenchRun::mark(allFewest),
+                            "results read through the window in at most %.2f x the fewest exchanges the "
+                            "protocol allows (mark: 1.02)",
+                            worst);
 }

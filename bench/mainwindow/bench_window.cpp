@@ -1,9 +1,12 @@
 // Start-up cost of the main window: building and showing the real window (form, monitor group,
 // card readers, update object, settings, wiring, upload thread) against building and showing the
 // bare form on a plain QMainWindow, in the same run. Prints both times and their ratio.
-// Settings go to a temporary home folder. Run offscreen or under Xvfb:
+// Settings go to a temporary home folder; every question is answered as a user who cancels. The
+// short mode builds each once after the warm-up. Run offscreen or under Xvfb:
 //   QT_QPA_PLATFORM=offscreen bench_window [rounds]
 
+#include "benchrun.h"
+#include "scriptedprompt.h"
 #include "vxutilitymainwindow.h"
 #include "vxutilitymainwindowform.h"
 
@@ -44,7 +47,8 @@ int main(int argc, char** argv)
     qputenv("XDG_CONFIG_HOME", (home.path() + "/.config").toUtf8());
     qputenv("XDG_DATA_HOME", (home.path() + "/.local/share").toUtf8());
     QApplication app(argc, argv);
-    const int rounds = argc > 1 ? std::max(1, atoi(argv[1])) : 9;
+    ScriptedPrompt prompt;
+    const int rounds = argc > 1 ? std::max(1, atoi(argv[1])) : BenchRun::pick(9, 1);
 
     struct BareWindow : QMainWindow
     {
@@ -69,5 +73,11 @@ int main(int argc, char** argv)
     std::printf("bare form built and shown:   %8.1f ms (median of %d)\n", formMs, rounds);
     std::printf("real window built and shown: %8.1f ms (median of %d)\n", windowMs, rounds);
     std::printf("ratio real / bare form:      %8.2f\n", windowMs / formMs);
-    return 0;
+    if (!prompt.messages.isEmpty()) {
+        std::fprintf(stderr, "the window asked: %s\n", qPrintable(prompt.messageTexts().join(" | ")));
+        return 1;
+    }
+    return BenchRun::figure(BenchRun::Mark::None,
+                            "real main window built and shown in %.2f x the time of the bare form",
+                            windowMs / formMs);
 }

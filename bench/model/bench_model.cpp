@@ -1,6 +1,9 @@
 // Builds the model of a full card and of a full logbook from bytes and exports it as CSV, at two
-// sizes, and prints the times and their ratio: the cost must grow linearly with the content.
+// sizes, and prints the times and their ratio: the cost must grow linearly with the content (the
+// mark allows half as much again, as for the results tree, for timing noise). The short mode builds
+// an eighth of each size once.
 
+#include "benchrun.h"
 #include "imagestore.h"
 #include "logbook.h"
 #include "quillet.h"
@@ -173,7 +176,7 @@ template <typename Container, typename Store> Timing measure(Store& store, const
     QElapsedTimer timer;
     double readMs = 1e100, csvMs = 1e100;
     int workouts = 0;
-    for (int round = 0; round < 3; ++round) {
+    for (int round = 0, rounds = BenchRun::pick(3, 1); round < rounds; ++round) {
         Store copy = store;
         timer.start();
         Container model;
@@ -187,7 +190,8 @@ template <typename Container, typename Store> Timing measure(Store& store, const
     return {readMs, csvMs, workouts};
 }
 
-void report(const char* what, const Timing& small, const Timing& large)
+// Prints the figures of both sizes; gives the growth of the total time over linear growth.
+double report(const char* what, const Timing& small, const Timing& large)
 {
     std::printf("%-8s %5d workouts: read %8.2f ms, csv %8.2f ms\n", what, small.workouts, small.readMs,
                 small.csvMs);
@@ -197,6 +201,7 @@ void report(const char* what, const Timing& small, const Timing& large)
     std::printf("%-8s size ratio %.2f, time ratio read %.2f, csv %.2f, total %.2f\n", what, sizeRatio,
                 large.readMs / small.readMs, large.csvMs / small.csvMs,
                 (large.readMs + large.csvMs) / (small.readMs + small.csvMs));
+    return (large.readMs + large.csvMs) / (small.readMs + small.csvMs) / sizeRatio;
 }
 
 } // namespace
@@ -207,12 +212,18 @@ int main(int argc, char** argv)
     QTemporaryDir dir;
     const QString csv = dir.filePath("bench.csv");
 
-    CardImageStore halfCard = makeCard(131072);
-    CardImageStore fullCard = makeCard(262144);
-    report("card", measure<Quillet>(halfCard, csv), measure<Quillet>(fullCard, csv));
+    const unsigned int cardSize = BenchRun::pick(262144u, 32768u);
+    CardImageStore halfCard = makeCard(cardSize / 2);
+    CardImageStore fullCard = makeCard(cardSize);
+    const double card = report("card", measure<Quillet>(halfCard, csv), measure<Quillet>(fullCard, csv));
 
-    LogBookFileStore halfBook = makeLogBook(2048);
-    LogBookFileStore fullBook = makeLogBook(4096);
-    report("logbook", measure<LogBook>(halfBook, csv), measure<LogBook>(fullBook, csv));
-    return 0;
+    const int bookSize = BenchRun::pick(4096, 512);
+    LogBookFileStore halfBook = makeLogBook(bookSize / 2);
+    LogBookFileStore fullBook = makeLogBook(bookSize);
+    const double book = report("logbook", measure<LogBook>(halfBook, csv), measure<LogBook>(fullBook, csv));
+    const double limit = 1.5;
+    return BenchRun::figure(BenchRun::mark(card <= limit && book <= limit),
+                            "model built and exported as CSV, twice the workouts: %.2f x linear growth for a "
+                            "card, %.2f x for a logbook (mark: %.1f)",
+                            card, book, limit);
 }

@@ -2,8 +2,9 @@
 // splits, a tenth of them uploaded) on the landed form, offscreen, and prints both times and their
 // ratio; it also times the page's Close after the rows were sorted, for information. The build makes a fixed
 // number of cells per workout, so four times the workouts should take about four times as long; a ratio
-// beyond 4 * 1.5 is reported as a miss (exit 1).
+// beyond 4 * 1.5 is reported as a miss (exit 1). The short mode builds one round of 200 and 800.
 
+#include "benchrun.h"
 #include "logbook.h"
 #include "viewertestenv.h"
 
@@ -74,11 +75,11 @@ int main(int argc, char** argv)
     qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString&) {});
 
     ViewerEnv env;
-    const int small = 2000;
-    const int large = 8000;
+    const int small = BenchRun::pick(2000, 200);
+    const int large = 4 * small;
     // The sizes take turns so both see the same load of a shared machine; the best round counts.
     Times a, b;
-    for (int round = 0; round < 3; ++round) {
+    for (int round = 0, rounds = BenchRun::pick(3, 1); round < rounds; ++round) {
         const Times ra = measure(env, small, 1);
         const Times rb = measure(env, large, 1);
         a.build = std::min(a.build, ra.build);
@@ -95,10 +96,8 @@ int main(int argc, char** argv)
     std::printf("build ratio %d/%d: %.2f (linear growth would give 4.00; limit %.2f)\n", large, small, ratio,
                 limit);
     std::printf("close ratio %d/%d: %.2f\n", large, small, b.close / a.close);
-    if (ratio > limit) {
-        std::printf("MISSED: the build grows faster than the number of workouts\n");
-        return 1;
-    }
-    std::printf("met\n");
-    return 0;
+    return BenchRun::figure(BenchRun::mark(ratio <= limit),
+                            "results tree of four times the workouts built in %.2f x the time (linear: 4, "
+                            "mark: %.2f)",
+                            ratio, limit);
 }
