@@ -3,11 +3,13 @@
 #include <QDateTime>
 #include <QList>
 
+#include <algorithm>
 #include <atomic>
 #include <condition_variable>
 #include <cstdlib>
 #include <deque>
 #include <mutex>
+#include <string>
 #include <thread>
 
 namespace QsLogging {
@@ -15,6 +17,7 @@ namespace QsLogging {
 namespace {
 const char* const kLevelTexts[] = {"TRACE", "DEBUG", "INFO ", "WARN ", "ERROR", "FATAL", ""};
 const QString kSecondFormat = QStringLiteral("yyyy-MM-ddThh:mm:ss.");
+constexpr std::ptrdiff_t kLinesPerLock = 256;
 
 bool isValidLevel(int level)
 {
@@ -68,7 +71,17 @@ QString levelText(Level level)
     return QString::fromLatin1(kLevelTexts[level]);
 }
 
-QString timeStamp()
+namespace {
+// "yyyy-MM-ddThh:mm:ss.zzz", and the level text, the time and their blanks before the message.
+constexpr qsizetype kStampLength = 23;
+constexpr qsizetype kPrefixLength = 5 + 1 + kStampLength + 1;
+// Room a statement's line starts with, so that the items of most statements fit without the
+// line being moved while it grows.
+constexpr qsizetype kLineCapacity = 112;
+
+// Writes the current local time as "yyyy-MM-ddThh:mm:ss.zzz" to out. False, with nothing
+// written, when the time does not take 23 characters (a year beyond 9999).
+bool writeStamp(QChar* out)
 {
     // Turning a time into local calendar fields is the dear part of a line, and it changes only
     // once a second (a change of the UTC offset happens on a whole second too): each thread keeps
@@ -81,11 +94,42 @@ QString timeStamp()
         cachedPrefix = QDateTime::fromSecsSinceEpoch(second).toString(kSecondFormat);
         cachedSecond = second;
     }
+    if (cachedPrefix.size() != kStampLength - 3)
+        return false;
     const int milli = int(ms - second * 1000);
-    QString stamp = cachedPrefix;
-    stamp += QLatin1Char(char('0' + milli / 100));
-    stamp += QLatin1Char(char('0' + milli / 10 % 10));
-    stamp += QLatin1Char(char('0' + milli % 10));
+    std::copy(cachedPrefix.cbegin(), cachedPrefix.cend(), out);
+    out += cachedPrefix.size();
+    out[0] = QLatin1Char(char('0' + milli / 100));
+    out[1] = QLatin1Char(char('0' + milli / 10 % 10));
+    out[2] = QLatin1Char(char('0' + milli % 10));
+    return true;
+}
+
+// Puts "<level text> <time> " over the first kPrefixLength characters of line, which the caller
+// reserved for it.
+void fillPrefix(QString& line, Level level)
+{
+    if (!isValidLevel(level))
+        qFatal("bad log level");
+    const char* text = kLevelTexts[level];
+    QChar* out = line.data();
+    if (std::char_traits<char>::length(text) == 5 && writeStamp(out + 6)) {
+        for (int i = 0; i < 5; ++i)
+            out[i] = QLatin1Char(text[i]);
+        out[5] = QLatin1Char(' ');
+        out[kPrefixLength - 1] = QLatin1Char(' ');
+        return;
+    }
+    // The empty text of OffLevel, or a time of another width: the same line, made the long way.
+    line.replace(0, kPrefixLength, levelText(level) + QLatin1Char(' ') + timeStamp() + QLatin1Char(' '));
+}
+} // namespace
+
+QString timeStamp()
+{
+    QString stamp(kStampLength, Qt::Uninitialized);
+    if (!writeStamp(stamp.data()))
+        return QDateTime::currentDateTime().toString(kSecondFormat + QStringLiteral("zzz"));
     return stamp;
 }
 
@@ -151,14 +195,14 @@ void Logger::addDestination(DestinationPtr destination, Level level, const QStri
     if (!destination)
         return;
     const bool withFirstLine = level != OffLevel && loggingLevel() <= level;
-    const QString firstLine = withFirstLine ? formatLine(level, firstMessage) : QString();
+    QString firstLine = withFirstLine ? formatLine(level, firstMessage) : QString();
     // The writer cannot write while the logger mutex is held, and no line can be queued while the
     // queue's lock is: the destination starts with the next number, which the first line takes.
     std::lock_guard<std::mutex> lock(d->logMutex);
     std::lock_guard<std::mutex> queueLock(d->queueMutex);
     d->destList.append(Installed{destination, d->nextSequence});
     if (withFirstLine)
-        queueLine(firstLine, level);
+        queueLine(std::move(firstLine), level);
 }
 
 void Logger::removeDestination(const DestinationPtr& destination)
@@ -214,7 +258,6 @@ Level Logger::levelFromLogMessage(const QString& logMessage, bool* conversionSuc
 
 void Logger::write(const QString& message, Level level, quint64 sequence)
 {
-    std::lock_guard<std::mutex> lock(d->logMutex);
     for (const Installed& installed : std::as_const(d->destList)) {
         if (sequence >= installed.firstSequence)
             installed.destination->write(message, level);
@@ -243,8 +286,14 @@ void Logger::startWriter()
                 break; // stopping, and everything written
             batch.swap(d->queue);
             guard.unlock();
-            for (const QueuedLine& item : batch)
-                write(item.line, item.level, item.sequence);
+            // The logger mutex is taken once for a run of lines, not for each, but let go now
+            // and then so that adding or removing a destination waits for a short run only.
+            for (auto it = batch.cbegin(); it != batch.cend();) {
+                const auto runEnd = batch.cend() - it > kLinesPerLock ? it + kLinesPerLock : batch.cend();
+                std::lock_guard<std::mutex> lock(d->logMutex);
+                for (; it != runEnd; ++it)
+                    write(it->line, it->level, it->sequence);
+            }
             const quint64 last = batch.back().sequence;
             batch.clear();
             guard.lock();
@@ -265,7 +314,7 @@ void Logger::startWriter()
 }
 
 // Called with the queue's lock held.
-void Logger::queueLine(const QString& line, Level level)
+void Logger::queueLine(QString&& line, Level level)
 {
     if (d->stopping)
         return; // the process is exiting and the destinations are gone
@@ -273,19 +322,30 @@ void Logger::queueLine(const QString& line, Level level)
     // The writer waits only on an empty queue; woken now, it takes the line once the lock is let go.
     if (d->queue.empty())
         d->queueReady.notify_one();
-    d->queue.push_back(QueuedLine{line, level, d->nextSequence++});
+    d->queue.push_back(QueuedLine{std::move(line), level, d->nextSequence++});
 }
 
-void Logger::enqueueWrite(const QString& message, Level level)
+void Logger::enqueueWrite(QString&& line, Level level)
 {
     std::lock_guard<std::mutex> lock(d->queueMutex);
-    queueLine(message, level);
+    queueLine(std::move(line), level);
 }
 
 QString Logger::formatLine(Level level, const QString& message)
 {
-    // Concatenated rather than filled with arg(), so that a "%1" in the message stays as it is.
-    return levelText(level) + QLatin1Char(' ') + timeStamp() + QLatin1Char(' ') + message;
+    // Copied in after the prefix rather than filled with arg(), so that a "%1" in the message
+    // stays as it is.
+    QString line(kPrefixLength, Qt::Uninitialized);
+    line += message;
+    fillPrefix(line, level);
+    return line;
+}
+
+Logger::Helper::Helper(Level logLevel) : level(logLevel), items(&buffer)
+{
+    // The items are appended after the room left for the prefix.
+    buffer.reserve(kLineCapacity);
+    buffer.resize(kPrefixLength);
 }
 
 Logger::Helper::~Helper()
@@ -295,7 +355,10 @@ Logger::Helper::~Helper()
 
 void Logger::Helper::writeToLog()
 {
-    Logger::instance().enqueueWrite(formatLine(level, buffer), level);
+    // The stream is done with the line before its prefix is filled in and the line leaves.
+    items.finish();
+    fillPrefix(buffer, level);
+    Logger::instance().enqueueWrite(std::move(buffer), level);
 }
 
 } // namespace QsLogging

@@ -11,12 +11,12 @@
 // queued when the process exits are written before the destinations are released.
 //
 // Items follow QDebug's rules with spacing and quoting on: a C string is written as it is, a
-// QString in double quotes with escapes, and every item is followed by one blank.
+// QString in double quotes with escapes, and every item is followed by one blank (LogStream).
 
 #include "QsLogDest.h"
 #include "QsLogLevel.h"
+#include "QsLogStream.h"
 
-#include <QDebug>
 #include <QString>
 
 namespace QsLogging {
@@ -55,16 +55,19 @@ public:
     class Helper
     {
     public:
-        explicit Helper(Level logLevel) : level(logLevel), qtDebug(&buffer) {}
+        explicit Helper(Level logLevel);
         ~Helper();
-        QDebug& stream() { return qtDebug; }
+        LogStream& stream() { return items; }
 
     private:
         void writeToLog();
 
         Level level;
+        // The line itself: room for the level and the time, which are filled in when the
+        // statement ends, then the items as the debug stream writes them. The line is made in
+        // place and handed to the writer as it is, without a copy.
         QString buffer;
-        QDebug qtDebug;
+        LogStream items;
     };
 
     ~Logger();
@@ -73,10 +76,11 @@ public:
 
 private:
     Logger();
-    void enqueueWrite(const QString& message, Level level);
-    void queueLine(const QString& line, Level level);
+    void enqueueWrite(QString&& line, Level level);
+    void queueLine(QString&& line, Level level);
     void startWriter();
-    // Hands one formatted line to every destination added before it was made. Writer thread only.
+    // Hands one formatted line to every destination added before it was made. Writer thread only,
+    // with the logger mutex held.
     void write(const QString& message, Level level, quint64 sequence);
     void flushDestinations();
     static QString formatLine(Level level, const QString& message);

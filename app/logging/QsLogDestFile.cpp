@@ -8,6 +8,9 @@
 namespace QsLogging {
 
 namespace {
+// Gathered lines go to the file once they reach this many bytes.
+constexpr qsizetype kPendingLimit = 64 * 1024;
+
 // Problems of the log itself can only be told on the standard error stream.
 void report(const QString& text)
 {
@@ -32,7 +35,10 @@ void SizeRotationStrategy::setInitialInfo(const QString& filePath, int fileSize)
 
 void SizeRotationStrategy::includeMessageInCalculation(const QString& message)
 {
-    mCurrentSizeInBytes += message.toUtf8().size();
+    // Most lines are plain ASCII, one byte a character; only others are encoded to be counted.
+    // The test is Qt's own, which looks at several characters at a time.
+    const bool ascii = QtPrivate::isAscii(QStringView(message));
+    mCurrentSizeInBytes += ascii ? message.size() : message.toUtf8().size();
 }
 
 bool SizeRotationStrategy::shouldRotate()
@@ -114,15 +120,23 @@ bool SizeRotationStrategy::renameFileFromTo(const QString& from, const QString& 
 const char* const FileDestination::Type = "file";
 
 FileDestination::FileDestination(const QString& filePath, RotationStrategyPtr rotationStrategy)
-    : mOpenMode(QIODevice::WriteOnly | QIODevice::Text | rotationStrategy->recommendedOpenModeFlag()),
+    // Unbuffered: the destination gathers its lines itself and writes them in large pieces.
+    : mOpenMode(QIODevice::WriteOnly | QIODevice::Text | QIODevice::Unbuffered |
+                rotationStrategy->recommendedOpenModeFlag()),
       mRotationStrategy(rotationStrategy)
 {
+    mPending.reserve(kPendingLimit);
     mFile.setFileName(filePath);
     if (!mFile.open(mOpenMode)) {
         report(QStringLiteral("QsLog: could not open log file ") + filePath);
         mClosed = true;
     }
     mRotationStrategy->setInitialInfo(mFile);
+}
+
+FileDestination::~FileDestination()
+{
+    writePending();
 }
 
 bool FileDestination::reopen()
@@ -148,6 +162,7 @@ void FileDestination::write(const QString& message, Level)
 
     mRotationStrategy->includeMessageInCalculation(message);
     if (mRotationStrategy->shouldRotate()) {
+        writePending();
         mFile.close();
         if (mFile.error() != QFileDevice::NoError) {
             report(QStringLiteral("QsLog: error with log file ") + mFile.fileName() +
@@ -158,13 +173,29 @@ void FileDestination::write(const QString& message, Level)
             return;
     }
 
-    QByteArray bytes = message.toUtf8();
-    bytes.append('\n');
-    mFile.write(bytes);
+    // Encoded straight onto the end of the gathered lines: no buffer of its own for each line.
+    const qsizetype used = mPending.size();
+    mPending.resize(used + mEncoder.requiredSpace(message.size()) + 1);
+    char* end = mEncoder.appendToBuffer(mPending.data() + used, message);
+    *end++ = '\n';
+    mPending.truncate(end - mPending.constData());
+    if (mPending.size() >= kPendingLimit)
+        writePending();
+}
+
+void FileDestination::writePending()
+{
+    if (mPending.isEmpty())
+        return;
+    if (mFile.isOpen())
+        mFile.write(mPending);
+    // Emptied, keeping its room for the next lines.
+    mPending.resize(0);
 }
 
 void FileDestination::flush()
 {
+    writePending();
     if (mFile.isOpen())
         mFile.flush();
 }
@@ -176,6 +207,7 @@ bool FileDestination::isValid()
 
 void FileDestination::close()
 {
+    writePending();
     mClosed = true;
     mFile.close();
 }

@@ -2,10 +2,12 @@
 
 #include "QsLogDest.h"
 
+#include <QByteArray>
 #include <QFile>
 #include <QIODevice>
 #include <QSharedPointer>
 #include <QString>
+#include <QStringEncoder>
 
 namespace QsLogging {
 
@@ -76,13 +78,16 @@ private:
     bool mRotationFailed = false;
 };
 
-// A log file written as UTF-8 text, one line and a line end per write, flushed at once.
+// A log file written as UTF-8 text, one line and a line end per write. Lines are gathered and
+// reach the file when the logger flushes (its queue ran empty), before the file is moved aside,
+// when it is closed, and whenever a good amount has gathered.
 class FileDestination : public Destination
 {
 public:
     static const char* const Type;
 
     FileDestination(const QString& filePath, RotationStrategyPtr rotationStrategy);
+    ~FileDestination() override;
     void write(const QString& message, Level level) override;
     bool isValid() override;
     void close() override;
@@ -91,12 +96,16 @@ public:
 
 private:
     bool reopen();
+    // Writes what was gathered to the file.
+    void writePending();
 
     bool mClosed = false;
     bool mReopenReported = false;
     QFile mFile;
     QIODevice::OpenMode mOpenMode;
     RotationStrategyPtr mRotationStrategy;
+    QStringEncoder mEncoder{QStringEncoder::Utf8};
+    QByteArray mPending;
 };
 
 } // namespace QsLogging

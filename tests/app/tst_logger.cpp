@@ -11,6 +11,8 @@
 #include <QThread>
 #include <QtTest>
 
+#include <limits>
+
 using namespace QsLogging;
 
 namespace {
@@ -47,6 +49,53 @@ void checkPerThreadOrder(const QStringList& lines, int threads, int perThread)
     }
     for (int t = 0; t < threads; ++t)
         QCOMPARE(next[t], perThread);
+}
+
+// The items of one statement, written the same way to a log statement's stream and to a QDebug.
+template <typename Stream> void writeItems(int which, Stream& s)
+{
+    switch (which) {
+    case 0:
+        s << ",UI-DEBUG,"
+          << "Block written:" << 17 << "of" << 64;
+        break;
+    case 1:
+        s << "Gr\xc3\xbc\xc3\x9f"
+          << "\xf0\x9f\x9a\xa3" << static_cast<const char*>(nullptr) << "";
+        break;
+    case 2:
+        s << QStringLiteral("plain") << QString() << QStringLiteral("a\"b") << QStringLiteral("c\\d")
+          << QStringLiteral("tab\there") << QStringLiteral("line\n");
+        break;
+    case 3:
+        s << QString::fromUtf8("caf\xc3\xa9") << QString::fromUtf8("\xe6\x97\xa5\xe6\x9c\xac")
+          << QString::fromUtf8("\xf0\x9f\x9a\xa3") << QString(QChar(0xd800)) << QString(QChar(0x7f));
+        break;
+    case 4:
+        s << 0 << -1 << std::numeric_limits<int>::min() << std::numeric_limits<qint64>::min()
+          << std::numeric_limits<quint64>::max() << short(-5) << static_cast<unsigned short>(65535)
+          << 4000000000u << qsizetype(-12) << 123456789012LL;
+        break;
+    case 5:
+        s << true << false << 'a' << static_cast<quint8>(200) << static_cast<qint8>(-3) << QChar(u'x')
+          << u'y';
+        break;
+    case 6:
+        s << 1.5 << -0.0 << 1e300 << QByteArray("bytes\"") << QLatin1String("latin") << QStringView(u"view");
+        break;
+    case 7:
+        s << "before" << 1;
+        s.noquote() << QStringLiteral("unquoted \"text\"") << 2 << "after";
+        break;
+    case 8:
+        s << "a";
+        s.nospace() << "b" << 3 << QStringLiteral("c") << true;
+        s.space() << "d" << 4;
+        break;
+    case 9:
+        s << Qt::hex << 255 << 16 << "x" << QStringLiteral("y") << false;
+        break;
+    }
 }
 
 void logNumbered(int thread, int count)
@@ -145,6 +194,39 @@ private slots:
                  qPrintable(line));
         expected.replace(expected.indexOf(QLatin1String("%1 ")), 2, stamp);
         QCOMPARE(line, expected);
+    }
+
+    // A statement's items are written as Qt's debug stream itself writes them, whichever way the
+    // logger takes to write them.
+    void itemsAsTheDebugStreamWritesThem_data()
+    {
+        QTest::addColumn<int>("which");
+        QTest::newRow("category, C strings and integers") << 0;
+        QTest::newRow("C strings in UTF-8, null and empty") << 1;
+        QTest::newRow("QStrings with quotes, backslashes and control characters") << 2;
+        QTest::newRow("QStrings beyond ASCII and a lone surrogate") << 3;
+        QTest::newRow("integers of every width and their limits") << 4;
+        QTest::newRow("booleans and characters") << 5;
+        QTest::newRow("floating point and other Qt types") << 6;
+        QTest::newRow("noquote in the middle") << 7;
+        QTest::newRow("nospace and space") << 8;
+        QTest::newRow("a manipulator") << 9;
+    }
+    void itemsAsTheDebugStreamWritesThem()
+    {
+        QFETCH(int, which);
+        QString viaLog;
+        {
+            LogStream stream(&viaLog);
+            writeItems(which, stream);
+            stream.finish();
+        }
+        QString viaDebug;
+        {
+            QDebug debug(&viaDebug);
+            writeItems(which, debug);
+        }
+        QCOMPARE(viaLog, viaDebug);
     }
 
     // The time of a line is the local time of the statement, to the millisecond.
