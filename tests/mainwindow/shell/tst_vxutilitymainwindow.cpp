@@ -401,8 +401,10 @@ void TestVxUtilityMainWindow::everyFormSlotIsConnected()
                      child->metaObject()->method(s).name() == signal.toLatin1();
         QVERIFY2(found, qPrintable(name));
     }
-    QCOMPARE(slotCount, 224);
-    QCOMPARE(meta->methodCount() - meta->methodOffset(), 224 + 0 /* no signals of its own */ + 0);
+    // 115 ordinary slots, 109 connected by name, and the diagnostics page's empty slot for a flash
+    // drive's diagnostic files.
+    QCOMPARE(slotCount, 225);
+    QCOMPARE(meta->methodCount() - meta->methodOffset(), 225 + 0 /* no signals of its own */ + 0);
 }
 
 void TestVxUtilityMainWindow::geometryIsClampedToTheScreen()
