@@ -30,9 +30,12 @@ endfunction()
 # library of a folder listed after its own, or when one of the CORE_ONLY libraries links Qt
 # Widgets. It reads the link lines CMake itself computed: each library gets a probe executable
 # (never built) whose link line the CMake file API reports (check_layering.py).
-#   zurevid_add_layering_test(NAME test CORE_ONLY lib1 lib2 ...)
+# With WINDOW_ROOT and WINDOW_HEADERS, it also fails when a target of a subsystem folder outside
+# WINDOW_ROOT compiles against WINDOW_HEADERS (the folder of the window's class header): the window's
+# code lives in the window's folders only.
+#   zurevid_add_layering_test(NAME test CORE_ONLY lib1 lib2 ... [WINDOW_ROOT dir WINDOW_HEADERS dir])
 function(zurevid_add_layering_test)
-  cmake_parse_arguments(L "" "NAME" "CORE_ONLY" ${ARGN})
+  cmake_parse_arguments(L "" "NAME;WINDOW_ROOT;WINDOW_HEADERS" "CORE_ONLY" ${ARGN})
   get_property(libs GLOBAL PROPERTY ZUREVID_APP_LIBS_PROP)
   get_property(folders GLOBAL PROPERTY ZUREVID_SUBSYSTEMS_PROP)
   foreach(lib IN LISTS libs)
@@ -50,7 +53,7 @@ function(zurevid_add_layering_test)
   add_test(NAME ${L_NAME}
            COMMAND ${ZUREVID_PYTHON3} ${ZUREVID_CMAKE_DIR}/check_layering.py
                    --build ${CMAKE_BINARY_DIR} --cmake ${CMAKE_COMMAND} --folders ${folder_list} --libraries ${lib_list}
-                   --core-only ${core_list})
+                   --core-only ${core_list} --window-root "${L_WINDOW_ROOT}" --window-headers "${L_WINDOW_HEADERS}")
   set_tests_properties(${L_NAME} PROPERTIES TIMEOUT 60)
 endfunction()
 

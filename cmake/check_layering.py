@@ -4,7 +4,9 @@
 Every library has a probe executable (layering_probe_<lib>, never built); the CMake file API's
 code model gives that probe's whole link line, so the check sees exactly what CMake would link,
 through every PUBLIC, PRIVATE and imported dependency. A library may link libraries of its own
-folder or of folders listed before it; a core-only library may not link Qt Widgets.
+folder or of folders listed before it; a core-only library may not link Qt Widgets. The window's
+own code (any target compiled against the window's header folder) lives under the window's root
+folder: a folder below it holds no window code, so that a folder stands on one floor.
 Exit status 0 when clean, 1 with one line per violation otherwise.
 """
 import argparse
@@ -40,7 +42,7 @@ def load_codemodel(build, cmake):
     for ref in model["configurations"][0]["targets"]:
         with open(os.path.join(reply, ref["jsonFile"])) as f:
             targets[ref["name"]] = json.load(f)
-    return targets
+    return targets, model["paths"]["source"]
 
 
 def folder_rank(source, folders):
@@ -53,8 +55,29 @@ def folder_rank(source, folders):
     return best
 
 
-def check(targets, folders, libraries, core_only):
+def under(path, folder):
+    return path == folder or path.startswith(folder + "/")
+
+
+def window_code_outside(targets, top, folders, window_root, window_headers):
+    """Targets in subsystem folders outside window_root whose include path has window_headers."""
+    headers = os.path.normpath(os.path.join(top, window_headers))
     problems = []
+    for name, t in targets.items():
+        source = t["paths"]["source"]
+        if folder_rank(source, folders) is None or under(source, window_root):
+            continue
+        for group in t.get("compileGroups", []):
+            if any(os.path.normpath(i["path"]) == headers for i in group.get("includes", [])):
+                problems.append(f"{name} ({source}) compiles window code outside {window_root}/")
+                break
+    return problems
+
+
+def check(targets, top, folders, libraries, core_only, window_root="", window_headers=""):
+    problems = []
+    if window_root and window_headers:
+        problems += window_code_outside(targets, top, folders, window_root, window_headers)
     by_artifact = {}
     rank = {}
     for lib in libraries:
@@ -100,10 +123,13 @@ def main():
     parser.add_argument("--folders", required=True, help="subsystem folders, lowest first, comma-separated")
     parser.add_argument("--libraries", required=True, help="registered libraries, comma-separated")
     parser.add_argument("--core-only", default="", help="libraries that may not link Qt Widgets")
+    parser.add_argument("--window-root", default="", help="the folder all window code lives under")
+    parser.add_argument("--window-headers", default="", help="the folder of the window's class header")
     args = parser.parse_args()
     split = lambda s: [x for x in s.split(",") if x]
-    problems = check(load_codemodel(args.build, args.cmake), split(args.folders), split(args.libraries),
-                     split(args.core_only))
+    targets, top = load_codemodel(args.build, args.cmake)
+    problems = check(targets, top, split(args.folders), split(args.libraries), split(args.core_only),
+                     args.window_root, args.window_headers)
     for p in problems:
         print(p)
     if not problems:

@@ -684,9 +684,9 @@ private:
     bool deviceReportRunning = false;
     QList<DeviceReport> pendingDeviceReports;
 
-    // Diagnostics memory tools and runs (diagnostics/): a slot (by its SLOT() signature) that needs
-    // the monitor's loader waits for it through awaitLoader; the slot waiting, so that its next pass
-    // is known as such; the image a rewrite writes once the loader is there.
+    // Diagnostics memory tools and runs (mainwindow/diagnostics/): a slot (by its SLOT() signature)
+    // that needs the monitor's loader waits for it through awaitLoader; the slot waiting, so that its
+    // next pass is known as such; the image a rewrite writes once the loader is there.
     using DiagSlot = const char*;
     bool diagMonitorAttached(DiagSlot slot, bool kelm5Only);
     bool diagWaiting(DiagSlot slot) const;

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The layering test must fail on a tree that breaks the rules: configures the fixture tree (a
-# core-only library linking a higher folder's library, and Qt Widgets through it) and expects
-# the check to fail naming both faults, and nothing about the clean libraries.
+# core-only library linking a higher folder's library, and Qt Widgets through it, and window code
+# in a folder below the window's) and expects the check to fail naming the three faults, and
+# nothing about the clean libraries.
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 top=$(cd "$here/../.." && pwd)
@@ -15,12 +16,13 @@ if (cd "$work" && ctest -R '^layering$' --output-on-failure >"$work/check.log" 2
   exit 1
 fi
 cat "$work/check.log"
-expected=("low (low) links high of the higher folder high" "low links Qt Widgets")
+expected=("low (low) links high of the higher folder high" "low links Qt Widgets"
+  "low_window (low) compiles window code outside win/")
 for line in "${expected[@]}"; do
   grep -qF "$line" "$work/check.log" || { echo "missing: $line"; exit 1; }
 done
-if grep -E '^(base|high)[ :]' "$work/check.log"; then
+if grep -E '^(base|high|win|win_parts)[ :]' "$work/check.log"; then
   echo "a clean library was reported"
   exit 1
 fi
-echo "both faults were found"
+echo "the three faults were found"

@@ -3,11 +3,11 @@
 // Python's form decoder, and the advanced page's buttons. Log-memory images come from
 // make_diaglog.py; their JSON is checked against diaglog_oracle.py.
 
+#include "diagnostics/memorysecretstore.h"
+#include "diagnostics/pythonform.h"
 #include "diagnosticsaccounts.h"
 #include "diagwindowfixture.h"
-#include "memorysecretstore.h"
 #include "netstub.h"
-#include "pythonform.h"
 #include "simkelmregions.h"
 #include "testpaths.h"
 
@@ -101,7 +101,8 @@ void TestWindowDiagnostics::initTestCase()
     DiagnosticsAccounts::setSecretStore(&m_secrets);
     QVERIFY(m_dir.isValid());
     QProcess make;
-    make.start(QStringLiteral("/usr/bin/python3"), {ZurevidTest::dataPath("/make_diaglog.py"), m_dir.path()});
+    make.start(QStringLiteral("/usr/bin/python3"),
+               {ZurevidTest::sourcePath("/tests/diagnostics/make_diaglog.py"), m_dir.path()});
     QVERIFY(make.waitForFinished(60000));
     QVERIFY2(make.exitCode() == 0, make.readAllStandardError().constData());
     m_image = DiagWindow::read(m_dir.filePath("all_types.bin"));
@@ -316,7 +317,7 @@ void TestWindowDiagnostics::diagnosticsRunOnABikeMonitor()
         // Both decodings equal the independent decoder's reading of the image.
         for (const QString& json : {imageJson, areaJson}) {
             QProcess oracle;
-            oracle.start("/usr/bin/python3", {ZurevidTest::dataPath("/diaglog_oracle.py"),
+            oracle.start("/usr/bin/python3", {ZurevidTest::sourcePath("/tests/diagnostics/diaglog_oracle.py"),
                                               m_dir.filePath("all_types.bin"), "--compare", json});
             QVERIFY(oracle.waitForFinished(60000));
             QVERIFY2(oracle.exitCode() == 0, oracle.readAllStandardOutput().constData());

@@ -2,9 +2,9 @@
 // simulated monitor: dumps into the diagnostics folder, the erases and the log-memory rewrite.
 // Rewrite images come from make_diaglog.py, written from the log-memory layout apart from ours.
 
-#include "../sim/logcapture.h"
 #include "diagwindowfixture.h"
 #include "kelm5device.h"
+#include "sim/logcapture.h"
 #include "simkelmregions.h"
 #include "testpaths.h"
 
@@ -62,7 +62,8 @@ void TestWindowMemoryTools::initTestCase()
 {
     QVERIFY(m_dir.isValid());
     QProcess make;
-    make.start(QStringLiteral("/usr/bin/python3"), {ZurevidTest::dataPath("/make_diaglog.py"), m_dir.path()});
+    make.start(QStringLiteral("/usr/bin/python3"),
+               {ZurevidTest::sourcePath("/tests/diagnostics/make_diaglog.py"), m_dir.path()});
     QVERIFY(make.waitForFinished(60000));
     QVERIFY2(make.exitCode() == 0, make.readAllStandardError().constData());
     m_image = m_dir.filePath("all_types.bin");
