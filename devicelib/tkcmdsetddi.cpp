@@ -82,6 +82,18 @@ ERRCODE_T resolve(UINT16_T unit, UINT16_T* port)
 namespace {
 TKDDI_ACCESS_CALLBACK access_callback = nullptr;
 
+// The installed log callbacks, copied under the lock so that they are called without it.
+struct Logs
+{
+    TKDDI_PACKET_LOG packet;
+    TKDDI_MESSAGE_LOG message;
+};
+Logs installed_logs()
+{
+    std::lock_guard<std::mutex> lock(callback_region);
+    return {packet_log, message_log};
+}
+
 // The USB layer's report of a monitor it cannot open, into the message log and to the callback.
 void forward_access_failure(const char* node, ERRCODE_T code, int system_error, const char* text)
 {
@@ -321,14 +333,13 @@ void async_completion(const std::map<UINT16_T, UINT16_T>& ports, UINT16_T media,
         binary = info->second->binary != 0;
     }
     TKDDI_ASYNCIO_CALLBACK callback;
-    TKDDI_PACKET_LOG packet;
-    TKDDI_MESSAGE_LOG message;
     {
         std::lock_guard<std::mutex> lock(callback_region);
         callback = ddi_asyncio_callback;
-        packet = packet_log;
-        message = message_log;
     }
+    const Logs logs = installed_logs();
+    const TKDDI_PACKET_LOG packet = logs.packet;
+    const TKDDI_MESSAGE_LOG message = logs.message;
     UINT8_T contents[TKDDI_FRAME_BUFFER_SIZE];
     UINT8_T* out = data;
     UINT16_T count = result == TKERR_SUCCESS ? length : 0;
@@ -438,21 +449,15 @@ ERRCODE_T tkcmdsetDDI_do_command(UINT16_T unit, const UINT8_T* frame, UINT16_T l
     const ERRCODE_T resolved = resolve(unit, &port);
     if (resolved != TKERR_SUCCESS)
         return resolved;
-    TKDDI_PACKET_LOG packet;
-    TKDDI_MESSAGE_LOG message;
-    {
-        std::lock_guard<std::mutex> lock(callback_region);
-        packet = packet_log;
-        message = message_log;
-    }
-    if (packet)
-        packet(0, TKDDI_MEDIA_USB, port, frame, length);
+    const Logs logs = installed_logs();
+    if (logs.packet)
+        logs.packet(0, TKDDI_MEDIA_USB, port, frame, length);
     const ERRCODE_T result = tkcmdsetUSB_do_DDIcommand(port, frame, length, reply, reply_length, timeout);
     if (result == TKERR_SUCCESS) {
-        if (packet)
-            packet(1, TKDDI_MEDIA_USB, port, reply, *reply_length);
-    } else if (message) {
-        message(result, "Error unpacking frame");
+        if (logs.packet)
+            logs.packet(1, TKDDI_MEDIA_USB, port, reply, *reply_length);
+    } else if (logs.message) {
+        logs.message(result, "Error unpacking frame");
     }
     return result;
 }
@@ -497,18 +502,12 @@ ERRCODE_T tkcmdsetDDI_do_command_async(UINT16_T unit, const UINT8_T* frame, UINT
     const ERRCODE_T resolved = resolve(unit, &port);
     if (resolved != TKERR_SUCCESS)
         return resolved;
-    TKDDI_PACKET_LOG packet;
-    TKDDI_MESSAGE_LOG message;
-    {
-        std::lock_guard<std::mutex> lock(callback_region);
-        packet = packet_log;
-        message = message_log;
-    }
-    if (packet)
-        packet(0, TKDDI_MEDIA_USB, port, frame, length);
+    const Logs logs = installed_logs();
+    if (logs.packet)
+        logs.packet(0, TKDDI_MEDIA_USB, port, frame, length);
     const ERRCODE_T result = tkcmdsetUSB_send_command(port, frame, length, reply_length, context);
-    if (result != TKERR_SUCCESS && message)
-        message(result, "Error unpacking frame");
+    if (result != TKERR_SUCCESS && logs.message)
+        logs.message(result, "Error unpacking frame");
     return result;
 }
 

@@ -354,6 +354,33 @@ void event_loop()
     }
 }
 
+// The input report that holds a reply of reply_length bytes and the output report for a request
+// of length bytes (chosen by the reply's length unless the monitor takes requests by their own).
+// With the device's region held.
+bool choose_reports(usb_device* d, UINT16_T length, UINT16_T reply_length, hid_report* input,
+                    hid_report* output)
+{
+    return hid_report_find_best(&d->reports, TKUSB_REPORT_INPUT, reply_length, input) == TKERR_SUCCESS &&
+           hid_report_find_best(&d->reports, TKUSB_REPORT_OUTPUT, d->buffer_mode == 1 ? length : reply_length,
+                                output) == TKERR_SUCCESS &&
+           output->size >= length;
+}
+
+// Drops replies still waiting from an earlier request that timed out, so that none answers this
+// one, then writes the request in the output report. With the device's region held.
+bool write_request(usb_device* d, const hid_report& output, const UINT8_T* request, UINT16_T length)
+{
+    UINT8_T* buffer = d->transfer.data();
+    const size_t room = d->transfer.size();
+    for (int i = 0; i < 64 && backend->read_timeout(backend->context, d->handle, buffer, room, 0) > 0; ++i) {
+    }
+    std::memset(buffer, 0, room);
+    buffer[0] = output.report_id;
+    if (length)
+        std::memcpy(buffer + 1, request, length);
+    return backend->write(backend->context, d->handle, buffer, size_t(output.size) + 1) >= 0;
+}
+
 } // namespace
 
 void tkusb_platform_set_backend(const TKUSB_BACKEND* b)
@@ -568,27 +595,15 @@ ERRCODE_T tkusb_platform_async_request(usb_device* d, const UINT8_T* request, UI
     if (d->async_pending.load())
         return TKUSB_ASYNC_INPROGRESS_ERR;
     hid_report input, output;
-    if (hid_report_find_best(&d->reports, TKUSB_REPORT_INPUT, reply_length, &input) != TKERR_SUCCESS ||
-        hid_report_find_best(&d->reports, TKUSB_REPORT_OUTPUT, d->buffer_mode == 1 ? length : reply_length,
-                             &output) != TKERR_SUCCESS ||
-        output.size < length)
+    if (!choose_reports(d, length, reply_length, &input, &output))
         return TKUSB_TOOLONG_REPORT_ERR;
-
-    UINT8_T* buffer = d->transfer.data();
-    const size_t room = d->transfer.size();
-    // A reply that came after an earlier request timed out must not complete this one.
-    for (int i = 0; i < 64 && backend->read_timeout(backend->context, d->handle, buffer, room, 0) > 0; ++i) {
-    }
-    std::memset(buffer, 0, room);
-    buffer[0] = output.report_id;
-    if (length)
-        std::memcpy(buffer + 1, request, length);
+    // Pending before the request leaves, so that the input hook takes a reply however fast it comes.
     d->async_input = input;
     d->async_timeout = timeout;
     d->async_context = context;
     d->async_start = std::chrono::steady_clock::now();
     d->set_async_pending(true);
-    if (backend->write(backend->context, d->handle, buffer, size_t(output.size) + 1) < 0) {
+    if (!write_request(d, output, request, length)) {
         d->set_async_pending(false);
         return TKUSB_WRITE_FAILED_ERR;
     }
@@ -720,24 +735,13 @@ ERRCODE_T tkusb_platform_transceive(usb_device* d, const UINT8_T* request, UINT1
     if (d->async_pending.load())
         return TKUSB_ASYNC_INPROGRESS_ERR;
     hid_report input, output;
-    if (hid_report_find_best(&d->reports, TKUSB_REPORT_INPUT, *reply_length, &input) != TKERR_SUCCESS ||
-        hid_report_find_best(&d->reports, TKUSB_REPORT_OUTPUT, d->buffer_mode == 1 ? length : *reply_length,
-                             &output) != TKERR_SUCCESS ||
-        output.size < length)
+    if (!choose_reports(d, length, *reply_length, &input, &output))
         return TKUSB_TOOLONG_REPORT_ERR;
+    if (!write_request(d, output, request, length))
+        return TKUSB_WRITE_FAILED_ERR;
 
     UINT8_T* buffer = d->transfer.data();
     const size_t room = d->transfer.size();
-    // A reply that came after an earlier request timed out must not answer this one.
-    for (int i = 0; i < 64 && backend->read_timeout(backend->context, d->handle, buffer, room, 0) > 0; ++i) {
-    }
-
-    std::memset(buffer, 0, room);
-    buffer[0] = output.report_id;
-    if (length)
-        std::memcpy(buffer + 1, request, length);
-    if (backend->write(backend->context, d->handle, buffer, size_t(output.size) + 1) < 0)
-        return TKUSB_WRITE_FAILED_ERR;
 
     const size_t want = std::min(room, size_t(input.size) + 1);
     const int got = backend->read_timeout(backend->context, d->handle, buffer, want, timeout);
