@@ -1,7 +1,16 @@
 // Logger throughput: one million statements from four threads through the logger to a
 // rotating log file, against the same lines written with a plain buffered file write, and the
-// cost of a statement below the level. Prints its measurements; no pass or fail. The short mode
+// cost of a statement below the level. The marks: the logger writes at least half the lines per
+// second of the plain write, and a statement below the level costs under 5 ns. The short mode
 // logs a hundredth of the lines.
+//
+// Where a statement's time goes (callgrind, instructions per line): before the logger wrote the
+// common items itself, about 9,700 on the statement's thread, half of it in Qt's debug stream
+// (its text stream made anew for each statement, integers formatted through the locale) and a
+// third in putting the level and time before the message, and about 1,700 on the writer (each
+// line encoded twice, the mutex taken for each); now about 2,000 and 800, against about 5,600
+// for the plain write. What is left of the gap is the lines waiting in memory while four threads
+// outrun the one writer.
 
 #include "QsLog.h"
 #include "benchrun.h"
@@ -148,8 +157,11 @@ int main(int argc, char** argv)
     std::printf("plain buffered write, 1 thread:    %d lines in %.3f s = %.0f lines/s\n", kTotal, plain,
                 plainRate);
     std::printf("ratio plain/logger: %.2f\n", plainRate / loggedRate);
-    std::printf("statement below the level: %.2f ns\n", belowLevelNanoseconds());
-    return BenchRun::figure(BenchRun::Mark::None,
-                            "%d lines from %d threads through the logger: %.2f x the time of a plain write",
-                            kTotal, kThreads, plainRate / loggedRate);
+    const double belowLevel = belowLevelNanoseconds();
+    std::printf("statement below the level: %.2f ns\n", belowLevel);
+    const double ratio = loggedRate / plainRate;
+    return BenchRun::figure(BenchRun::mark(ratio >= 0.5 && belowLevel < 5),
+                            "%d lines from %d threads through the logger at %.2f x the lines per second of a "
+                            "plain write (mark: 0.5), %.2f ns for a statement below the level (mark: 5)",
+                            kTotal, kThreads, ratio, belowLevel);
 }
