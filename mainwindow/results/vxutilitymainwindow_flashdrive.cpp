@@ -168,8 +168,12 @@ bool VxUtilityMainWindow::transferToFlashDrive(LogBookBinary& image)
     QDir().mkpath(folder);
 
     const auto files = logBookFiles(image);
+    // Files already put on the drive as defaults, which the loop does not write a second time.
+    QStringList written;
     for (const auto& f : files) {
         const QString name = QLatin1String(f.first);
+        if (written.contains(name))
+            continue;
         if (!f.second->isEmpty()) {
             QFile file(folder + name);
             if (!writeLogBookFile(file, *f.second))
@@ -178,8 +182,7 @@ bool VxUtilityMainWindow::transferToFlashDrive(LogBookBinary& image)
         }
         // The access table, the record region and the user's dynamic record describe one another: a
         // default in place of the table or the region takes the defaults of the other two with it,
-        // so the drive never pairs a fresh table with old records or an old user state. The files
-        // still to come are then written from the arrays that now hold the defaults.
+        // so the drive never pairs a fresh table with old records or an old user state.
         QStringList defaults{name};
         if (name == QLatin1String("LogDataAccessTbl.bin"))
             defaults << QStringLiteral("LogDataStorage.bin") << QStringLiteral("UserDynamic.bin");
@@ -189,6 +192,7 @@ bool VxUtilityMainWindow::transferToFlashDrive(LogBookBinary& image)
             QFile file(folder + replaced);
             if (!replaceLogBookFileWithDefault(file, *image.fileArray(replaced), replaced, false))
                 return false;
+            written << replaced;
         }
     }
     return true;
