@@ -1,6 +1,7 @@
 #include "QsLogDest.h"
 #include "QsLogDestConsole.h"
 #include "QsLogDestFile.h"
+#include "QsLogDestFunctor.h"
 
 namespace QsLogging {
 
@@ -20,6 +21,17 @@ DestinationPtr DestinationFactory::MakeFileDestination(const QString& filePath, 
 DestinationPtr DestinationFactory::MakeDebugOutputDestination()
 {
     return DestinationPtr(new DebugOutputDestination);
+}
+
+DestinationPtr DestinationFactory::MakeFunctorDestination(void (*function)(const QString& message,
+                                                                           Level level))
+{
+    return DestinationPtr(new FunctorDestination(function));
+}
+
+DestinationPtr DestinationFactory::MakeFunctorDestination(QObject* receiver, const char* member)
+{
+    return DestinationPtr(new FunctorDestination(receiver, member));
 }
 
 } // namespace QsLogging

@@ -6,6 +6,8 @@
 #include <QString>
 #include <QtGlobal>
 
+class QObject;
+
 namespace QsLogging {
 
 // Where the logger's lines go. Every operation except construction and destruction runs under
@@ -20,7 +22,7 @@ public:
     virtual bool isValid() = 0;
     // Releases the output for good; a closed destination writes nothing more.
     virtual void close() = 0;
-    // The kind of destination: "file", "console".
+    // The kind of destination: "file", "console", "functor".
     virtual QString type() const = 0;
     // Pushes out what write() buffered. The logger calls it whenever its queue runs empty, so a
     // line is never held back longer than the lines still queued behind it.
@@ -62,6 +64,11 @@ public:
                                               const MaxOldLogCount& oldLogsToKeep = MaxOldLogCount());
     // Every line, and a line end, on the standard error stream.
     static DestinationPtr MakeDebugOutputDestination();
+    // Every line to function, with its level (FunctorDestination).
+    static DestinationPtr MakeFunctorDestination(void (*function)(const QString& message, Level level));
+    // Every line above trace level to receiver's member, a slot taking (QString, int) given with
+    // Qt's SLOT(), queued into the receiver's thread.
+    static DestinationPtr MakeFunctorDestination(QObject* receiver, const char* member);
 };
 
 } // namespace QsLogging

@@ -1,6 +1,7 @@
 #include "../sim/slowdestination.h"
 #include "QsLog.h"
 #include "QsLogDestFile.h"
+#include "QsLogDestFunctor.h"
 #include "capturedestination.h"
 
 #include <QDir>
@@ -12,6 +13,7 @@
 #include <QtTest>
 
 #include <limits>
+#include <mutex>
 
 using namespace QsLogging;
 
@@ -121,7 +123,35 @@ int flushChild(const QString& path, int perThread)
     delete b;
     return 0;
 }
+// What a function destination was handed, from the writer thread.
+std::mutex functorMutex;
+QList<QPair<QString, int>> functorLines;
+void recordLine(const QString& message, Level level)
+{
+    std::lock_guard<std::mutex> lock(functorMutex);
+    functorLines.append({message, int(level)});
+}
+QList<QPair<QString, int>> recordedLines()
+{
+    std::lock_guard<std::mutex> lock(functorMutex);
+    return functorLines;
+}
 } // namespace
+
+// Receives the log through a slot, and notes the thread it ran on.
+class LineReceiver : public QObject
+{
+    Q_OBJECT
+public:
+    QList<QPair<QString, int>> lines;
+    QList<QThread*> threads;
+public slots:
+    void take(const QString& message, int level)
+    {
+        lines.append({message, level});
+        threads.append(QThread::currentThread());
+    }
+};
 
 class TestLogger : public QObject
 {
@@ -428,6 +458,46 @@ private slots:
         QCOMPARE(quiet->lines().size(), 1);
         QVERIFY(quiet->lines().first().endsWith(QLatin1String(" warned ")));
         Logger::instance().removeDestination(quiet);
+    }
+
+    // A function destination is handed every line with its level; a receiver's slot gets the
+    // lines above trace level, queued into its own thread rather than run on the writer's.
+    void functorDestinations()
+    {
+        DestinationPtr function = DestinationFactory::MakeFunctorDestination(&recordLine);
+        LineReceiver receiver;
+        DestinationPtr slot = DestinationFactory::MakeFunctorDestination(&receiver, SLOT(take(QString, int)));
+        for (const DestinationPtr& d : {function, slot}) {
+            QCOMPARE(d->type(), QStringLiteral("functor"));
+            QVERIFY(d->isValid());
+            Logger::instance().addDestination(d);
+        }
+        QLOG_TRACE() << "traced";
+        QLOG_DEBUG() << "debugged";
+        // Closing changes nothing: a functor destination has no output of its own to release.
+        function->close();
+        slot->close();
+        QVERIFY(function->isValid() && slot->isValid());
+        QLOG_WARN() << "warned";
+        Logger::instance().flush();
+        Logger::instance().removeDestination(function);
+        Logger::instance().removeDestination(slot);
+
+        const QStringList written = capture->lines();
+        QCOMPARE(written.size(), 3);
+        const QList<QPair<QString, int>> handed = recordedLines();
+        QCOMPARE(handed.size(), 3);
+        const QList<int> levels{int(TraceLevel), int(DebugLevel), int(WarnLevel)};
+        for (int i = 0; i < 3; ++i) {
+            QCOMPARE(handed.at(i).first, written.at(i));
+            QCOMPARE(handed.at(i).second, levels.at(i));
+        }
+        // Nothing has reached the slot yet: its calls wait for this thread's event loop.
+        QVERIFY(receiver.lines.isEmpty());
+        QTRY_COMPARE(receiver.lines.size(), 2);
+        QCOMPARE(receiver.lines.at(0), qMakePair(written.at(1), int(DebugLevel)));
+        QCOMPARE(receiver.lines.at(1), qMakePair(written.at(2), int(WarnLevel)));
+        QCOMPARE(receiver.threads, (QList<QThread*>{QThread::currentThread(), QThread::currentThread()}));
     }
 
     // Every queued line is written before the process ends, even when main returns at once.
