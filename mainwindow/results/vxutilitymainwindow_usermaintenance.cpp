@@ -1,5 +1,6 @@
 // The user-maintenance commands of the manage menu that the window still declares but no page
-// offers: moving, deleting or duplicating a card's user and erasing a card do nothing.
+// offers: moving, deleting or duplicating a card's user and erasing a card do nothing, and there
+// is nothing for the switch of those functions to enable.
 
 #include "QsLog.h"
 #include "vxutilitymainwindow.h"
@@ -14,6 +15,8 @@ void VxUtilityMainWindow::moveUserCancelPressed()
 }
 
 void VxUtilityMainWindow::deleteUserCommand() {}
+
+void VxUtilityMainWindow::enableMaintainUserFunctions(bool) {}
 
 void VxUtilityMainWindow::duplicateCardCommand() {}
 

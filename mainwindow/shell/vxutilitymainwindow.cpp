@@ -85,6 +85,12 @@ VxUtilityMainWindow::VxUtilityMainWindow(QWidget* parent, QString firmwareBaseUr
     if (spreadsheetViewer->applicationPath.isEmpty() ||
         spreadsheetViewer->applicationPath == QLatin1String("/Applications"))
         ui->autoOpenCheckBox->setText(tr("Open file in external application after reading data"));
+    // A viewer for an HTML help file, with its own remembered application and file; the window
+    // makes it but nothing opens a help file with it.
+    helpViewer =
+        new ExternalViewer(QStringLiteral("Zurevid"), QStringLiteral("Help Viewer Application Path Name"),
+                           QStringLiteral("Choose an HTML viewer application"), QStringLiteral("Help File"),
+                           QStringLiteral("Cannot locate help file - Please locate and choose"));
 
     const QRegularExpression emailPattern(FormPatterns::emailPattern(),
                                           QRegularExpression::CaseInsensitiveOption);
@@ -166,6 +172,7 @@ VxUtilityMainWindow::~VxUtilityMainWindow()
     delete logbookStore;
     delete kelmUpdate;
     delete spreadsheetViewer;
+    delete helpViewer;
     delete settings;
     delete binaryFileData;
     delete multipleDeviceDialog;

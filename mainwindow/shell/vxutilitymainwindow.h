@@ -122,6 +122,7 @@ public:
     bool kelm5WriteStarted = false;
     SmartCard smartCard;
     ExternalViewer* spreadsheetViewer = nullptr;
+    ExternalViewer* helpViewer = nullptr;
     WorkoutViewer* workoutViewer = nullptr;
     bool openInExternalViewer = false;
     bool openInInternalViewer = false;
@@ -417,6 +418,7 @@ public slots:
     void duplicateCardCommand();
     void eraseCardCommand();
     void deleteUserCommand();
+    void enableMaintainUserFunctions(bool enable);
     void moveUserCommand();
     void deleteWorkoutDataCommand();
     bool removeDir(const QString& dirName);

@@ -5,6 +5,7 @@
 #include "QsLog.h"
 #include "QsLogDest.h"
 #include "durations.h"
+#include "externalviewer.h"
 #include "firmwareaccounts.h"
 #include "firmwaresite.h"
 #include "hidbackend.h"
@@ -120,6 +121,7 @@ private slots:
     void commandLine_data();
     void commandLine();
     void everyFormSlotIsConnected();
+    void helpViewerKeepsItsOwnChoices();
     void geometryIsClampedToTheScreen();
     void closeRefusedDuringAnOperation();
     void closeHeldBackWhileDownloading();
@@ -158,6 +160,7 @@ void TestVxUtilityMainWindow::init()
     prompt->messages.clear();
     prompt->answers.clear();
     prompt->paths.clear();
+    prompt->dialogCaptions.clear();
 }
 
 void TestVxUtilityMainWindow::cleanup()
@@ -401,10 +404,44 @@ void TestVxUtilityMainWindow::everyFormSlotIsConnected()
                      child->metaObject()->method(s).name() == signal.toLatin1();
         QVERIFY2(found, qPrintable(name));
     }
-    // 115 ordinary slots, 109 connected by name, and the diagnostics page's empty slot for a flash
-    // drive's diagnostic files.
-    QCOMPARE(slotCount, 225);
-    QCOMPARE(meta->methodCount() - meta->methodOffset(), 225 + 0 /* no signals of its own */ + 0);
+    // 115 ordinary slots, 109 connected by name, and two empty slots nothing connects: the
+    // diagnostics page's for a flash drive's diagnostic files and the user maintenance switch.
+    QCOMPARE(slotCount, 226);
+    QCOMPARE(meta->methodCount() - meta->methodOffset(), 226 + 0 /* no signals of its own */ + 0);
+    // The user maintenance switch changes nothing.
+    const QString before = w->ui->stackedWidget->currentWidget()->objectName();
+    QVERIFY(QMetaObject::invokeMethod(w.get(), "enableMaintainUserFunctions", Q_ARG(bool, true)));
+    QCOMPARE(w->ui->stackedWidget->currentWidget()->objectName(), before);
+}
+
+// The help viewer remembers its application and its help file under keys of its own, apart from
+// the spreadsheet viewer's, and asks for a help file that is not there with its own caption.
+void TestVxUtilityMainWindow::helpViewerKeepsItsOwnChoices()
+{
+    QTemporaryDir dir;
+    const QString viewer = QStringLiteral("/bin/true");
+    {
+        QSettings s(QSettings::UserScope, "Velmarix", "Zurevid");
+        s.setValue("Help Viewer Application Path Name", viewer);
+    }
+    auto w = makeWindow();
+    QVERIFY(w->helpViewer);
+    QCOMPARE(w->helpViewer->applicationPath, viewer);
+    QCOMPARE(w->spreadsheetViewer->applicationPath, QStringLiteral("/Applications"));
+
+    const QString help = dir.filePath("help.html");
+    QFile file(help);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.close();
+    prompt->paths.enqueue(help);
+    QString missing = dir.filePath("gone.html");
+    QString suffix;
+    QVERIFY(w->helpViewer->launchProcess(missing, suffix));
+    QCOMPARE(prompt->dialogCaptions, QStringList{"Cannot locate help file - Please locate and choose"});
+    QSettings s(QSettings::UserScope, "Velmarix", "Zurevid");
+    QCOMPARE(s.value("Help File").toString(), help);
+    QCOMPARE(s.value("Help Viewer Application Path Name").toString(), viewer);
+    QVERIFY(!s.contains("External Viewer Application Path Name"));
 }
 
 void TestVxUtilityMainWindow::geometryIsClampedToTheScreen()
