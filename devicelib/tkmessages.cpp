@@ -158,7 +158,7 @@ const TKMESSAGES_ROW tkmessages_table[TKMESSAGES_ROW_COUNT] = {
     {-11005, "TKQUILLET_PORT_BUSY_ERR", "The Quillet reader port is busy."},
     {-11006, "TKQUILLET_SERIAL_OPEN_ERR", "Error opening the Quillet reader serial port."},
     {-11007, "TKQUILLET_READER_NOT_RESPONDING_ERR", "The Quillet reader is not responding."},
-    {-11008, "TKQUILLET_INVALID_READER_ADDRESS", "Invalid Quillet reader address."},
+    {-11008, "TKQUILLET_INVALID_READER_ADDRESS", "Invalid card reader address."},
     {-11000, "TKQUILLET_FILE_OPEN_ERROR",
      "Error opening Quillet Output file. Make sure file is not open in another application."},
     {-11009, "TKQUILLET_CARD_NOT_INSERTED", "No Quillet inserted in the reader."},

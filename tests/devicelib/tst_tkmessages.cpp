@@ -73,6 +73,8 @@ void TestTkMessages::names_data()
     QTest::newRow("s-record buffer")
         << -10308 << QByteArray("TKSFILE_OUTSIDE_BUFFER_ERR")
         << QByteArray("The memory address specified in the S Record file is outside the range of the buffer");
+    QTest::newRow("card size out of range") << -11008 << QByteArray("TKQUILLET_INVALID_READER_ADDRESS")
+                                            << QByteArray("Invalid card reader address.");
     QTest::newRow("mutex") << -10203 << QByteArray("TKCMDSET_MUTEX_FAILED_ERR")
                            << QByteArray("Synchronization mechanism failure");
 }

@@ -670,6 +670,7 @@ void TestKelmDevice::writeOutOfRangeSendsNothing()
     QByteArray data(length, char(0x11));
     QVERIFY(!monitor->writeCard(nullptr, data, uint(start), 0));
     QCOMPARE(monitor->lastError, INT16_T(TKQUILLET_INVALID_READER_ADDRESS));
+    QCOMPARE(monitor->errorText(), QStringLiteral("Invalid card reader address."));
     QVERIFY(sim::csafeCommands(sim->log(), 0x77, 0x34).empty());
     QCOMPARE(sim->card(), card);
     QVERIFY(!monitor->operationInProgress);

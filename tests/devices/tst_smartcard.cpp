@@ -455,6 +455,7 @@ void TestSmartCard::refusedWriteSendsNoWrite()
     QByteArray data(imageSize, char(0xA5));
     QVERIFY(!r->writeCard(nullptr, data, start, uint(length)));
     QCOMPARE(r->lastError, TKQUILLET_INVALID_READER_ADDRESS);
+    QCOMPARE(r->errorText(), QStringLiteral("Invalid card reader address."));
     QVERIFY(!r->busy);
     const QStringList log = pcscd.commands(fixtureReader);
     QVERIFY2(!anyWrite(log), qPrintable(log.join('\n')));
