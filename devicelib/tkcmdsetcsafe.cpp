@@ -4,8 +4,10 @@
 #include "tkframe.h"
 #include "tkmessages.h"
 
+#include <cstdint>
 #include <cstring>
 #include <initializer_list>
+#include <mutex>
 
 namespace {
 
@@ -364,12 +366,65 @@ ERRCODE_T tkcmdsetCSAFE_command(UINT16_T unit, UINT16_T count, const UINT32_T* w
     return exchange(unit, count, words, *reply_count, reply_count, reply);
 }
 
-ERRCODE_T tkcmdsetCSAFE_async_command(UINT16_T, UINT16_T count, const UINT32_T* words, UINT16_T)
+ERRCODE_T tkcmdsetCSAFE_async_command(UINT16_T unit, UINT16_T count, const UINT32_T* words, UINT16_T context)
 {
+    if (!words && count)
+        return TKCSAFE_INCORRECT_CMD_PARAMS;
     UINT8_T contents[TKCSAFE_CONTENTS_CAPACITY];
     UINT16_T length = 0;
     const ERRCODE_T result = tkcmdsetCSAFE_encode_cmd_list(count, words, &length, contents);
-    return result != TKERR_SUCCESS ? result : TKUSB_ASYNC_UNREGISTERED;
+    if (result != TKERR_SUCCESS)
+        return result;
+    // The caller's value rides along as the request's context and comes back with the completion.
+    return tkcmdsetDDI_do_protocol_async(unit, length, contents, TKCSAFE_EXPECTED_REPLY,
+                                         reinterpret_cast<void*>(static_cast<std::uintptr_t>(context)));
+}
+
+namespace {
+std::mutex asyncio_region;
+TKCSAFE_ASYNCIO_CALLBACK csafe_asyncio_callback = nullptr;
+} // namespace
+
+ERRCODE_T tkcmdsetCSAFE_register_asyncio(TKCSAFE_ASYNCIO_CALLBACK callback)
+{
+    {
+        std::lock_guard<std::mutex> lock(asyncio_region);
+        csafe_asyncio_callback = callback;
+    }
+    return tkcmdsetDDI_register_asyncio(tkcmdsetCSAFE_usb_asyncio);
+}
+
+ERRCODE_T tkcmdsetCSAFE_unregister_asyncio(void)
+{
+    {
+        std::lock_guard<std::mutex> lock(asyncio_region);
+        csafe_asyncio_callback = nullptr;
+    }
+    return tkcmdsetDDI_unregister_asyncio();
+}
+
+void tkcmdsetCSAFE_usb_asyncio(UINT16_T unit, UINT8_T* contents, UINT16_T length, ERRCODE_T result,
+                               void* context)
+{
+    TKCSAFE_ASYNCIO_CALLBACK callback;
+    {
+        std::lock_guard<std::mutex> lock(asyncio_region);
+        callback = csafe_asyncio_callback;
+    }
+    UINT32_T words[TKDDI_FRAME_BUFFER_SIZE];
+    UINT16_T count = 0;
+    if (result == TKERR_SUCCESS) {
+        // The decoder keeps the status of the last reply: one decoding at a time.
+        ExchangeGuard guard;
+        count = TKDDI_FRAME_BUFFER_SIZE;
+        result = contents ? tkcmdsetCSAFE_decode_rsp_list(length, contents, &count, words)
+                          : TKCSAFE_INCORRECT_RSP_PARAMS;
+        if (result != TKERR_SUCCESS)
+            count = 0;
+    }
+    if (callback)
+        callback(unit, count ? words : nullptr, count, result,
+                 static_cast<UINT16_T>(reinterpret_cast<std::uintptr_t>(context)));
 }
 
 namespace {

@@ -17,6 +17,8 @@
 #define TKCSAFE_EXPECTED_REPLY 100
 #define TKCSAFE_QUILLET_SIZE 32768
 #define TKCSAFE_BLOCK 64
+// The monitor command that asks for the memory card's state (in wrapper 0x7F).
+#define CSAFE_Kelm_GET_QUILLETSTATE 0x90
 
 // The reply fields of CSAFE_Kelm_GET_PRODUCTCONFIGURATION, in reply order.
 typedef struct
@@ -62,9 +64,23 @@ ERRCODE_T tkcmdsetCSAFE_get_cmd_data_types(unsigned char id, unsigned char* cmd_
 // to another wrapper or command than the one sent gives -10186.
 ERRCODE_T tkcmdsetCSAFE_command(UINT16_T unit, UINT16_T count, const UINT32_T* words, UINT16_T* reply_count,
                                 UINT32_T* reply);
-// The asynchronous path is not built: -10129.
-ERRCODE_T tkcmdsetCSAFE_async_command(UINT16_T unit, UINT16_T count, const UINT32_T* words,
-                                      UINT16_T destination);
+// Sends one command list without waiting for the answer (tkcmdsetDDI_do_protocol_async): the
+// encoder's error, -10129 while no completion is registered with the USB layer, -10128 while the
+// monitor has a request pending. The answer, decoded, goes to the callback registered with
+// tkcmdsetCSAFE_register_asyncio together with context.
+ERRCODE_T tkcmdsetCSAFE_async_command(UINT16_T unit, UINT16_T count, const UINT32_T* words, UINT16_T context);
+// The end of an asynchronous command, on the library's event thread: (unit, the reply words, their
+// count, result, the context given with the command). No words (null, 0) when the result is an
+// error. The words live only during the call.
+typedef void (*TKCSAFE_ASYNCIO_CALLBACK)(UINT16_T unit, UINT32_T* words, UINT16_T count, ERRCODE_T result,
+                                         UINT16_T context);
+// Fills and empties the callback slot, and registers tkcmdsetCSAFE_usb_asyncio as the dispatch
+// layer's completion (which the USB layer's completion, tkcmdsetDDI_usb_asyncio, feeds).
+ERRCODE_T tkcmdsetCSAFE_register_asyncio(TKCSAFE_ASYNCIO_CALLBACK callback);
+ERRCODE_T tkcmdsetCSAFE_unregister_asyncio(void);
+// The dispatch layer's completion: decodes the checked reply contents and calls the callback.
+void tkcmdsetCSAFE_usb_asyncio(UINT16_T unit, UINT8_T* contents, UINT16_T length, ERRCODE_T result,
+                               void* context);
 
 ERRCODE_T tkcmdsetCSAFE_get_quillet_state(UINT16_T unit, UINT8_T* state);
 ERRCODE_T tkcmdsetCSAFE_get_quillet_status(UINT16_T unit, UINT8_T* status);

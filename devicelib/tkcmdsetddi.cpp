@@ -32,6 +32,9 @@ UINT8_T reply_frame[TKDDI_FRAME_BUFFER_SIZE];
 std::recursive_mutex exchange_region;
 
 std::mutex callback_region;
+// One slot per generation of unit events; the USB layer lets one generation register at a time.
+TKDDI_EVENT_CALLBACK ddi_event_callback = nullptr;
+TKDDI_EVENT_CALLBACK2 ddi_event_callback2 = nullptr;
 TKDDI_EVENT_CALLBACK3 ddi_event_callback3 = nullptr;
 TKDDI_PACKET_LOG packet_log = nullptr;
 TKDDI_MESSAGE_LOG message_log = nullptr;
@@ -247,47 +250,108 @@ ERRCODE_T tkcmdsetDDI_discover_kelm3s(char*, UINT16_T, UINT16_T* count)
     return TKDDI_NOT_IMPLEMENTED_ERR;
 }
 
-ERRCODE_T tkcmdsetDDI_register_events3(TKDDI_EVENT_CALLBACK3 callback)
+namespace {
+
+// Empties the maps, fills a generation's slot and registers that generation's handler with the USB
+// layer; a refused registration leaves the slot as it was.
+template <typename Callback, typename Handler>
+ERRCODE_T register_unit_events(Callback callback, Callback& slot, ERRCODE_T (*usb_register)(Handler),
+                               Handler handler)
 {
     if (!callback)
         return TKUSB_INVALID_PARAMETER;
     if (tkusb_is_initialized())
         empty_maps();
+    Callback previous;
     {
         std::lock_guard<std::mutex> lock(callback_region);
-        ddi_event_callback3 = callback;
+        previous = slot;
+        slot = callback;
     }
-    const ERRCODE_T result = tkcmdsetUSB_register_events3(tkcmdsetDDI_usb_event3);
+    const ERRCODE_T result = usb_register(handler);
     if (result != TKERR_SUCCESS) {
         std::lock_guard<std::mutex> lock(callback_region);
-        ddi_event_callback3 = nullptr;
+        slot = previous;
     }
     return result;
+}
+
+template <typename Callback> ERRCODE_T unregister_unit_events(Callback& slot, ERRCODE_T (*usb_unregister)())
+{
+    const ERRCODE_T result = usb_unregister();
+    std::lock_guard<std::mutex> lock(callback_region);
+    slot = nullptr;
+    return result;
+}
+
+} // namespace
+
+ERRCODE_T tkcmdsetDDI_register_events(TKDDI_EVENT_CALLBACK callback)
+{
+    return register_unit_events(callback, ddi_event_callback, tkcmdsetUSB_register_events,
+                                tkcmdsetDDI_usb_event);
+}
+
+ERRCODE_T tkcmdsetDDI_unregister_events(void)
+{
+    return unregister_unit_events(ddi_event_callback, tkcmdsetUSB_unregister_events);
+}
+
+ERRCODE_T tkcmdsetDDI_register_events2(TKDDI_EVENT_CALLBACK2 callback)
+{
+    return register_unit_events(callback, ddi_event_callback2, tkcmdsetUSB_register_events2,
+                                tkcmdsetDDI_usb_event2);
+}
+
+ERRCODE_T tkcmdsetDDI_unregister_events2(void)
+{
+    return unregister_unit_events(ddi_event_callback2, tkcmdsetUSB_unregister_events2);
+}
+
+ERRCODE_T tkcmdsetDDI_register_events3(TKDDI_EVENT_CALLBACK3 callback)
+{
+    return register_unit_events(callback, ddi_event_callback3, tkcmdsetUSB_register_events3,
+                                tkcmdsetDDI_usb_event3);
 }
 
 ERRCODE_T tkcmdsetDDI_unregister_events3(void)
 {
-    const ERRCODE_T result = tkcmdsetUSB_unregister_events3();
-    std::lock_guard<std::mutex> lock(callback_region);
-    ddi_event_callback3 = nullptr;
-    return result;
+    return unregister_unit_events(ddi_event_callback3, tkcmdsetUSB_unregister_events3);
 }
 
 namespace {
 
-// A hot-plug event of a port of media (its port map given) becomes an event of its unit: a
-// port seen for the first time gets a new unit, a known port keeps its unit.
-void unit_event(std::map<UINT16_T, UINT16_T>& ports, UINT16_T media, UINT16_T port, UINT8_T event,
-                char* product, char* serial, UINT16_T product_id)
+// The callbacks of the three generations as one event sees them.
+struct UnitListeners
 {
-    TKDDI_EVENT_CALLBACK3 callback;
-    {
-        std::lock_guard<std::mutex> lock(callback_region);
-        callback = ddi_event_callback3;
-    }
+    TKDDI_EVENT_CALLBACK first;
+    TKDDI_EVENT_CALLBACK2 second;
+    TKDDI_EVENT_CALLBACK3 third;
+};
+
+UnitListeners unit_listeners()
+{
+    std::lock_guard<std::mutex> lock(callback_region);
+    return {ddi_event_callback, ddi_event_callback2, ddi_event_callback3};
+}
+
+// A hot-plug event of a port of media (its port map given) becomes an event of its unit for the
+// callback of generation: a port seen for the first time gets a new unit, a known port keeps its
+// unit. Events of other makers' devices pass with unit 0 and leave the maps alone.
+void unit_event(int generation, std::map<UINT16_T, UINT16_T>& ports, UINT16_T media, UINT16_T port,
+                UINT8_T event, char* product, char* serial, UINT16_T product_id)
+{
+    const UnitListeners listeners = unit_listeners();
+    auto deliver = [&](UINT16_T unit) {
+        if (generation == 1 && listeners.first)
+            listeners.first(unit, event);
+        else if (generation == 2 && listeners.second)
+            listeners.second(unit, event, product, serial);
+        else if (generation == 3 && listeners.third)
+            listeners.third(unit, event, product, serial, product_id);
+    };
     if (event == TKDDI_EVENT_FOREIGN_ATTACH || event == TKDDI_EVENT_FOREIGN_REMOVE) {
-        if (callback)
-            callback(0, event, product, serial, product_id);
+        deliver(0);
         return;
     }
     UINT16_T unit = 0;
@@ -310,8 +374,7 @@ void unit_event(std::map<UINT16_T, UINT16_T>& ports, UINT16_T media, UINT16_T po
             ports[port] = unit;
         }
     }
-    if (callback)
-        callback(unit, event, product, serial, product_id);
+    deliver(unit);
 }
 
 // An asynchronous completion on a port of media: to its unit, logged, checked when check is
@@ -367,14 +430,24 @@ void async_completion(const std::map<UINT16_T, UINT16_T>& ports, UINT16_T media,
 
 } // namespace
 
+void tkcmdsetDDI_usb_event(UINT16_T port, UINT8_T event)
+{
+    unit_event(1, usbPortToUnitIdMap, TKDDI_MEDIA_USB, port, event, nullptr, nullptr, 0);
+}
+
+void tkcmdsetDDI_usb_event2(UINT16_T port, UINT8_T event, char* product, char* serial)
+{
+    unit_event(2, usbPortToUnitIdMap, TKDDI_MEDIA_USB, port, event, product, serial, 0);
+}
+
 void tkcmdsetDDI_usb_event3(UINT16_T port, UINT8_T event, char* product, char* serial, UINT16_T product_id)
 {
-    unit_event(usbPortToUnitIdMap, TKDDI_MEDIA_USB, port, event, product, serial, product_id);
+    unit_event(3, usbPortToUnitIdMap, TKDDI_MEDIA_USB, port, event, product, serial, product_id);
 }
 
 void tkcmdsetDDI_network_event(UINT16_T port, UINT8_T event, char* product, char* serial, UINT16_T product_id)
 {
-    unit_event(networkPortToUnitIdMap, TKDDI_MEDIA_NETWORK, port, event, product, serial, product_id);
+    unit_event(3, networkPortToUnitIdMap, TKDDI_MEDIA_NETWORK, port, event, product, serial, product_id);
 }
 
 void tkcmdsetDDI_usb_asyncio(UINT16_T port, UINT8_T* data, UINT16_T length, ERRCODE_T result, void* context)

@@ -36,6 +36,10 @@ typedef ERRCODE_T (*TKDDI_FRAME_CHECKER)(const UINT8_T* frame, UINT8_T* contents
 // the library's event thread; the texts live only during the call, so copy them.
 typedef void (*TKDDI_EVENT_CALLBACK3)(UINT16_T unit, UINT8_T event, char* product, char* serial,
                                       UINT16_T product_id);
+// The two older generations: (unit, event 1 or 2) for the maker's monitors only, and (unit,
+// event 1-4, product name, serial number).
+typedef void (*TKDDI_EVENT_CALLBACK)(UINT16_T unit, UINT8_T event);
+typedef void (*TKDDI_EVENT_CALLBACK2)(UINT16_T unit, UINT8_T event, char* product, char* serial);
 // Packet log: direction 0 sent / 1 received, media, port, bytes, length.
 typedef void (*TKDDI_PACKET_LOG)(UINT8_T direction, UINT16_T media, UINT16_T port, const UINT8_T* bytes,
                                  UINT16_T length);
@@ -93,9 +97,18 @@ typedef void (*TKDDI_IP_COMMAND_CALLBACK)(UINT16_T unit, const UINT8_T* bytes, U
 // Empties the unit maps and reports every monitor (already attached or arriving later)
 // to callback on the event thread; -10125 for a null callback, -10124 when the events
 // cannot be started.
+// A refused registration leaves the callback registered before in place.
 ERRCODE_T tkcmdsetDDI_register_events3(TKDDI_EVENT_CALLBACK3 callback);
 ERRCODE_T tkcmdsetDDI_unregister_events3(void);
-// The USB layer's event handler (port to unit); exposed for the layer below.
+// The same for the first and second generations. The USB layer takes one generation at a time:
+// registering one while another is registered gives -10124.
+ERRCODE_T tkcmdsetDDI_register_events(TKDDI_EVENT_CALLBACK callback);
+ERRCODE_T tkcmdsetDDI_unregister_events(void);
+ERRCODE_T tkcmdsetDDI_register_events2(TKDDI_EVENT_CALLBACK2 callback);
+ERRCODE_T tkcmdsetDDI_unregister_events2(void);
+// The USB layer's event handlers of each generation (port to unit); exposed for the layer below.
+void tkcmdsetDDI_usb_event(UINT16_T port, UINT8_T event);
+void tkcmdsetDDI_usb_event2(UINT16_T port, UINT8_T event, char* product, char* serial);
 void tkcmdsetDDI_usb_event3(UINT16_T port, UINT8_T event, char* product, char* serial, UINT16_T product_id);
 
 // One CSAFE exchange: frames length contents bytes, sends them to unit, waits up to the

@@ -189,6 +189,26 @@ ERRCODE_T tkcmdsetUSB_unregister_events3(void)
     return tkusb_unregister_device_events3();
 }
 
+ERRCODE_T tkcmdsetUSB_register_events(TKUSB_EVENT_PROC proc)
+{
+    return tkusb_register_device_events(proc);
+}
+
+ERRCODE_T tkcmdsetUSB_unregister_events(void)
+{
+    return tkusb_unregister_device_events();
+}
+
+ERRCODE_T tkcmdsetUSB_register_events2(TKUSB_EVENT_PROC2 proc)
+{
+    return tkusb_register_device_events2(proc);
+}
+
+ERRCODE_T tkcmdsetUSB_unregister_events2(void)
+{
+    return tkusb_unregister_device_events2();
+}
+
 ERRCODE_T tkcmdsetUSB_register_asyncio(TKUSB_ASYNCIO_PROC proc, UINT16_T timeout, UINT16_T broadcast_timeout,
                                        UINT16_T multicast_timeout)
 {

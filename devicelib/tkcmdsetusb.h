@@ -26,6 +26,10 @@ ERRCODE_T tkcmdsetUSB_unlock(void);
 ERRCODE_T tkcmdsetUSB_find_devices(void);
 ERRCODE_T tkcmdsetUSB_register_events3(TKUSB_EVENT_PROC3 proc);
 ERRCODE_T tkcmdsetUSB_unregister_events3(void);
+ERRCODE_T tkcmdsetUSB_register_events(TKUSB_EVENT_PROC proc);
+ERRCODE_T tkcmdsetUSB_unregister_events(void);
+ERRCODE_T tkcmdsetUSB_register_events2(TKUSB_EVENT_PROC2 proc);
+ERRCODE_T tkcmdsetUSB_unregister_events2(void);
 // The asynchronous path (tkusb.h): completion and time-outs, and its removal.
 ERRCODE_T tkcmdsetUSB_register_asyncio(TKUSB_ASYNCIO_PROC proc, UINT16_T timeout, UINT16_T broadcast_timeout,
                                        UINT16_T multicast_timeout);

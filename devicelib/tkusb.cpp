@@ -150,9 +150,37 @@ ERRCODE_T tkusb_unregister_device_events3(void)
     return tkusb_platform_unregister_events3();
 }
 
+ERRCODE_T tkusb_register_device_events(TKUSB_EVENT_PROC proc)
+{
+    if (!proc)
+        return TKUSB_INVALID_PARAMETER;
+    if (!initialized.load())
+        return TKUSB_NO_PORT_INIT_ERR;
+    return tkusb_monitor_register(proc);
+}
+
+ERRCODE_T tkusb_unregister_device_events(void)
+{
+    return tkusb_monitor_unregister();
+}
+
+ERRCODE_T tkusb_register_device_events2(TKUSB_EVENT_PROC2 proc)
+{
+    if (!proc)
+        return TKUSB_INVALID_PARAMETER;
+    if (!initialized.load())
+        return TKUSB_NO_PORT_INIT_ERR;
+    return tkusb_monitor_register2(proc);
+}
+
+ERRCODE_T tkusb_unregister_device_events2(void)
+{
+    return tkusb_monitor_unregister2();
+}
+
 ERRCODE_T tkusb_load_devices(void)
 {
-    return initialized.load() ? TKERR_SUCCESS : TKUSB_NO_PORT_INIT_ERR;
+    return initialized.load() ? tkusb_platform_find() : TKUSB_NO_PORT_INIT_ERR;
 }
 
 ERRCODE_T tkusb_lock(void)

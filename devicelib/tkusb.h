@@ -24,9 +24,14 @@ ERRCODE_T tkusb_get_max_report_size(UINT16_T port, UINT16_T* size);
 ERRCODE_T tkusb_set_buffer_mode(UINT16_T port, UINT8_T mode);
 ERRCODE_T tkusb_get_buffer_mode(UINT16_T port, UINT8_T* mode);
 ERRCODE_T tkusb_set_binary_mode(UINT16_T port, UINT8_T flag);
-// -10125 for a null callback; else the platform's registration.
+// -10125 for a null callback; else the platform's registration of that generation (one
+// generation at a time: -10124 while another holds the slot).
 ERRCODE_T tkusb_register_device_events3(TKUSB_EVENT_PROC3 proc);
 ERRCODE_T tkusb_unregister_device_events3(void);
+ERRCODE_T tkusb_register_device_events(TKUSB_EVENT_PROC proc);
+ERRCODE_T tkusb_unregister_device_events(void);
+ERRCODE_T tkusb_register_device_events2(TKUSB_EVENT_PROC2 proc);
+ERRCODE_T tkusb_unregister_device_events2(void);
 // Devices arrive by hot-plug events: finds nothing, returns 0 (-10109 before init).
 ERRCODE_T tkusb_load_devices(void);
 // The list region, also guarding the dispatch layer's maps.

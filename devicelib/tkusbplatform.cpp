@@ -59,16 +59,35 @@ void wake_thread()
     }
 }
 
-// The record for a monitor: found by its full serial number (or, without one, by its
-// path), else a new record with the next port.
+// The record with this serial number (compared as it is stored), with the list region held.
+std::shared_ptr<usb_device> find_by_serial_locked(const char* serial)
+{
+    for (const auto& d : devices) {
+        if (std::strncmp(d->serial_number, serial, TKUSB_SERIAL_MAX) == 0)
+            return d;
+    }
+    return nullptr;
+}
+
+// The record of a monitor: found by its serial number (or, without one, by its path), with the
+// list region held; null when none is known.
+std::shared_ptr<usb_device> find_known_locked(const TKUSB_DEVICE_IDENTITY& id)
+{
+    if (id.serial[0])
+        return find_by_serial_locked(id.serial);
+    for (const auto& d : devices) {
+        if (d->serial_number[0] == 0 && d->path == id.path)
+            return d;
+    }
+    return nullptr;
+}
+
+// The record for a monitor: a known one, else a new record with the next port.
 std::shared_ptr<usb_device> load_device(const TKUSB_DEVICE_IDENTITY& id)
 {
     std::lock_guard<std::mutex> lock(list_region);
-    for (const auto& d : devices) {
-        if (id.serial[0] ? std::strncmp(d->serial_number, id.serial, TKUSB_SERIAL_MAX) == 0
-                         : (d->serial_number[0] == 0 && d->path == id.path))
-            return d;
-    }
+    if (auto known = find_known_locked(id))
+        return known;
     auto d = std::make_shared<usb_device>();
     d->port = next_port++;
     copy_text(d->serial_number, sizeof d->serial_number, id.serial);
@@ -219,11 +238,7 @@ void removal(const TKUSB_DEVICE_IDENTITY& id)
             d = load_device(id);
         } else {
             std::lock_guard<std::mutex> lock(list_region);
-            for (const auto& known : devices) {
-                if (id.serial[0] ? std::strncmp(known->serial_number, id.serial, TKUSB_SERIAL_MAX) == 0
-                                 : known->path == id.path)
-                    d = known;
-            }
+            d = find_known_locked(id);
             if (!d)
                 return;
         }
@@ -366,19 +381,38 @@ bool choose_reports(usb_device* d, UINT16_T length, UINT16_T reply_length, hid_r
            output->size >= length;
 }
 
+// What refuses a request before it waits for the device's region: no device, no request bytes, or
+// a closed device (looked at again under the region).
+ERRCODE_T check_request(const usb_device* d, const UINT8_T* request, UINT16_T length)
+{
+    if (!d)
+        return TKUSB_INVALID_PORT_ERR;
+    if (!request && length)
+        return TKUSB_INVALID_PARAMETER;
+    return d->open ? TKERR_SUCCESS : TKUSB_DEVICE_CLOSED_ERR;
+}
+
+// Writes the request in the output report, zero-filled after it. With the device's region held.
+bool write_report(usb_device* d, const hid_report& output, const UINT8_T* request, UINT16_T length)
+{
+    UINT8_T* buffer = d->transfer.data();
+    const size_t room = d->transfer.size();
+    std::memset(buffer, 0, room);
+    buffer[0] = output.report_id;
+    if (length)
+        std::memcpy(buffer + 1, request, length);
+    return backend->write(backend->context, d->handle, buffer, size_t(output.size) + 1) >= 0;
+}
+
 // Drops replies still waiting from an earlier request that timed out, so that none answers this
-// one, then writes the request in the output report. With the device's region held.
+// one, then writes the request. With the device's region held.
 bool write_request(usb_device* d, const hid_report& output, const UINT8_T* request, UINT16_T length)
 {
     UINT8_T* buffer = d->transfer.data();
     const size_t room = d->transfer.size();
     for (int i = 0; i < 64 && backend->read_timeout(backend->context, d->handle, buffer, room, 0) > 0; ++i) {
     }
-    std::memset(buffer, 0, room);
-    buffer[0] = output.report_id;
-    if (length)
-        std::memcpy(buffer + 1, request, length);
-    return backend->write(backend->context, d->handle, buffer, size_t(output.size) + 1) >= 0;
+    return write_report(d, output, request, length);
 }
 
 } // namespace
@@ -578,12 +612,8 @@ ERRCODE_T tkusb_asyncio_setup_async_event(usb_device* d)
 ERRCODE_T tkusb_platform_async_request(usb_device* d, const UINT8_T* request, UINT16_T length,
                                        UINT16_T reply_length, UINT16_T timeout, void* context)
 {
-    if (!d)
-        return TKUSB_INVALID_PORT_ERR;
-    if (!request && length)
-        return TKUSB_INVALID_PARAMETER;
-    if (!d->open)
-        return TKUSB_DEVICE_CLOSED_ERR;
+    if (const ERRCODE_T refused = check_request(d, request, length))
+        return refused;
     tkusb_asyncio_setup_async_event(d);
     if (!timeout) {
         std::lock_guard<std::mutex> lock(callback_region);
@@ -715,6 +745,39 @@ std::shared_ptr<usb_device> tkusb_platform_get_device(UINT16_T port)
             return d;
     }
     return nullptr;
+}
+
+std::shared_ptr<usb_device> tkusb_platform_get_device_by_serial(const char* serial)
+{
+    if (!serial)
+        return nullptr;
+    std::lock_guard<std::mutex> lock(list_region);
+    return find_by_serial_locked(serial);
+}
+
+ERRCODE_T tkusb_platform_find(void)
+{
+    return TKERR_SUCCESS;
+}
+
+ERRCODE_T tkusb_platform_flush(usb_device*)
+{
+    return TKERR_SUCCESS;
+}
+
+ERRCODE_T tkusb_platform_send(usb_device* d, const UINT8_T* request, UINT16_T length)
+{
+    if (const ERRCODE_T refused = check_request(d, request, length))
+        return refused;
+    std::lock_guard<std::mutex> lock(d->region);
+    if (!d->open || !d->handle || !backend)
+        return TKUSB_DEVICE_CLOSED_ERR;
+    if (d->async_pending.load())
+        return TKUSB_ASYNC_INPROGRESS_ERR;
+    hid_report output;
+    if (hid_report_find_best(&d->reports, TKUSB_REPORT_OUTPUT, length, &output) != TKERR_SUCCESS)
+        return TKUSB_TOOLONG_REPORT_ERR;
+    return write_report(d, output, request, length) ? TKERR_SUCCESS : TKUSB_WRITE_FAILED_ERR;
 }
 
 ERRCODE_T tkusb_platform_transceive(usb_device* d, const UINT8_T* request, UINT16_T length, UINT8_T* reply,

@@ -178,6 +178,16 @@ UINT16_T tkusb_platform_version_code(const char* release);
 
 // The record with port, or null.
 std::shared_ptr<usb_device> tkusb_platform_get_device(UINT16_T port);
+// The record with this serial number (as stored: at most 31 characters), or null.
+std::shared_ptr<usb_device> tkusb_platform_get_device_by_serial(const char* serial);
+// Devices arrive by hot-plug events: a search finds nothing and returns 0.
+ERRCODE_T tkusb_platform_find(void);
+// Nothing is buffered on the way out: 0.
+ERRCODE_T tkusb_platform_flush(usb_device* device);
+// Writes length bytes as one output report (the smallest that holds them, zero-filled after the
+// request) without waiting for a reply: -10100 no device, -10123 closed, -10128 an asynchronous
+// request is pending, -10120 no report fits, -10102 write failed.
+ERRCODE_T tkusb_platform_send(usb_device* device, const UINT8_T* request, UINT16_T length);
 
 // One request and reply: -10100 no device, -10123 closed, -10128 an asynchronous request is
 // pending, -10120 no report fits, -10102 write failed, -10107 no reply in time, -10105 read

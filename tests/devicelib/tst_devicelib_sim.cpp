@@ -6,6 +6,7 @@
 #include "tkusb.h"
 
 #include <QRandomGenerator>
+#include <QScopeGuard>
 #include <QTest>
 
 #include <memory>
@@ -38,29 +39,38 @@ struct Completion
     void* context;
 };
 
-class CompletionLog
+// The ends of asynchronous CSAFE commands: the decoded reply words.
+struct CsafeCompletion
+{
+    UINT16_T unit;
+    std::vector<UINT32_T> words;
+    bool noWords; // handed a null pointer
+    ERRCODE_T result;
+    UINT16_T context;
+};
+
+// Records of type Record as callbacks on the event thread add them, for a test to wait on.
+template <typename Record> class RecordLog
 {
 public:
-    static CompletionLog& instance()
+    static RecordLog& instance()
     {
-        static CompletionLog log;
+        static RecordLog log;
         return log;
     }
-    static void callback(UINT16_T unit, UINT8_T* contents, UINT16_T length, ERRCODE_T result, void* context)
+    void add(Record record)
     {
-        CompletionLog& log = instance();
-        std::lock_guard<std::mutex> lock(log.m_mutex);
-        log.m_done.push_back(
-            {unit, QByteArray(reinterpret_cast<const char*>(contents), length), result, context});
-        log.m_changed.notify_all();
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_done.push_back(std::move(record));
+        m_changed.notify_all();
     }
     void clear()
     {
         std::lock_guard<std::mutex> lock(m_mutex);
         m_done.clear();
     }
-    // Waits until count completions arrived (at most ms); returns them all.
-    std::vector<Completion> waitFor(size_t count, int ms = 3000)
+    // Waits until count records arrived (at most ms); returns them all.
+    std::vector<Record> waitFor(size_t count, int ms = 3000)
     {
         std::unique_lock<std::mutex> lock(m_mutex);
         m_changed.wait_for(lock, std::chrono::milliseconds(ms), [&] { return m_done.size() >= count; });
@@ -70,7 +80,26 @@ public:
 private:
     std::mutex m_mutex;
     std::condition_variable m_changed;
-    std::vector<Completion> m_done;
+    std::vector<Record> m_done;
+};
+
+struct CompletionLog : RecordLog<Completion>
+{
+    static RecordLog<Completion>& instance() { return RecordLog<Completion>::instance(); }
+    static void callback(UINT16_T unit, UINT8_T* contents, UINT16_T length, ERRCODE_T result, void* context)
+    {
+        instance().add({unit, QByteArray(reinterpret_cast<const char*>(contents), length), result, context});
+    }
+};
+
+struct CsafeCompletionLog : RecordLog<CsafeCompletion>
+{
+    static RecordLog<CsafeCompletion>& instance() { return RecordLog<CsafeCompletion>::instance(); }
+    static void callback(UINT16_T unit, UINT32_T* words, UINT16_T count, ERRCODE_T result, UINT16_T context)
+    {
+        instance().add({unit, words ? std::vector<UINT32_T>(words, words + count) : std::vector<UINT32_T>(),
+                        words == nullptr, result, context});
+    }
 };
 
 // Completions registered with both layers for one test (handler: the USB layer's completion),
@@ -145,6 +174,8 @@ private slots:
     void firstAndSecondGenerationEvents_data();
     void firstAndSecondGenerationEvents();
     void networkUnits();
+    void csafeAsyncCommandDecodesTheAnswer();
+    void platformLookupsAndPlainSend();
 };
 
 void TestDeviceLibSim::attachAndDetachAreUnitEvents()
@@ -859,6 +890,8 @@ void TestDeviceLibSim::dispatchErrors()
     QCOMPARE(tkcmdsetDDI_discover_kelm3s(nullptr, 0, nullptr), TKDDI_NOT_IMPLEMENTED_ERR);
     QCOMPARE(tkusb_platform_register_events3([](UINT16_T, UINT8_T, char*, char*, UINT16_T) {}),
              TKUSB_EVENT_REGISTER_ERR); // one registration at a time
+    // A refused second registration leaves the first one hearing the events.
+    QCOMPARE(lib.registerEvents(), TKUSB_EVENT_REGISTER_ERR);
     lib.bus.plug(monitor());
     QCOMPARE(EventLog::instance().waitFor(1).size(), size_t(1));
     QCOMPARE(tkcmdsetDDI_init_protocol(tkframe_build_csafe, tkframe_check_csafe, 1000, 513, 0),
@@ -1109,6 +1142,13 @@ void TestDeviceLibSim::eventSlotHoldsOneGeneration_data()
                                  << "-10125 0";
     QTest::newRow("the dispatch layer's registration") << "d r1 r2 du r1"
                                                        << "0 -10124 -10124 0 0";
+    QTest::newRow("the port layer refuses no callback") << "x1 x2 p1 pu1 p2 pu2 pu2"
+                                                        << "-10125 -10125 0 0 0 0 -10124";
+    QTest::newRow("the dispatch layer's first and second generations")
+        << "d1 d r2 d2 du1 d2 d du2 d1 du1"
+        << "0 -10124 -10124 -10124 0 0 -10124 0 0 0";
+    QTest::newRow("the dispatch layer refuses no callback") << "dx1 dx2 dx3 d2"
+                                                            << "-10125 -10125 -10125 0";
 }
 
 void TestDeviceLibSim::eventSlotHoldsOneGeneration()
@@ -1142,10 +1182,36 @@ void TestDeviceLibSim::eventSlotHoldsOneGeneration()
             got = tkusb_monitor_setup_events2();
         else if (op == "s3")
             got = tkusb_monitor_setup_events3();
+        else if (op == "x1")
+            got = tkusb_register_device_events(nullptr);
+        else if (op == "x2")
+            got = tkusb_register_device_events2(nullptr);
+        else if (op == "p1")
+            got = tkusb_register_device_events(&EventLog::callback1);
+        else if (op == "p2")
+            got = tkusb_register_device_events2(&EventLog::callback2);
+        else if (op == "pu1")
+            got = tkusb_unregister_device_events();
+        else if (op == "pu2")
+            got = tkusb_unregister_device_events2();
         else if (op == "d")
             got = lib.registerEvents();
         else if (op == "du")
             got = tkcmdsetDDI_unregister_events3();
+        else if (op == "d1")
+            got = tkcmdsetDDI_register_events(&EventLog::callback1);
+        else if (op == "d2")
+            got = tkcmdsetDDI_register_events2(&EventLog::callback2);
+        else if (op == "du1")
+            got = tkcmdsetDDI_unregister_events();
+        else if (op == "du2")
+            got = tkcmdsetDDI_unregister_events2();
+        else if (op == "dx1")
+            got = tkcmdsetDDI_register_events(nullptr);
+        else if (op == "dx2")
+            got = tkcmdsetDDI_register_events2(nullptr);
+        else if (op == "dx3")
+            got = tkcmdsetDDI_register_events3(nullptr);
         QVERIFY2(int(got) == expected[i].toInt(),
                  qPrintable(QString("step %1 (%2) gave %3").arg(i).arg(op).arg(got)));
     }
@@ -1154,30 +1220,55 @@ void TestDeviceLibSim::eventSlotHoldsOneGeneration()
 void TestDeviceLibSim::firstAndSecondGenerationEvents_data()
 {
     // Events as "port/event/product/serial"; the first generation has port and event only.
+    // The layer registered with: the platform or the port layer, which report ports, or the
+    // dispatch layer, which reports units. Until the second registration the units are numbered
+    // as the ports are; the second registration empties the unit maps, so the units are given out
+    // afresh from 0 in the order the monitors are announced again.
+    QTest::addColumn<QString>("layer");
     QTest::addColumn<int>("generation");
     QTest::addColumn<QStringList>("expected");
     QTest::addColumn<int>("beforeAgain");
     const QString product = "Velmarix Kelm4 Monitor";
-    QTest::newRow("first") << 1 << QStringList{"0/1//", "1/1//", "0/2//", "2/1//"} << 3;
-    QTest::newRow("second") << 2
-                            << QStringList{"0/1/" + product + "/430000001", "0/3/Keyboard/F00001",
-                                           "0/4/Keyboard/F00001",           "1/1/" + product + "/430000002",
-                                           "0/2/" + product + "/430000001", "1/1/" + product + "/430000002",
-                                           "2/1/" + product + "/430000003"}
-                            << 5;
+    const QStringList first{"0/1//", "1/1//", "0/2//"};
+    const QStringList second{"0/1/" + product + "/430000001", "0/3/Keyboard/F00001", "0/4/Keyboard/F00001",
+                             "1/1/" + product + "/430000002", "0/2/" + product + "/430000001"};
+    for (const char* layer : {"platform", "port"}) {
+        QTest::addRow("first, %s", layer) << layer << 1 << first + QStringList{"2/1//"} << 3;
+        QTest::addRow("second, %s", layer)
+            << layer << 2
+            << second + QStringList{"1/1/" + product + "/430000002", "2/1/" + product + "/430000003"} << 5;
+    }
+    QTest::newRow("first, dispatch") << "dispatch" << 1 << first + QStringList{"0/1//"} << 3;
+    QTest::newRow("second, dispatch")
+        << "dispatch" << 2
+        << second + QStringList{"0/1/" + product + "/430000002", "1/1/" + product + "/430000003"} << 5;
 }
 
 // The first generation hears of the maker's monitors only, and of each only when its arrival
 // opened it; the second hears every event with the product and serial texts.
 void TestDeviceLibSim::firstAndSecondGenerationEvents()
 {
+    QFETCH(QString, layer);
     QFETCH(int, generation);
     QFETCH(QStringList, expected);
     QFETCH(int, beforeAgain);
     LibraryOnBus lib;
     auto registerGeneration = [&] {
+        if (layer == "dispatch")
+            return generation == 1 ? tkcmdsetDDI_register_events(&EventLog::callback1)
+                                   : tkcmdsetDDI_register_events2(&EventLog::callback2);
+        if (layer == "port")
+            return generation == 1 ? tkusb_register_device_events(&EventLog::callback1)
+                                   : tkusb_register_device_events2(&EventLog::callback2);
         return generation == 1 ? tkusb_monitor_register(&EventLog::callback1)
                                : tkusb_monitor_register2(&EventLog::callback2);
+    };
+    auto unregisterGeneration = [&] {
+        if (layer == "dispatch")
+            return generation == 1 ? tkcmdsetDDI_unregister_events() : tkcmdsetDDI_unregister_events2();
+        if (layer == "port")
+            return generation == 1 ? tkusb_unregister_device_events() : tkusb_unregister_device_events2();
+        return generation == 1 ? tkusb_monitor_unregister() : tkusb_monitor_unregister2();
     };
     const std::string first = lib.bus.plug(monitor("430000001"));
     QCOMPARE(registerGeneration(), ERRCODE_T(0));
@@ -1187,7 +1278,7 @@ void TestDeviceLibSim::firstAndSecondGenerationEvents()
     lib.bus.unplug(first);
     QCOMPARE(EventLog::instance().waitFor(size_t(beforeAgain)).size(), size_t(beforeAgain));
     // Registered again, the monitor still attached is announced once more: it was open already.
-    QCOMPARE(generation == 1 ? tkusb_monitor_unregister() : tkusb_monitor_unregister2(), ERRCODE_T(0));
+    QCOMPARE(unregisterGeneration(), ERRCODE_T(0));
     QCOMPARE(registerGeneration(), ERRCODE_T(0));
     lib.bus.plug(monitor("430000003"));
     QStringList got;
@@ -1250,6 +1341,104 @@ void TestDeviceLibSim::networkUnits()
     QCOMPARE(done[0].context, static_cast<void*>(&tag));
     QCOMPARE(done[1].result, TKFRAME_CSAFE_FRAME_CHKSM_ERR);
     QVERIFY(done[1].bytes.isEmpty());
+}
+
+// An asynchronous CSAFE command: its answer comes to the registered callback decoded into the
+// same words as the synchronous command's, with the caller's context; failures come as results.
+void TestDeviceLibSim::csafeAsyncCommandDecodesTheAnswer()
+{
+    LibraryOnBus lib;
+    auto m = monitor();
+    lib.bus.plug(m);
+    QCOMPARE(lib.registerEvents(), ERRCODE_T(0));
+    QCOMPARE(EventLog::instance().waitFor(1).size(), size_t(1));
+    const UINT32_T request[] = {0x7F, CSAFE_Kelm_GET_QUILLETSTATE};
+    UINT32_T expected[8];
+    UINT16_T expectedCount = 100;
+    QCOMPARE(tkcmdsetCSAFE_command(0, 2, request, &expectedCount, expected), ERRCODE_T(0));
+    QCOMPARE(expectedCount, UINT16_T(3));
+
+    // The USB layer has no completion yet.
+    QCOMPARE(tkcmdsetCSAFE_async_command(0, 2, request, 55), TKUSB_ASYNC_UNREGISTERED);
+    CsafeCompletionLog::instance().clear();
+    QCOMPARE(tkcmdsetCSAFE_register_asyncio(&CsafeCompletionLog::callback), ERRCODE_T(0));
+    QCOMPARE(tkcmdsetUSB_register_asyncio(tkcmdsetDDI_usb_asyncio, 1000, 1000, 1000), ERRCODE_T(0));
+    auto unregister = qScopeGuard([] {
+        tkcmdsetUSB_unregister_asyncio();
+        tkcmdsetCSAFE_unregister_asyncio();
+    });
+
+    QCOMPARE(tkcmdsetCSAFE_async_command(0, 2, request, 55), ERRCODE_T(0));
+    auto done = CsafeCompletionLog::instance().waitFor(1);
+    QCOMPARE(done.size(), size_t(1));
+    QCOMPARE(done[0].unit, UINT16_T(0));
+    QCOMPARE(done[0].result, ERRCODE_T(0));
+    QCOMPARE(done[0].context, UINT16_T(55));
+    QCOMPARE(done[0].words, std::vector<UINT32_T>(expected, expected + expectedCount));
+
+    // A list the encoder refuses is never sent; an unknown unit is the dispatch layer's error.
+    const UINT32_T unknown[] = {0x7F, 0x5A};
+    QCOMPARE(tkcmdsetCSAFE_async_command(0, 2, unknown, 1), TKCSAFE_UNDEFINED_Kelm3_CMD_ERR);
+    QCOMPARE(tkcmdsetCSAFE_async_command(4, 2, request, 1), TKDDI_INVALID_PORT_ERR);
+
+    // No answer, and a damaged answer: the result says so and no words come.
+    m->injectFault(Fault::NoReply);
+    QCOMPARE(tkcmdsetCSAFE_async_command(0, 2, request, 7), ERRCODE_T(0));
+    done = CsafeCompletionLog::instance().waitFor(2);
+    QCOMPARE(done.size(), size_t(2));
+    QCOMPARE(done[1].result, TKUSB_READ_TIMEOUT_ERR);
+    QVERIFY(done[1].noWords);
+    QCOMPARE(done[1].context, UINT16_T(7));
+    m->injectFault(Fault::BadChecksum);
+    QCOMPARE(tkcmdsetCSAFE_async_command(0, 2, request, 8), ERRCODE_T(0));
+    done = CsafeCompletionLog::instance().waitFor(3);
+    QCOMPARE(done.size(), size_t(3));
+    QCOMPARE(done[2].result, TKFRAME_CSAFE_FRAME_CHKSM_ERR);
+    QVERIFY(done[2].noWords);
+
+    // Unregistered, the answers reach the callback no more.
+    QCOMPARE(tkcmdsetCSAFE_unregister_asyncio(), ERRCODE_T(0));
+    QCOMPARE(tkcmdsetCSAFE_async_command(0, 2, request, 9), ERRCODE_T(0));
+    QTest::qWait(300);
+    QCOMPARE(CsafeCompletionLog::instance().waitFor(4, 0).size(), size_t(3));
+}
+
+// The platform's lookup by serial number, its empty search and flush, and a plain send of one
+// output report that waits for nothing.
+void TestDeviceLibSim::platformLookupsAndPlainSend()
+{
+    LibraryOnBus lib;
+    auto m = monitor("430000077");
+    const std::string path = lib.bus.plug(m);
+    QCOMPARE(lib.registerEvents(), ERRCODE_T(0));
+    QCOMPARE(EventLog::instance().waitFor(1).size(), size_t(1));
+    const auto device = tkusb_platform_get_device_by_serial("430000077");
+    QVERIFY(device);
+    QCOMPARE(device, tkusb_platform_get_device(0));
+    QVERIFY(!tkusb_platform_get_device_by_serial("430000078"));
+    QVERIFY(!tkusb_platform_get_device_by_serial("43000007"));
+    QVERIFY(!tkusb_platform_get_device_by_serial(nullptr));
+    QCOMPARE(tkusb_platform_find(), ERRCODE_T(0));
+    QCOMPARE(tkusb_load_devices(), ERRCODE_T(0));
+    QCOMPARE(tkusb_platform_flush(device.get()), ERRCODE_T(0));
+
+    // The monitor takes the request; its answer waits unread and is no answer to the next exchange.
+    QCOMPARE(tkusb_platform_send(device.get(), kCardStateFrame, sizeof kCardStateFrame), ERRCODE_T(0));
+    QTRY_COMPARE(m->exchanges(), 1);
+    UINT8_T state = 0;
+    QCOMPARE(tkcmdsetCSAFE_get_quillet_state(0, &state), ERRCODE_T(0));
+    QCOMPARE(m->exchanges(), 2);
+
+    std::vector<UINT8_T> tooLong(size_t(TKDDI_FRAME_BUFFER_SIZE), 0);
+    QCOMPARE(tkusb_platform_send(device.get(), tooLong.data(), UINT16_T(tooLong.size())),
+             TKUSB_TOOLONG_REPORT_ERR);
+    QCOMPARE(tkusb_platform_send(nullptr, kCardStateFrame, sizeof kCardStateFrame), TKUSB_INVALID_PORT_ERR);
+    lib.bus.unplug(path);
+    QCOMPARE(EventLog::instance().waitFor(2).size(), size_t(2));
+    QCOMPARE(tkusb_platform_send(device.get(), kCardStateFrame, sizeof kCardStateFrame),
+             TKUSB_DEVICE_CLOSED_ERR);
+    // The record stays known by its serial number while the monitor is away.
+    QCOMPARE(tkusb_platform_get_device_by_serial("430000077"), device);
 }
 
 QTEST_GUILESS_MAIN(TestDeviceLibSim)
