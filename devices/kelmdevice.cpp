@@ -749,6 +749,12 @@ bool KelmDevice::isCardInserted()
     return cardInserted;
 }
 
+ERRCODE_T KelmDevice::asyncCSafeGetQuilletState()
+{
+    const UINT32_T words[] = {0x7F, CSAFE_Kelm_GET_QUILLETSTATE};
+    return tkcmdsetCSAFE_async_command(unitId, 2, words, 55);
+}
+
 bool KelmDevice::isCardAccessible()
 {
     QByteArray scratch(129, 0);

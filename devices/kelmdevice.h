@@ -86,6 +86,9 @@ public:
     void setFirmwareParams(uchar code);
 
     // --- Memory card in the monitor's slot ---------------------------------------------------
+    // Asks for the card's state without waiting for the answer, which goes to the callback
+    // registered with tkcmdsetCSAFE_register_asyncio (context 55); the library's code.
+    ERRCODE_T asyncCSafeGetQuilletState();
     bool isCardAccessible();
     // buffer must hold at least 128 bytes; on success bytes 0 to 127 are the card header.
     bool checkCardAccessible(QByteArray& buffer);

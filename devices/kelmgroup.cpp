@@ -52,6 +52,7 @@ int generationOf(const KelmDevice* monitor)
 KelmGroup::KelmGroup(QObject* parent) : QObject(parent)
 {
     connect(this, &KelmGroup::deviceEvent, this, &KelmGroup::deviceEventAction);
+    connect(this, &KelmGroup::ioEvent, this, &KelmGroup::ioEventAction);
     pt2DevicesObject = this;
     statusTimer = new QTimer(this);
     connect(statusTimer, &QTimer::timeout, this, &KelmGroup::checkKelmStatus);
@@ -129,6 +130,19 @@ void KelmGroup::accessCallback(const char* node, ERRCODE_T, int, const char* mes
     const QString messageCopy = message ? QString::fromUtf8(message) : QString();
     if (KelmGroup* group = pt2DevicesObject)
         emit group->monitorAccessDenied(nodeCopy, messageCopy);
+}
+
+void KelmGroup::asyncIOCallback(ushort unit, UINT32_T* words, ushort count, short error, ushort context)
+{
+    const QList<quint32> response = words ? QList<quint32>(words, words + count) : QList<quint32>();
+    if (KelmGroup* group = pt2DevicesObject)
+        emit group->ioEvent(unit, response, count, error, context);
+}
+
+void KelmGroup::ioEventAction(ushort, QList<quint32> response, ushort, short error, ushort)
+{
+    QLOG_DEBUG() << ",UI-DEBUG,"
+                 << "CSAFE Async rsp =" << response << "Error =" << error;
 }
 
 // --- Hot-plug ---------------------------------------------------------------------------------------

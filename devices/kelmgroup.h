@@ -8,8 +8,8 @@
 //
 // Monitors arrive by hot-plug. Nothing in the program calls the explicit discovery (discover),
 // and nothing should: it deletes every listed monitor, which the window and the update engine
-// may hold, and the library's own discovery call finds none to replace them. The library's
-// asynchronous response path is never started, so it is not offered here.
+// may hold, and the library's own discovery call finds none to replace them. Nothing registers
+// the asynchronous response callback either: the library's asynchronous path is never started.
 
 #include "kelmdevice.h"
 #include "tktypes.h"
@@ -51,6 +51,9 @@ public:
     // A monitor seen on USB that this user may not open (a node without access rights, mostly):
     // called on the library's thread, it emits monitorAccessDenied with copies of the texts.
     static void accessCallback(const char* node, ERRCODE_T code, int systemError, const char* message);
+    // The end of an asynchronous CSAFE command (tkcmdsetCSAFE_register_asyncio), on the library's
+    // event thread: emits ioEvent with a copy of the reply words, which live only during the call.
+    static void asyncIOCallback(ushort unit, UINT32_T* words, ushort count, short error, ushort context);
 
     // A known monitor whose serial number the unit reports, or null; sets *flag to true.
     KelmDevice* deviceExists(QString productName, ushort unit, bool* flag);
@@ -86,6 +89,8 @@ public slots:
     void deviceEventAction(ushort deviceID, uchar eventType, QString productName, QString serialNumber,
                            ushort productId);
     void updateRemovableDriveList();
+    // The answer to an asynchronous command: only written to the debug log.
+    void ioEventAction(ushort unit, QList<quint32> response, ushort count, short error, ushort context);
 
 protected slots:
     void checkKelmStatus();
@@ -98,6 +103,8 @@ signals:
     void kelmDeviceStateChanged(UINT16_T unit, bool communicating, UINT16_T error);
     // Emitted by the static callback on the library's thread (queued to deviceEventAction).
     void deviceEvent(ushort unit, uchar event, QString product, QString serial, ushort productId);
+    // Emitted by the asynchronous callback on the library's thread (queued to ioEventAction).
+    void ioEvent(ushort unit, QList<quint32> response, ushort count, short error, ushort context);
     void removableDriveStateChanged(UINT16_T logbookDriveCount);
     void deviceTypeSettingsChanged(UINT8_T deviceType);
     void usbDeviceConnectionStateChange(bool attached, QString product, QString serial);

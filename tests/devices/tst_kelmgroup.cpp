@@ -2,10 +2,13 @@
 // generation and device type code, come back as the same object after a mode switch, and
 // are polled; foreign and unknown devices make no monitor.
 
+#include "QsLog.h"
+#include "QsLogDest.h"
 #include "devicesfixture.h"
 #include "kelm3device.h"
 #include "kelm4device.h"
 #include "kelm5device.h"
+#include "tkcmdsetusb.h"
 #include "tkmessages.h"
 
 #include <QPointer>
@@ -44,6 +47,16 @@ private:
     QObject m_context;
 };
 
+// Receives the log's lines through the logger's slot destination.
+class LogLines : public QObject
+{
+    Q_OBJECT
+public:
+    QStringList lines;
+public slots:
+    void take(const QString& message, int) { lines << message; }
+};
+
 void poll(KelmGroup& group)
 {
     QMetaObject::invokeMethod(&group, "checkKelmStatus", Qt::DirectConnection);
@@ -77,6 +90,7 @@ private slots:
     void discoverForgetsEveryMonitor();
     void nestedDiscoverReturnsAtOnce();
     void discoverWaitsForARunningTransfer();
+    void asyncCardStateReachesTheLog();
 };
 
 void TestKelmGroup::attachByProduct_data()
@@ -451,6 +465,51 @@ void TestKelmGroup::discoverWaitsForARunningTransfer()
     // Once the transfer is over, the discovery runs.
     QCOMPARE(on.group.discover(), UINT16_T(0));
     QVERIFY(monitor.isNull());
+}
+
+// The asynchronous card-state request, with the group's callback registered: the monitor's answer
+// reaches ioEventAction on the group's thread, which writes it to the log.
+void TestKelmGroup::asyncCardStateReachesTheLog()
+{
+    MonitorsOnBus on;
+    auto sim = MonitorsOnBus::monitor(3);
+    sim->insertCard(cardImage(1, 32768));
+    KelmDevice* monitor = on.attach(sim);
+    QVERIFY(monitor);
+    UINT8_T state = 0;
+    QCOMPARE(tkcmdsetCSAFE_get_quillet_state(monitor->unitId, &state), ERRCODE_T(0));
+    // Nothing takes the answers: the library refuses the request.
+    QCOMPARE(monitor->asyncCSafeGetQuilletState(), TKUSB_ASYNC_UNREGISTERED);
+
+    LogLines log;
+    QsLogging::Logger& logger = QsLogging::Logger::instance();
+    const QsLogging::Level level = logger.loggingLevel();
+    logger.setLoggingLevel(QsLogging::DebugLevel);
+    QsLogging::DestinationPtr destination =
+        QsLogging::DestinationFactory::MakeFunctorDestination(&log, SLOT(take(QString, int)));
+    logger.addDestination(destination);
+    QCOMPARE(tkcmdsetCSAFE_register_asyncio(&KelmGroup::asyncIOCallback), ERRCODE_T(0));
+    QCOMPARE(tkcmdsetUSB_register_asyncio(tkcmdsetDDI_usb_asyncio, 1000, 1000, 1000), ERRCODE_T(0));
+    auto restore = qScopeGuard([&] {
+        tkcmdsetUSB_unregister_asyncio();
+        tkcmdsetCSAFE_unregister_asyncio();
+        logger.removeDestination(destination);
+        logger.setLoggingLevel(level);
+    });
+
+    QSignalSpy io(&on.group, &KelmGroup::ioEvent);
+    QCOMPARE(monitor->asyncCSafeGetQuilletState(), ERRCODE_T(0));
+    const QString expected =
+        QStringLiteral(",UI-DEBUG, CSAFE Async rsp = QList(127, 144, %1) Error = 0 ").arg(state);
+    QTRY_VERIFY_WITH_TIMEOUT(!log.lines.filter(QStringLiteral("CSAFE Async rsp")).isEmpty(), 5000);
+    const QStringList lines = log.lines.filter(QStringLiteral("CSAFE Async rsp"));
+    QCOMPARE(lines.size(), 1);
+    QVERIFY2(lines.first().endsWith(expected), qPrintable(lines.first()));
+    QCOMPARE(io.size(), 1);
+    QCOMPARE(io.first().at(0).value<ushort>(), monitor->unitId);
+    QCOMPARE(io.first().at(1).value<QList<quint32>>(), (QList<quint32>{0x7F, 0x90, state}));
+    QCOMPARE(io.first().at(3).value<short>(), short(0));
+    QCOMPARE(io.first().at(4).value<ushort>(), ushort(55));
 }
 
 QTEST_MAIN(TestKelmGroup)
