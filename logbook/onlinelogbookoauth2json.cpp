@@ -444,11 +444,11 @@ void OnlineLogbookOAuth2JSON::onFetchWorkoutsReplyReceived(int id, QNetworkReply
         return;
     }
 
-    // A page the service answered but that cannot be read is a bad reply (ProtocolFailure), neither
-    // a server error nor a refused sign-in: its number must not read as HTTP's "unauthorised" 401.
+    // A page the service answered but that cannot be read is the server's fault: it is reported as
+    // Qt's InternalServerError (401), and the user stays signed in.
     ResultsPage page;
     if (!readResultsPage(data, fetchedWorkouts[rankingID], &page)) {
-        failFetch(rankingID, QNetworkReply::ProtocolFailure);
+        failFetch(rankingID, QNetworkReply::InternalServerError);
         LOGBOOK_DEBUG() << "Error fetching workouts!";
         return;
     }
@@ -463,7 +463,7 @@ void OnlineLogbookOAuth2JSON::onFetchWorkoutsReplyReceived(int id, QNetworkReply
         if (next.isEmpty() || !isSameOrigin(nextUrl) || current <= lastPageNumber) {
             LOGBOOK_DEBUG() << "Next page link refused:"
                             << nextUrl.toString(QUrl::RemoveUserInfo | QUrl::RemoveQuery);
-            failFetch(rankingID, QNetworkReply::ProtocolFailure);
+            failFetch(rankingID, QNetworkReply::InternalServerError);
             return;
         }
         lastPageNumber = current;

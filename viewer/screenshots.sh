@@ -9,6 +9,10 @@ out=${2:-$build/viewer-screenshots}
 tool=$build/tests/viewer/viewer_screenshots
 [ -x "$tool" ] || { echo "build the viewer_screenshots target first: $tool" >&2; exit 1; }
 mkdir -p "$out"
+# The logbook's stand-in is a script of the test tree (tests/testpaths.h).
+ZUREVID_SOURCE_DIR=$(cd "$(dirname "$0")/.." && pwd)
+ZUREVID_BINARY_DIR=$(cd "$build" && pwd)
+export ZUREVID_SOURCE_DIR ZUREVID_BINARY_DIR
 # No keyring is asked: sign-ins last for the run.
 export DBUS_SESSION_BUS_ADDRESS=unix:path=/nonexistent/zurevid-screenshots-bus
 if command -v xvfb-run >/dev/null; then

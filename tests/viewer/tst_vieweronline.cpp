@@ -446,7 +446,7 @@ private slots:
         QVERIFY2(label.startsWith(QLatin1String("<font color=red>Error in Logbook Server message response<br>"
                                                 "Please contact ")),
                  qPrintable(label));
-        QVERIFY2(label.endsWith(QLatin1String(" (Err 399) </font>")), qPrintable(label));
+        QVERIFY2(label.endsWith(QLatin1String(" (Err 401) </font>")), qPrintable(label));
         QVERIFY(!label.contains(QLatin1String("Failed Login")));
         QCOMPARE(requestsTo("GET", "/api/users/me/results").size(), 1);
         QVERIFY(env.viewer->onlineClient()->isUserAuthenticated(kAnn));
@@ -475,7 +475,7 @@ private slots:
             << 302 << QStringLiteral("Failed Login:Unable to Connect to Host");
         QTest::newRow("0") << 0 << QString();
         QTest::newRow("401") << 401 << QString();
-        QTest::newRow("399 bad reply") << 399 << QString();
+        QTest::newRow("399 protocol failure") << 399 << QString();
         QTest::newRow("206") << 206 << QString();
     }
 

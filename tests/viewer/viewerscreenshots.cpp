@@ -58,8 +58,10 @@ QJsonObject onlineEntry(qint64 id, const QDateTime& when, int distance, int time
 }
 
 // The page after a sync with the online logbook's stand-in: two results of Ann online (grey), the
-// others preset from her result settings.
-int syncedPage(const QDir& folder)
+// others preset from her result settings. With a results page given, the stand-in answers with it
+// instead, and the picture is taken once the status line shows waitFor.
+int syncedPage(const QDir& folder, const QString& name, QByteArray page = QByteArray(),
+               const QString& waitFor = QStringLiteral("Ready to Upload"))
 {
     NetStub stub;
     QString error;
@@ -75,11 +77,12 @@ int syncedPage(const QDir& folder)
     settings.setValue(QStringLiteral("Lightweight Class Default for Ranking ID:%1").arg(id), true);
     const QJsonArray entries{onlineEntry(9001, at(60), 2500, 5250, "dynamic", "H"),
                              onlineEntry(9002, at(0), 1234, 3000, "rower", "L")};
-    const QByteArray page =
-        QJsonDocument(QJsonObject{{"data", entries},
-                                  {"meta", QJsonObject{{"pagination", QJsonObject{{"current_page", 1},
-                                                                                  {"total_pages", 1}}}}}})
-            .toJson(QJsonDocument::Compact);
+    if (page.isEmpty())
+        page =
+            QJsonDocument(QJsonObject{{"data", entries},
+                                      {"meta", QJsonObject{{"pagination", QJsonObject{{"current_page", 1},
+                                                                                      {"total_pages", 1}}}}}})
+                .toJson(QJsonDocument::Compact);
     stub.setRoutes(
         {NetStubRoute::json("POST", "/oauth/access_token",
                             R"({"access_token":"AT","token_type":"bearer","expires_in":3600})"),
@@ -98,12 +101,12 @@ int syncedPage(const QDir& folder)
     Quillet* c = annCard();
     c->staticInfo[0].rankingID = quint32(id);
     env.show(c);
-    if (!QTest::qWaitFor(
-            [&] { return env.window.ui.labelDataViewerStatus->text().contains("Ready to Upload"); }, 20000)) {
+    if (!QTest::qWaitFor([&] { return env.window.ui.labelDataViewerStatus->text().contains(waitFor); },
+                         20000)) {
         qWarning("the sync did not finish");
         return 1;
     }
-    return save(env.window, folder, QStringLiteral("viewer-4-synced.png")) ? 0 : 1;
+    return save(env.window, folder, name) ? 0 : 1;
 }
 
 // The three dialogs of the online logbook, as a user meets them.
@@ -156,7 +159,10 @@ int main(int argc, char** argv)
         {QStringLiteral("ProximaNova-Reg.otf"), QStringLiteral("ProximaNova-Sbold.otf")});
 
     int failures = dialogs(folder);
-    failures += syncedPage(folder);
+    failures += syncedPage(folder, QStringLiteral("viewer-4-synced.png"));
+    // A results page the service answers but that cannot be read.
+    failures += syncedPage(folder, QStringLiteral("viewer-5-unreadable-results.png"),
+                           QByteArray("<html><body>Maintenance</body></html>"), QStringLiteral("(Err 401)"));
     ViewerEnv env;
     Quillet* c = annCard();
     env.show(c);

@@ -364,9 +364,9 @@ private slots:
         QTest::addColumn<QString>("expected");
 
         const QString server = QStringLiteral("error 401 Error in Logbook Server message response");
-        // A page that cannot be read or followed is a bad reply (QNetworkReply::ProtocolFailure),
-        // never a number that reads as a refused sign-in.
-        const QString bad = QStringLiteral("error 399 Error in Logbook Server message response");
+        // A page that cannot be read or followed is the server's fault as well: Qt's
+        // InternalServerError, whose number is 401.
+        const QString bad = server;
         // Refused twice over (each time after a token refresh): the first page is asked for once more.
         QTest::newRow("authentication refused")
             << 401 << QString() << QByteArray("{}") << 6
