@@ -701,14 +701,18 @@ void TestWindowDeviceStatus::warningIconsFollowDevices()
              QString("<font color=red>Multiple devices connected.</font>"));
     w->operationInProgress = false;
 
-    // The Kelm4 goes; its object stays listed after the Kelm5, yet the Kelm5 is the one source.
+    // The Kelm4 goes; its object stays listed after the Kelm5, yet the Kelm5 is the one source:
+    // the source is any answering newest monitor, not only the last one listed.
     bus.unplug(lastPath);
     plugged.pop_back();
     QTRY_VERIFY_WITH_TIMEOUT(!k4->communicating, 5000);
     QCOMPARE(w->kelmGroup.monitors.last(), k4);
     w->transferSource = TransferSourceNone;
+    w->ui->labelConnectivitySourceIcon->clear();
     w->updateConnectedDeviceStatus();
     QCOMPARE(w->transferSource, TransferSourceKelm5);
+    QCOMPARE(w->ui->labelConnectivitySourceIcon->pixmap().toImage(),
+             QPixmap(":/images/Resources/connectivity_Kelm5.png").toImage());
     QCOMPARE(w->ui->labelConnectivityText->text(), QString("CONNECTED"));
     QVERIFY(!w->multipleDeviceDialog);
 }
