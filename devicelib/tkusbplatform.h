@@ -58,7 +58,9 @@ struct usb_device
     UINT16_T port = TKUSB_NO_PORT;
     UINT16_T product_id = 0;
     UINT8_T buffer_mode = 2;
-    UINT8_T open = 0;
+    // Written by the event thread under region; read without it by the checks that refuse a
+    // request to a closed device before it waits for the region.
+    std::atomic<UINT8_T> open{0};
     UINT8_T binary_mode = 0;
     void* handle = nullptr;
     UINT16_T max_report_size = 0; // longest output or feature report + 1

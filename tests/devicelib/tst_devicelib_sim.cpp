@@ -1435,6 +1435,13 @@ void TestDeviceLibSim::platformLookupsAndPlainSend()
     QCOMPARE(tkusb_platform_send(nullptr, kCardStateFrame, sizeof kCardStateFrame), TKUSB_INVALID_PORT_ERR);
     lib.bus.unplug(path);
     QCOMPARE(EventLog::instance().waitFor(2).size(), size_t(2));
+    // The removal is reported before the device is closed, under its region.
+    QVERIFY(QTest::qWaitFor(
+        [&] {
+            std::lock_guard<std::mutex> lock(device->region);
+            return !device->open;
+        },
+        3000));
     QCOMPARE(tkusb_platform_send(device.get(), kCardStateFrame, sizeof kCardStateFrame),
              TKUSB_DEVICE_CLOSED_ERR);
     // The record stays known by its serial number while the monitor is away.
