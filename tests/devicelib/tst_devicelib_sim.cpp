@@ -1435,15 +1435,14 @@ void TestDeviceLibSim::platformLookupsAndPlainSend()
     QCOMPARE(tkusb_platform_send(nullptr, kCardStateFrame, sizeof kCardStateFrame), TKUSB_INVALID_PORT_ERR);
     lib.bus.unplug(path);
     QCOMPARE(EventLog::instance().waitFor(2).size(), size_t(2));
-    // The removal is reported before the device is closed, under its region.
+    // The removal is reported before the event thread closes the device: until then a send fails to
+    // write, and then it is refused as closed (asked meanwhile, which ThreadSanitizer watches).
     QVERIFY(QTest::qWaitFor(
         [&] {
-            std::lock_guard<std::mutex> lock(device->region);
-            return !device->open;
+            return tkusb_platform_send(device.get(), kCardStateFrame, sizeof kCardStateFrame) ==
+                   TKUSB_DEVICE_CLOSED_ERR;
         },
         3000));
-    QCOMPARE(tkusb_platform_send(device.get(), kCardStateFrame, sizeof kCardStateFrame),
-             TKUSB_DEVICE_CLOSED_ERR);
     // The record stays known by its serial number while the monitor is away.
     QCOMPARE(tkusb_platform_get_device_by_serial("430000077"), device);
 }
