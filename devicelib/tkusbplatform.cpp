@@ -392,6 +392,15 @@ ERRCODE_T check_request(const usb_device* d, const UINT8_T* request, UINT16_T le
     return d->open ? TKERR_SUCCESS : TKUSB_DEVICE_CLOSED_ERR;
 }
 
+// What refuses a request once it holds the device's region: a device closed meanwhile, or one
+// with an asynchronous request pending, whose reply must not be taken for another's.
+ERRCODE_T check_locked(const usb_device* d)
+{
+    if (!d->open || !d->handle || !backend)
+        return TKUSB_DEVICE_CLOSED_ERR;
+    return d->async_pending.load() ? TKUSB_ASYNC_INPROGRESS_ERR : TKERR_SUCCESS;
+}
+
 // Writes the request in the output report, zero-filled after it. With the device's region held.
 bool write_report(usb_device* d, const hid_report& output, const UINT8_T* request, UINT16_T length)
 {
@@ -620,10 +629,8 @@ ERRCODE_T tkusb_platform_async_request(usb_device* d, const UINT8_T* request, UI
         timeout = asyncio_timeout;
     }
     std::lock_guard<std::mutex> lock(d->region);
-    if (!d->open || !d->handle || !backend)
-        return TKUSB_DEVICE_CLOSED_ERR;
-    if (d->async_pending.load())
-        return TKUSB_ASYNC_INPROGRESS_ERR;
+    if (const ERRCODE_T refused = check_locked(d))
+        return refused;
     hid_report input, output;
     if (!choose_reports(d, length, reply_length, &input, &output))
         return TKUSB_TOOLONG_REPORT_ERR;
@@ -770,10 +777,8 @@ ERRCODE_T tkusb_platform_send(usb_device* d, const UINT8_T* request, UINT16_T le
     if (const ERRCODE_T refused = check_request(d, request, length))
         return refused;
     std::lock_guard<std::mutex> lock(d->region);
-    if (!d->open || !d->handle || !backend)
-        return TKUSB_DEVICE_CLOSED_ERR;
-    if (d->async_pending.load())
-        return TKUSB_ASYNC_INPROGRESS_ERR;
+    if (const ERRCODE_T refused = check_locked(d))
+        return refused;
     hid_report output;
     if (hid_report_find_best(&d->reports, TKUSB_REPORT_OUTPUT, length, &output) != TKERR_SUCCESS)
         return TKUSB_TOOLONG_REPORT_ERR;
@@ -785,18 +790,16 @@ ERRCODE_T tkusb_platform_transceive(usb_device* d, const UINT8_T* request, UINT1
 {
     if (!d)
         return TKUSB_INVALID_PORT_ERR;
-    if (!reply_length || (!request && length) || (!reply && *reply_length))
+    if (!reply_length || (!reply && *reply_length))
         return TKUSB_INVALID_PARAMETER;
-    if (!d->open)
-        return TKUSB_DEVICE_CLOSED_ERR;
+    if (const ERRCODE_T refused = check_request(d, request, length))
+        return refused;
     // The reply of a pending asynchronous request must not be taken for this one's.
     if (d->async_pending.load())
         return TKUSB_ASYNC_INPROGRESS_ERR;
     std::lock_guard<std::mutex> lock(d->region);
-    if (!d->open || !d->handle || !backend)
-        return TKUSB_DEVICE_CLOSED_ERR;
-    if (d->async_pending.load())
-        return TKUSB_ASYNC_INPROGRESS_ERR;
+    if (const ERRCODE_T refused = check_locked(d))
+        return refused;
     hid_report input, output;
     if (!choose_reports(d, length, *reply_length, &input, &output))
         return TKUSB_TOOLONG_REPORT_ERR;

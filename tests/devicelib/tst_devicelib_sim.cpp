@@ -83,7 +83,8 @@ private:
     std::vector<Record> m_done;
 };
 
-struct CompletionLog : RecordLog<Completion>
+// The dispatch layer's completions, recorded.
+struct CompletionLog
 {
     static RecordLog<Completion>& instance() { return RecordLog<Completion>::instance(); }
     static void callback(UINT16_T unit, UINT8_T* contents, UINT16_T length, ERRCODE_T result, void* context)
@@ -92,7 +93,8 @@ struct CompletionLog : RecordLog<Completion>
     }
 };
 
-struct CsafeCompletionLog : RecordLog<CsafeCompletion>
+// The CSAFE layer's completions, recorded.
+struct CsafeCompletionLog
 {
     static RecordLog<CsafeCompletion>& instance() { return RecordLog<CsafeCompletion>::instance(); }
     static void callback(UINT16_T unit, UINT32_T* words, UINT16_T count, ERRCODE_T result, UINT16_T context)
