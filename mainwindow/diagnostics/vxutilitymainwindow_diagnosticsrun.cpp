@@ -11,6 +11,7 @@
 #include "kelmdiaglog.h"
 #include "kelmupdate.h"
 #include "logbook.h"
+#include "logmemory.h"
 #include "mailer.h"
 #include "prompt.h"
 #include "startup.h"
@@ -30,8 +31,8 @@
 
 namespace {
 
-constexpr quint32 LogMemoryAddress = 0x30000000;
-constexpr qsizetype LogMemorySize = 0x400000;
+constexpr quint32 LogMemoryAddress = CardLayouts::kLogMemoryAddress;
+constexpr qsizetype LogMemorySize = CardLayouts::kLogMemoryBytes;
 constexpr qsizetype HeaderBlockSize = 0x1000;
 
 QString monitorText(const char* text)

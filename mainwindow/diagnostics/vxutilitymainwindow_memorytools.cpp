@@ -8,6 +8,7 @@
 #include "kelmdevice.h"
 #include "kelmdiaglog.h"
 #include "kelmupdate.h"
+#include "logmemory.h"
 #include "prompt.h"
 #include "vxutilitymainwindow.h"
 #include "vxutilitymainwindowform.h"
@@ -27,8 +28,8 @@
 
 namespace {
 
-constexpr quint32 LogMemoryAddress = 0x30000000;
-constexpr quint32 LogMemorySize = 0x400000;
+constexpr quint32 LogMemoryAddress = CardLayouts::kLogMemoryAddress;
+constexpr quint32 LogMemorySize = CardLayouts::kLogMemoryBytes;
 constexpr quint32 RamChunk = 0x10000;
 
 // A text the monitor shows on its display while it is read or written.
@@ -51,12 +52,6 @@ quint32 word(const QByteArray& bytes, int offset)
 {
     const auto* p = reinterpret_cast<const uchar*>(bytes.constData()) + offset;
     return quint32(p[0]) | quint32(p[1]) << 8 | quint32(p[2]) << 16 | quint32(p[3]) << 24;
-}
-
-quint16 half(const QByteArray& bytes, int offset)
-{
-    const auto* p = reinterpret_cast<const uchar*>(bytes.constData()) + offset;
-    return quint16(p[0] | p[1] << 8);
 }
 
 // A region the log memory's header names, checked against the log memory in 64-bit arithmetic so
@@ -384,23 +379,8 @@ void VxUtilityMainWindow::diagReadSPILogMemory()
                      << "***** Saving SPI Log Data Access Table to File *****";
         writeDumpFile(this, folder, QStringLiteral("KelmSPIMemLogDataAccessTbl"), table);
 
-        quint32 oldestSeq = 0, oldestOffset = 0, newestSeq = 0, newestOffset = 0, newestSize = 0;
-        for (qsizetype at = 0; at + 32 <= table.size(); at += 32) {
-            const quint32 offset = word(table, int(at) + 0x10);
-            if (offset == 0xFFFFFFFF)
-                continue;
-            const quint16 size = half(table, int(at) + 0x18);
-            const quint16 seq = half(table, int(at) + 0x1A);
-            if (oldestSeq == 0 || seq < oldestSeq) {
-                oldestSeq = seq;
-                oldestOffset = offset;
-            }
-            if (seq > newestSeq) {
-                newestSeq = seq;
-                newestOffset = offset;
-                newestSize = size;
-            }
-        }
+        const auto [oldestSeq, oldestOffset, newestSeq, newestOffset, newestSize] =
+            CardLayouts::accessTableEnds(table);
         QLOG_DEBUG() << ",UI-DEBUG,"
                      << "Access table min max seq # and addresses" << QString::number(oldestSeq, 16)
                      << QString::number(newestSeq, 16) << QString::number(oldestOffset, 16)

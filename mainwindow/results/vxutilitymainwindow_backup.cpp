@@ -9,6 +9,7 @@
 #include "kelmdevice.h"
 #include "kelmdiaglog.h"
 #include "logbook.h"
+#include "logmemory.h"
 #include "prompt.h"
 #include "quillet.h"
 #include "tkdatalog.h"
@@ -33,7 +34,7 @@ bool fileImportBusy = false;
 constexpr int kCardHeaderBytes = 64;
 constexpr int kSmallestCard = 65;
 constexpr int kLargestCard = 32768;
-constexpr qint64 kLogMemoryBytes = 0x400000;
+constexpr qint64 kLogMemoryBytes = CardLayouts::kLogMemoryBytes;
 
 // The size the card information at the start of bytes names (its type in byte 2), or 0 when the
 // card information does not check or names no size a card transfer takes.

@@ -18,6 +18,7 @@
 #include "kelmdevice.h"
 #include "kelmupdate.h"
 #include "layoutsums.h"
+#include "logmemory.h"
 #include "prompt.h"
 #include "vxutilitymainwindow.h"
 #include "vxutilitymainwindowform.h"
@@ -33,15 +34,14 @@
 
 namespace {
 
-constexpr quint32 kLogBase = 0x30000000u;
-constexpr quint64 kLogSize = 0x400000u;
+constexpr quint32 kLogBase = CardLayouts::kLogMemoryAddress;
+constexpr quint64 kLogSize = CardLayouts::kLogMemoryBytes;
 constexpr quint32 kTableOffset = 0x2000u;
 constexpr quint32 kTableLimit = 0x8000u;
 constexpr quint32 kRegionOffset = 0xE000u;
 constexpr quint32 kRegionLimit = 0x372000u;
 constexpr int kHeaderBytes = 128;
 constexpr int kSlack = 64;
-constexpr int kEntryBytes = 32;
 constexpr unsigned kUserRecordBytes = 256;
 const char* const kBackupPrefix = "Kelm5Memory_";
 
@@ -152,28 +152,8 @@ bool VxUtilityMainWindow::transferFromKelm5(LogBookBinary& image)
                  << "        End Read Access Table";
 
     // The oldest and the newest workout of the ring.
-    quint32 oldestSeq = 0;
-    quint32 oldestOffset = 0;
-    quint32 newestSeq = 0;
-    quint32 newestOffset = 0;
-    quint32 newestLength = 0;
-    const QByteArray& table = image.logDataAccessTbl;
-    for (int e = 0; e + kEntryBytes <= table.size(); e += kEntryBytes) {
-        const quint32 offset = qFromLittleEndian<quint32>(table.constData() + e + 16);
-        if (offset == 0xFFFFFFFFu)
-            continue;
-        const quint32 length = qFromLittleEndian<quint16>(table.constData() + e + 24);
-        const quint32 seq = qFromLittleEndian<quint16>(table.constData() + e + 26);
-        if (oldestSeq == 0 || seq < oldestSeq) {
-            oldestSeq = seq;
-            oldestOffset = offset;
-        }
-        if (seq > newestSeq) {
-            newestSeq = seq;
-            newestOffset = offset;
-            newestLength = length;
-        }
-    }
+    const auto [oldestSeq, oldestOffset, newestSeq, newestOffset, newestLength] =
+        CardLayouts::accessTableEnds(image.logDataAccessTbl);
     QLOG_DEBUG() << ",UI-DEBUG,"
                  << "Access table min max seq # and addresses" << QString::number(oldestSeq, 16)
                  << QString::number(newestSeq, 16) << QString::number(oldestOffset, 16)
